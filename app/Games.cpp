@@ -1,0 +1,7 @@
+#include "app/Games.h"
+
+#include "demos/Demos.h"
+
+void registerAllGames() {
+    demos::registerDemos();
+}

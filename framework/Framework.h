@@ -1,0 +1,3 @@
+#pragma once
+// Registration of the framework's component types.
+void registerFrameworkTypes();

@@ -1,0 +1,7 @@
+#include "platform/Platform.h"
+
+namespace engine {
+
+void registerAudioTypes() {}
+
+}  // namespace engine

@@ -1,0 +1,44 @@
+#include "platform/core/Component.h"
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/core/TypeRegistry.h"
+
+namespace engine {
+
+Transform& Component::transform() const { return gameObject_->transform(); }
+
+const std::string& Component::name() const { return gameObject_->name(); }
+
+const std::string& Component::typeName() const {
+    static const std::string none;
+    return typeInfo_ ? typeInfo_->name : none;
+}
+
+void Component::setEnabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    if (gameObject_ && gameObject_->scene()) gameObject_->scene()->componentEnabledChanged(*this);
+}
+
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && !destroyed_ && gameObject_ && gameObject_->activeInHierarchy();
+}
+
+void Component::runDelay(float delay, std::function<void()> fn, bool realtime) {
+    if (gameObject_ && gameObject_->scene()) gameObject_->scene()->addDelayed(*this, delay, realtime, std::move(fn));
+}
+
+void Component::startRoutine(const std::string& name, std::function<bool()> step, bool realtime) {
+    if (gameObject_ && gameObject_->scene()) gameObject_->scene()->addRoutine(*this, name, realtime, std::move(step));
+}
+
+void Component::stopRoutine(const std::string& name) {
+    if (gameObject_ && gameObject_->scene()) gameObject_->scene()->stopRoutine(*this, name);
+}
+
+void Component::stopAllRoutines() {
+    if (gameObject_ && gameObject_->scene()) gameObject_->scene()->stopAllRoutines(*this);
+}
+
+}  // namespace engine

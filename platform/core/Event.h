@@ -1,0 +1,45 @@
+#pragma once
+// An event that calls methods bound in scene files (by object, component type and method name)
+// and listeners added in code. Cloning copies the bindings, never the code listeners.
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/core/Message.h"
+#include "platform/core/Ref.h"
+
+namespace engine {
+
+class GameObject;
+
+// The fixed argument a binding passes; none means the event's own argument is passed.
+using BindingArg = std::variant<std::monostate, int, float, std::string, Ref<GameObject>>;
+
+struct EventBinding {
+    Ref<GameObject> target;
+    std::string component;  // registered type name (a base type name matches derived components)
+    std::string method;
+    BindingArg arg;
+};
+
+class BoundEvent {
+public:
+    using Listener = std::function<void(const MessageArg&)>;
+
+    std::vector<EventBinding> bindings;
+
+    // Returns an id for removeListener.
+    int addListener(Listener fn);
+    void removeListener(int id);
+    void removeAllListeners() { listeners_.clear(); }
+    int listenerCount() const { return static_cast<int>(listeners_.size()); }
+    // Calls every binding, then every listener. Bindings whose target is gone are skipped.
+    void invoke(const MessageArg& arg = {}) const;
+
+private:
+    std::vector<std::pair<int, Listener>> listeners_;
+    int nextId_ = 1;
+};
+
+}  // namespace engine

@@ -1,0 +1,213 @@
+#pragma once
+// How each field type is read from scene files and copied when an object is instantiated.
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Event.h"
+#include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+
+namespace engine {
+
+class GameObject;
+
+// A scene or template file that cannot be used: names the file, the JSON position and what was expected.
+class AssetError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// State of one file being loaded; field codecs report errors and defer references through it.
+class LoadContext {
+public:
+    std::string file;
+    std::string pointer;  // JSON pointer of the value being read
+    GameObject* owner = nullptr;  // object whose component is being read
+    // Loads a template by resource path and returns its prototype root (nullptr when missing).
+    std::function<GameObject*(const std::string&)> loadTemplate;
+    // Resolves an object path of the file; nullptr when nothing is there.
+    std::function<GameObject*(const std::string& path, GameObject* owner)> resolve;
+
+    [[noreturn]] void fail(const std::string& expected) const;
+    // Runs `assign` with the object at `path` once the whole file is built.
+    void deferRef(const std::string& path, std::function<bool(GameObject*)> assign);
+    void runFixups();
+
+private:
+    struct Fixup {
+        std::string path, pointer;
+        GameObject* owner;
+        std::function<bool(GameObject*)> assign;
+    };
+    std::vector<Fixup> fixups_;
+};
+
+// Maps source objects and components to their copies while instantiating.
+class CloneContext {
+public:
+    std::unordered_map<const Object*, Object*> map;
+    Object* remap(const Object* o) const {
+        auto it = map.find(o);
+        return it == map.end() ? const_cast<Object*>(o) : it->second;
+    }
+};
+
+int readEnum(const nlohmann::json& j, const std::vector<std::string>& names, LoadContext& ctx);
+Color readColor(const nlohmann::json& j, LoadContext& ctx);
+// Resolves a Ref path to an object for a Ref<T> field (helpers behind the Ref codec).
+GameObject* templateRoot(const nlohmann::json& j, LoadContext& ctx);
+std::string describe(const nlohmann::json& j);
+
+template <class V, class = void>
+struct FieldCodec {
+    static_assert(sizeof(V) == 0, "no FieldCodec for this field type");
+};
+
+template <class V>
+struct FieldCodec<V, std::enable_if_t<std::is_arithmetic_v<V>>> {
+    static void read(const nlohmann::json& j, V& v, LoadContext& ctx) {
+        if constexpr (std::is_same_v<V, bool>) {
+            if (!j.is_boolean()) ctx.fail("a boolean, got " + describe(j));
+            v = j.get<bool>();
+        } else if constexpr (std::is_integral_v<V>) {
+            if (!j.is_number_integer()) ctx.fail("an integer, got " + describe(j));
+            auto x = j.get<long long>();
+            if (x < static_cast<long long>(std::numeric_limits<V>::lowest()) ||
+                (x > 0 && static_cast<unsigned long long>(x) > static_cast<unsigned long long>(std::numeric_limits<V>::max())))
+                ctx.fail("an integer in range, got " + describe(j));
+            v = static_cast<V>(x);
+        } else {
+            if (!j.is_number()) ctx.fail("a number, got " + describe(j));
+            v = j.get<V>();
+        }
+    }
+    static void copy(const V& s, V& d, CloneContext&) { d = s; }
+};
+
+template <>
+struct FieldCodec<std::string> {
+    static void read(const nlohmann::json& j, std::string& v, LoadContext& ctx) {
+        if (!j.is_string()) ctx.fail("a string, got " + describe(j));
+        v = j.get<std::string>();
+    }
+    static void copy(const std::string& s, std::string& d, CloneContext&) { d = s; }
+};
+
+template <glm::length_t N>
+struct FieldCodec<glm::vec<N, float, glm::defaultp>> {
+    using V = glm::vec<N, float, glm::defaultp>;
+    static void read(const nlohmann::json& j, V& v, LoadContext& ctx) {
+        if (!j.is_array() || j.size() != N) ctx.fail("an array of " + std::to_string(N) + " numbers, got " + describe(j));
+        for (glm::length_t i = 0; i < N; ++i) {
+            if (!j[i].is_number()) ctx.fail("an array of numbers, got " + describe(j));
+            v[i] = j[i].get<float>();
+        }
+    }
+    static void copy(const V& s, V& d, CloneContext&) { d = s; }
+};
+
+// Quaternions are written as Euler degrees [x, y, z] or as [x, y, z, w].
+template <>
+struct FieldCodec<Quaternion> {
+    static void read(const nlohmann::json& j, Quaternion& q, LoadContext& ctx);
+    static void copy(const Quaternion& s, Quaternion& d, CloneContext&) { d = s; }
+};
+
+// Colours are written as "rrggbb" / "rrggbbaa" hexadecimal text or [r, g, b(, a)] in [0, 1].
+template <>
+struct FieldCodec<Color> {
+    static void read(const nlohmann::json& j, Color& c, LoadContext& ctx) { c = readColor(j, ctx); }
+    static void copy(const Color& s, Color& d, CloneContext&) { d = s; }
+};
+
+template <>
+struct FieldCodec<math::Rect> {
+    static void read(const nlohmann::json& j, math::Rect& r, LoadContext& ctx);
+    static void copy(const math::Rect& s, math::Rect& d, CloneContext&) { d = s; }
+};
+
+// References: "path/of/object" within the file ("." is the component's own object, "./a" below it),
+// {"template": "resource/path"} for a template, or null.
+template <class T>
+struct FieldCodec<Ref<T>> {
+    static T* pick(GameObject* g);
+    static void read(const nlohmann::json& j, Ref<T>& r, LoadContext& ctx) {
+        if (j.is_null()) {
+            r.reset();
+        } else if (j.is_string()) {
+            Ref<T>* slot = &r;
+            ctx.deferRef(j.get<std::string>(), [slot](GameObject* g) {
+                *slot = Ref<T>(pick(g));
+                return static_cast<bool>(*slot);
+            });
+        } else if (j.is_object() && j.contains("template")) {
+            GameObject* root = templateRoot(j, ctx);
+            r = Ref<T>(root ? pick(root) : nullptr);
+        } else {
+            ctx.fail("an object path, {\"template\": path} or null, got " + describe(j));
+        }
+    }
+    static void copy(const Ref<T>& s, Ref<T>& d, CloneContext& ctx) {
+        T* src = s.get();
+        d = Ref<T>(src ? static_cast<T*>(ctx.remap(src)) : nullptr);
+    }
+};
+
+template <class V>
+struct FieldCodec<std::vector<V>> {
+    static void read(const nlohmann::json& j, std::vector<V>& v, LoadContext& ctx) {
+        if (!j.is_array()) ctx.fail("an array, got " + describe(j));
+        v.clear();
+        v.resize(j.size());
+        std::string base = ctx.pointer;
+        for (std::size_t i = 0; i < j.size(); ++i) {
+            ctx.pointer = base + "/" + std::to_string(i);
+            FieldCodec<V>::read(j[i], v[i], ctx);
+        }
+        ctx.pointer = base;
+    }
+    static void copy(const std::vector<V>& s, std::vector<V>& d, CloneContext& ctx) {
+        d.clear();
+        d.resize(s.size());
+        for (std::size_t i = 0; i < s.size(); ++i) FieldCodec<V>::copy(s[i], d[i], ctx);
+    }
+};
+
+// Resources loaded by path (materials, clips, controllers...): R::load(path) returns the shared resource.
+template <class R>
+struct FieldCodec<std::shared_ptr<R>> {
+    static void read(const nlohmann::json& j, std::shared_ptr<R>& v, LoadContext& ctx) {
+        if (j.is_null()) v.reset();
+        else if (j.is_string()) v = R::load(j.get<std::string>());
+        else ctx.fail("a resource path or null, got " + describe(j));
+    }
+    static void copy(const std::shared_ptr<R>& s, std::shared_ptr<R>& d, CloneContext&) { d = s; }
+};
+
+template <>
+struct FieldCodec<BoundEvent> {
+    static void read(const nlohmann::json& j, BoundEvent& e, LoadContext& ctx);
+    static void copy(const BoundEvent& s, BoundEvent& d, CloneContext& ctx);
+};
+
+}  // namespace engine
+
+#include "platform/core/GameObject.h"
+
+namespace engine {
+
+template <class T>
+T* FieldCodec<Ref<T>>::pick(GameObject* g) {
+    if (!g) return nullptr;
+    if constexpr (std::is_same_v<T, GameObject>) return g;
+    else if constexpr (std::is_same_v<T, Transform>) return &g->transform();
+    else return g->getComponent<T>();
+}
+
+}  // namespace engine

@@ -1,0 +1,479 @@
+#include "platform/core/Scene.h"
+
+#include <algorithm>
+
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
+#include "platform/core/TypeRegistry.h"
+
+namespace engine {
+
+Scene::Scene(std::string name, bool running) : name_(std::move(name)), running_(running) {}
+
+Scene::~Scene() { destroyAll(); }
+
+void Scene::destroyAll() {
+    auto roots = roots_;
+    for (Transform* t : roots)
+        if (t->gameObject().alive()) destroyNow(t->gameObject());
+    delayed_.clear();
+    routines_.clear();
+    collectGarbage();
+    systems_.clear();
+    systemIndex_.clear();
+}
+
+GameObject* Scene::createObject(std::string name, Transform* parent) {
+    auto g = std::unique_ptr<GameObject>(new GameObject());
+    GameObject* raw = g.get();
+    raw->name_ = std::move(name);
+    raw->scene_ = this;
+    raw->ownerIndex_ = static_cast<int>(owned_.size());
+    owned_.push_back(std::move(g));
+    auto t = std::make_unique<Transform>();
+    raw->transform_ = t.get();
+    t->gameObject_ = raw;
+    t->typeInfo_ = findTypeInfo(typeid(Transform));
+    raw->components_.push_back(std::move(t));
+    if (parent && parent->gameObject().scene() == this) {
+        raw->transform_->parent_ = parent;
+        parent->children_.push_back(raw->transform_);
+    } else {
+        attachRoot(raw->transform_);
+    }
+    updateActivation(*raw);
+    return raw;
+}
+
+std::vector<GameObject*> Scene::rootObjects() const {
+    std::vector<GameObject*> out;
+    out.reserve(roots_.size());
+    for (Transform* t : roots_) out.push_back(&t->gameObject());
+    return out;
+}
+
+GameObject* Scene::findPath(std::string_view path) const {
+    auto slash = path.find('/');
+    std::string_view first = path.substr(0, slash);
+    for (Transform* t : roots_) {
+        if (t->gameObject().name() != first) continue;
+        if (slash == std::string_view::npos) return &t->gameObject();
+        if (Transform* r = t->find(path.substr(slash + 1))) return &r->gameObject();
+    }
+    return nullptr;
+}
+
+GameObject* Scene::find(std::string_view nameOrPath) const {
+    if (nameOrPath.find('/') != std::string_view::npos) {
+        std::string_view p = nameOrPath;
+        if (p.front() == '/') p.remove_prefix(1);
+        GameObject* g = findPath(p);
+        return g && g->activeInHierarchy() ? g : nullptr;
+    }
+    std::function<GameObject*(Transform*)> walk = [&](Transform* t) -> GameObject* {
+        GameObject& g = t->gameObject();
+        if (!g.activeInHierarchy()) return nullptr;
+        if (g.name() == nameOrPath && !g.destroying()) return &g;
+        for (Transform* c : t->children())
+            if (GameObject* r = walk(c)) return r;
+        return nullptr;
+    };
+    for (Transform* t : roots_)
+        if (GameObject* r = walk(t)) return r;
+    return nullptr;
+}
+
+void Scene::attachRoot(Transform* t, int index) {
+    if (index < 0 || index >= static_cast<int>(roots_.size())) roots_.push_back(t);
+    else roots_.insert(roots_.begin() + index, t);
+}
+
+void Scene::detachRoot(Transform* t) { roots_.erase(std::remove(roots_.begin(), roots_.end(), t), roots_.end()); }
+
+void Scene::endBuild(GameObject* root) {
+    if (building_ > 0) --building_;
+    if (building_ == 0 && root) updateActivation(*root);
+}
+
+void Scene::updateActivation(GameObject& g) {
+    Transform* p = g.transform_->parent_;
+    bool parentActive = p ? p->gameObject().activeInHierarchy_ : true;
+    activate(g, parentActive);
+}
+
+void Scene::activate(GameObject& g, bool parentActive) {
+    if (!g.alive()) return;
+    bool want = running_ && building_ == 0 && g.active_ && parentActive && !g.destroying_;
+    if (want && !g.activeInHierarchy_) {
+        g.activeInHierarchy_ = true;
+        for (std::size_t i = 0; i < g.components_.size(); ++i) {
+            Component* c = g.components_[i].get();
+            if (c->destroyed_) continue;
+            if (!c->awoken_) {
+                c->awoken_ = true;
+                c->awake();
+                if (!g.alive() || !g.activeInHierarchy_) return;
+            }
+            if (c->enabled_ && !c->enabledCalled_ && !c->destroyed_) {
+                c->enabledCalled_ = true;
+                c->onEnable();
+                if (!c->started_) pendingStart_.emplace_back(c);
+                if (!g.alive() || !g.activeInHierarchy_) return;
+            }
+        }
+        auto kids = g.transform_->children_;
+        for (Transform* t : kids)
+            if (t->parent_ == g.transform_) activate(t->gameObject(), true);
+    } else if (!want && g.activeInHierarchy_) {
+        g.activeInHierarchy_ = false;
+        ++g.deactivations_;
+        for (std::size_t i = 0; i < g.components_.size(); ++i) {
+            Component* c = g.components_[i].get();
+            if (c->enabledCalled_) {
+                c->enabledCalled_ = false;
+                c->onDisable();
+                if (!g.alive()) return;
+            }
+        }
+        auto kids = g.transform_->children_;
+        for (Transform* t : kids)
+            if (t->parent_ == g.transform_) activate(t->gameObject(), false);
+    }
+}
+
+void Scene::componentAdded(Component& c) {
+    registerComponent(c);
+    GameObject& g = *c.gameObject_;
+    if (!g.activeInHierarchy_) return;
+    c.awoken_ = true;
+    c.awake();
+    if (c.alive() && g.activeInHierarchy_ && c.enabled_ && !c.enabledCalled_) {
+        c.enabledCalled_ = true;
+        c.onEnable();
+        if (!c.started_) pendingStart_.emplace_back(&c);
+    }
+}
+
+void Scene::componentEnabledChanged(Component& c) {
+    GameObject& g = *c.gameObject_;
+    if (!g.activeInHierarchy_ || c.destroyed_) return;
+    if (c.enabled_ && !c.enabledCalled_) {
+        if (!c.awoken_) {
+            c.awoken_ = true;
+            c.awake();
+        }
+        c.enabledCalled_ = true;
+        c.onEnable();
+        if (!c.started_) pendingStart_.emplace_back(&c);
+    } else if (!c.enabled_ && c.enabledCalled_) {
+        c.enabledCalled_ = false;
+        c.onDisable();
+    }
+}
+
+void Scene::registerComponent(Component& c) {
+    if (!running_ || dynamic_cast<Transform*>(&c)) return;
+    c.sceneIndex_ = static_cast<int>(components_.size());
+    components_.push_back(&c);
+}
+
+void Scene::unregisterComponent(Component& c) {
+    if (c.sceneIndex_ >= 0 && c.sceneIndex_ < static_cast<int>(components_.size()) &&
+        components_[c.sceneIndex_] == &c) {
+        components_[c.sceneIndex_] = nullptr;
+        needCompact_ = true;
+    }
+    c.sceneIndex_ = -1;
+}
+
+void Scene::compact() {
+    if (!needCompact_) return;
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < components_.size(); ++r) {
+        if (!components_[r]) continue;
+        components_[w] = components_[r];
+        components_[w]->sceneIndex_ = static_cast<int>(w);
+        ++w;
+    }
+    components_.resize(w);
+    needCompact_ = false;
+}
+
+GameObject* Scene::clone(const GameObject& src, Transform* parent, bool worldPositionStays) {
+    beginBuild();
+    CloneContext ctx;
+    std::vector<std::pair<const Component*, Component*>> pairs;
+    std::function<GameObject*(const GameObject&, Transform*)> make = [&](const GameObject& s, Transform* p) {
+        GameObject* d = createObject(s.name(), p);
+        d->tag_ = s.tag_;
+        d->layer_ = s.layer_;
+        d->active_ = s.active_;
+        ctx.map[&s] = d;
+        ctx.map[s.transform_] = d->transform_;
+        d->transform_->localPosition_ = s.transform_->localPosition_;
+        d->transform_->localRotation_ = s.transform_->localRotation_;
+        d->transform_->localScale_ = s.transform_->localScale_;
+        for (auto& c : s.components_) {
+            if (c.get() == s.transform_ || c->destroyed_) continue;
+            if (!c->typeInfo_) {
+                Log::warning("instantiate: skipped an unregistered component on " + s.name());
+                continue;
+            }
+            auto nc = c->typeInfo_->create();
+            nc->enabled_ = c->enabled_;
+            Component* raw = d->attach(std::move(nc), c->typeInfo_);
+            ctx.map[c.get()] = raw;
+            pairs.emplace_back(c.get(), raw);
+        }
+        for (Transform* ch : s.transform_->children_) make(ch->gameObject(), d->transform_);
+        return d;
+    };
+    GameObject* root = make(src, nullptr);
+    for (auto& [s, d] : pairs)
+        for (auto& f : s->typeInfo_->fields) f.copy(*s, *d, ctx);
+    if (parent) root->transform_->setParent(parent, worldPositionStays);
+    endBuild(root);
+    return root;
+}
+
+void Scene::destroy(GameObject* obj, float delay) {
+    if (!obj || !obj->alive()) return;
+    if (!running_) {
+        destroyNow(*obj);
+        collectGarbage();
+        return;
+    }
+    if (delay > 0) timedDestroys_.push_back({Ref<GameObject>(obj), delay});
+    else {
+        obj->destroying_ = true;
+        endOfFrameDestroys_.emplace_back(obj);
+    }
+}
+
+void Scene::destroyImmediate(GameObject* obj) {
+    if (!obj || !obj->alive()) return;
+    destroyNow(*obj);
+    if (!running_) collectGarbage();
+}
+
+void Scene::destroyComponent(Component* c, bool immediate) {
+    if (!c || !c->alive() || dynamic_cast<Transform*>(c)) return;
+    if (!immediate && running_) {
+        componentDestroys_.emplace_back(c);
+        return;
+    }
+    GameObject& g = *c->gameObject_;
+    if (c->enabledCalled_) {
+        c->enabledCalled_ = false;
+        c->onDisable();
+    }
+    if (c->awoken_) c->onDestroy();
+    if (!c->alive()) return;
+    c->destroyed_ = true;
+    unregisterComponent(*c);
+    c->invalidateHandle();
+    for (auto it = g.components_.begin(); it != g.components_.end(); ++it)
+        if (it->get() == c) {
+            componentGraveyard_.push_back(std::move(*it));
+            g.components_.erase(it);
+            break;
+        }
+}
+
+void Scene::destroyNow(GameObject& g) {
+    if (!g.alive()) return;
+    g.destroying_ = true;
+    // Disable hooks, then destroy hooks, over the whole subtree.
+    activate(g, false);
+    if (!g.alive()) return;
+    g.forEachInSubtree([](GameObject& o) {
+        for (std::size_t i = 0; i < o.components_.size(); ++i) {
+            Component* c = o.components_[i].get();
+            if (c->awoken_ && !c->destroyed_) {
+                c->destroyed_ = true;
+                c->onDestroy();
+            }
+        }
+    });
+    if (!g.alive()) return;
+    Transform* t = g.transform_;
+    if (t->parent_) {
+        auto& sib = t->parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), t), sib.end());
+        t->parent_ = nullptr;
+    } else {
+        detachRoot(t);
+    }
+    releaseSubtree(g);
+}
+
+void Scene::releaseSubtree(GameObject& g) {
+    for (Transform* c : g.transform_->children_) releaseSubtree(c->gameObject());
+    for (auto& c : g.components_) {
+        c->destroyed_ = true;
+        unregisterComponent(*c);
+        c->invalidateHandle();
+    }
+    g.invalidateHandle();
+    int idx = g.ownerIndex_;
+    if (idx >= 0 && idx < static_cast<int>(owned_.size()) && owned_[idx].get() == &g) {
+        graveyard_.push_back(std::move(owned_[idx]));
+        if (idx != static_cast<int>(owned_.size()) - 1) {
+            owned_[idx] = std::move(owned_.back());
+            owned_[idx]->ownerIndex_ = idx;
+        }
+        owned_.pop_back();
+    }
+    g.ownerIndex_ = -1;
+}
+
+void Scene::collectGarbage() {
+    // Objects freed here may own components that are still referenced by the graveyard list order;
+    // components first, then objects.
+    componentGraveyard_.clear();
+    graveyard_.clear();
+    compact();
+}
+
+void Scene::addDelayed(Component& owner, float delay, bool realtime, std::function<void()> fn) {
+    if (!owner.alive() || !fn) return;
+    GameObject* g = &owner.gameObject();
+    delayed_.push_back({Ref<Component>(&owner), g, g->deactivations_, delay, realtime, frame_, std::move(fn)});
+}
+
+void Scene::addRoutine(Component& owner, const std::string& name, bool realtime, std::function<bool()> step) {
+    if (!owner.alive() || !step) return;
+    GameObject* g = &owner.gameObject();
+    routines_.push_back({Ref<Component>(&owner), g, g->deactivations_, name, realtime, frame_, std::move(step)});
+}
+
+void Scene::stopRoutine(Component& owner, const std::string& name) {
+    for (auto& r : routines_)
+        if (r.owner.get() == &owner && r.name == name) r.stopped = true;
+}
+
+void Scene::stopAllRoutines(Component& owner) {
+    for (auto& r : routines_)
+        if (r.owner.get() == &owner) r.stopped = true;
+}
+
+bool Scene::ownerValid(const Ref<Component>& owner, GameObject* obj, unsigned deactivations) const {
+    return owner && obj->alive() && obj->activeInHierarchy_ && obj->deactivations_ == deactivations;
+}
+
+void Scene::runStarts() {
+    for (int guard = 0; guard < 64 && !pendingStart_.empty(); ++guard) {
+        auto pending = std::move(pendingStart_);
+        pendingStart_.clear();
+        for (auto& r : pending) {
+            Component* c = r.get();
+            if (!c || c->started_ || c->destroyed_) continue;
+            if (c->enabled_ && c->gameObject_->activeInHierarchy_) {
+                c->started_ = true;
+                c->start();
+            }
+        }
+    }
+}
+
+void Scene::runFixedUpdate() {
+    std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (c && c->started_ && c->enabled_ && !c->destroyed_ && c->gameObject_->activeInHierarchy_) c->fixedUpdate();
+    }
+}
+
+void Scene::runUpdate() {
+    std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (c && c->started_ && c->enabled_ && !c->destroyed_ && c->gameObject_->activeInHierarchy_) c->update();
+    }
+}
+
+void Scene::runLateUpdate() {
+    std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (c && c->started_ && c->enabled_ && !c->destroyed_ && c->gameObject_->activeInHierarchy_) c->lateUpdate();
+    }
+}
+
+void Scene::runDelayed() {
+    float dt = Time::deltaTime(), udt = Time::unscaledDeltaTime();
+    if (!delayed_.empty()) {
+        std::vector<Delayed> due;
+        std::size_t w = 0;
+        for (std::size_t r = 0; r < delayed_.size(); ++r) {
+            Delayed& d = delayed_[r];
+            if (!ownerValid(d.owner, d.object, d.deactivations)) continue;  // dropped with its owner
+            if (d.createdFrame < frame_) {
+                d.remaining -= d.realtime ? udt : dt;
+                if (d.remaining <= 0) {
+                    due.push_back(std::move(d));
+                    continue;
+                }
+            }
+            if (w != r) delayed_[w] = std::move(d);
+            ++w;
+        }
+        delayed_.resize(w);
+        for (auto& d : due)
+            if (ownerValid(d.owner, d.object, d.deactivations)) d.fn();
+    }
+    if (!routines_.empty()) {
+        std::size_t n = routines_.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            Routine& r = routines_[i];
+            if (r.stopped || !ownerValid(r.owner, r.object, r.deactivations)) {
+                r.stopped = true;
+                continue;
+            }
+            auto step = r.step;  // the step may start routines and grow the list
+            bool more = step();
+            if (!more) routines_[i].stopped = true;
+        }
+        routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const Routine& r) { return r.stopped; }),
+                        routines_.end());
+    }
+}
+
+void Scene::runDestroys(float dt) {
+    for (int guard = 0; guard < 16; ++guard) {
+        bool any = false;
+        if (!timedDestroys_.empty()) {
+            std::vector<Ref<GameObject>> due;
+            std::size_t w = 0;
+            for (std::size_t r = 0; r < timedDestroys_.size(); ++r) {
+                auto& td = timedDestroys_[r];
+                if (!td.target) continue;
+                if (guard == 0) td.remaining -= dt;
+                if (td.remaining <= 0) {
+                    due.push_back(td.target);
+                    continue;
+                }
+                timedDestroys_[w++] = std::move(td);
+            }
+            timedDestroys_.resize(w);
+            for (auto& d : due)
+                if (d) destroyNow(*d), any = true;
+        }
+        if (!endOfFrameDestroys_.empty()) {
+            auto list = std::move(endOfFrameDestroys_);
+            endOfFrameDestroys_.clear();
+            for (auto& d : list)
+                if (d) destroyNow(*d), any = true;
+        }
+        if (!componentDestroys_.empty()) {
+            auto list = std::move(componentDestroys_);
+            componentDestroys_.clear();
+            for (auto& c : list)
+                if (c) destroyComponent(c.get(), true), any = true;
+        }
+        if (!any) break;
+    }
+    collectGarbage();
+}
+
+}  // namespace engine

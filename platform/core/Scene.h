@@ -1,0 +1,145 @@
+#pragma once
+// A scene: the objects it owns, the components it dispatches, its systems, delayed calls and destroys.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/SceneSystem.h"
+
+namespace engine {
+
+class Scene {
+public:
+    // A scene that does not run calls no hooks (template stores).
+    explicit Scene(std::string name = "scene", bool running = true);
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    const std::string& name() const { return name_; }
+    void setName(std::string n) { name_ = std::move(n); }
+    bool running() const { return running_; }
+
+    // A new empty object; under `parent` when given. Awake/onEnable run at once when it is active.
+    GameObject* createObject(std::string name = "GameObject", Transform* parent = nullptr);
+    std::vector<GameObject*> rootObjects() const;
+    // Active object by name anywhere, or by path from a root ("world/level_parent").
+    GameObject* find(std::string_view nameOrPath) const;
+    // Object by path from a root ("a/b/c"), inactive included.
+    GameObject* findPath(std::string_view path) const;
+    int objectCount() const { return static_cast<int>(owned_.size()); }
+
+    template <class T>
+    T& system() {
+        auto it = systemIndex_.find(typeid(T));
+        if (it != systemIndex_.end()) return static_cast<T&>(*systems_[it->second]);
+        systems_.push_back(std::make_unique<T>(*this));
+        systemIndex_[typeid(T)] = systems_.size() - 1;
+        return static_cast<T&>(*systems_.back());
+    }
+    template <class T>
+    T* findSystem() const {
+        auto it = systemIndex_.find(typeid(T));
+        return it == systemIndex_.end() ? nullptr : static_cast<T*>(systems_[it->second].get());
+    }
+    const std::vector<std::unique_ptr<SceneSystem>>& systems() const { return systems_; }
+
+    // While building (loading, instantiating), activation hooks wait; endBuild runs them for `root`.
+    void beginBuild() { ++building_; }
+    void endBuild(GameObject* root);
+
+    // Deep copy of `src` (from any scene) into this scene, with references inside the copy remapped.
+    GameObject* clone(const GameObject& src, Transform* parent = nullptr, bool worldPositionStays = false);
+
+    void destroy(GameObject* obj, float delay = 0);
+    void destroyImmediate(GameObject* obj);
+    void destroyComponent(Component* c, bool immediate = false);
+
+    // Delayed calls and routines (see Component::runDelay).
+    void addDelayed(Component& owner, float delay, bool realtime, std::function<void()> fn);
+    void addRoutine(Component& owner, const std::string& name, bool realtime, std::function<bool()> step);
+    void stopRoutine(Component& owner, const std::string& name);
+    void stopAllRoutines(Component& owner);
+    int pendingDelayedCount() const { return static_cast<int>(delayed_.size()); }
+
+    // Frame phases, called by the engine in the order of FrameOrder.h.
+    void runStarts();
+    void runFixedUpdate();
+    void runUpdate();
+    void runDelayed();
+    void runLateUpdate();
+    void runDestroys(float dt);
+    void collectGarbage();
+    long frame() const { return frame_; }
+    void setFrame(long f) { frame_ = f; }
+
+    // Engine-internal.
+    void attachRoot(Transform* t, int index = -1);
+    void detachRoot(Transform* t);
+    void updateActivation(GameObject& g);
+    void componentAdded(Component& c);
+    void componentEnabledChanged(Component& c);
+    // Called before a template store drops its objects.
+    void destroyAll();
+
+private:
+    struct Delayed {
+        Ref<Component> owner;
+        GameObject* object;
+        unsigned deactivations;
+        float remaining;
+        bool realtime;
+        long createdFrame;
+        std::function<void()> fn;
+    };
+    struct Routine {
+        Ref<Component> owner;
+        GameObject* object;
+        unsigned deactivations;
+        std::string name;
+        bool realtime;
+        long createdFrame;
+        std::function<bool()> step;
+        bool stopped = false;
+    };
+    struct TimedDestroy {
+        Ref<GameObject> target;
+        float remaining;
+    };
+
+    void activate(GameObject& g, bool parentActive);
+    void destroyNow(GameObject& g);
+    void releaseSubtree(GameObject& g);
+    void registerComponent(Component& c);
+    void unregisterComponent(Component& c);
+    void compact();
+    bool ownerValid(const Ref<Component>& owner, GameObject* obj, unsigned deactivations) const;
+
+    std::string name_;
+    bool running_;
+    int building_ = 0;
+    long frame_ = 0;
+    std::vector<std::unique_ptr<GameObject>> owned_;
+    std::vector<Transform*> roots_;
+    std::vector<Component*> components_;
+    std::vector<Ref<Component>> pendingStart_;
+    bool needCompact_ = false;
+    std::vector<std::unique_ptr<SceneSystem>> systems_;
+    std::unordered_map<std::type_index, std::size_t> systemIndex_;
+    std::vector<Delayed> delayed_;
+    std::vector<Routine> routines_;
+    std::vector<TimedDestroy> timedDestroys_;
+    std::vector<Ref<GameObject>> endOfFrameDestroys_;
+    std::vector<Ref<Component>> componentDestroys_;
+    std::vector<std::unique_ptr<GameObject>> graveyard_;
+    std::vector<std::unique_ptr<Component>> componentGraveyard_;
+    friend class GameObject;
+    friend class Transform;
+};
+
+}  // namespace engine

@@ -1,0 +1,172 @@
+#include "platform/core/Transform.h"
+
+#include <algorithm>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+
+namespace engine {
+
+void Transform::setLocalRotation(const Quaternion& q) {
+    float len = glm::length(q);
+    localRotation_ = (len > 1e-12f && std::isfinite(len)) ? q / len : math::identity;
+}
+
+Matrix4x4 Transform::localToWorldMatrix() const {
+    Matrix4x4 local = glm::translate(Matrix4x4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                      glm::scale(Matrix4x4(1.0f), localScale_);
+    return parent_ ? parent_->localToWorldMatrix() * local : local;
+}
+
+Matrix4x4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+
+Vector3 Transform::position() const {
+    return parent_ ? Vector3(parent_->localToWorldMatrix() * Vector4(localPosition_, 1.0f)) : localPosition_;
+}
+
+void Transform::setPosition(const Vector3& p) {
+    localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p;
+}
+
+Quaternion Transform::rotation() const {
+    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+}
+
+void Transform::setRotation(const Quaternion& q) {
+    setLocalRotation(parent_ ? math::inverse(parent_->rotation()) * q : q);
+}
+
+Vector3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+
+Vector3 Transform::transformPoint(const Vector3& p) const { return Vector3(localToWorldMatrix() * Vector4(p, 1.0f)); }
+
+Vector3 Transform::inverseTransformPoint(const Vector3& p) const {
+    return Vector3(worldToLocalMatrix() * Vector4(p, 1.0f));
+}
+
+Vector3 Transform::transformVector(const Vector3& v) const { return Vector3(localToWorldMatrix() * Vector4(v, 0.0f)); }
+
+Vector3 Transform::inverseTransformVector(const Vector3& v) const {
+    return Vector3(worldToLocalMatrix() * Vector4(v, 0.0f));
+}
+
+void Transform::translate(const Vector3& d, Space space) {
+    setPosition(position() + (space == Space::Self ? transformDirection(d) : d));
+}
+
+void Transform::rotate(const Vector3& e, Space space) {
+    Quaternion q = math::euler(e);
+    if (space == Space::Self) setLocalRotation(localRotation_ * q);
+    else setRotation(q * rotation());
+}
+
+void Transform::rotate(const Vector3& axis, float degrees, Space space) {
+    if (space == Space::Self) setLocalRotation(localRotation_ * math::angleAxis(degrees, axis));
+    else setRotation(math::angleAxis(degrees, axis) * rotation());
+}
+
+void Transform::rotateAround(const Vector3& point, const Vector3& axis, float degrees) {
+    Quaternion q = math::angleAxis(degrees, axis);
+    setPosition(point + q * (position() - point));
+    setRotation(q * rotation());
+}
+
+void Transform::lookAt(const Vector3& target, const Vector3& worldUp) {
+    Vector3 d = target - position();
+    if (math::sqrMagnitude(d) < 1e-12f) return;
+    setRotation(math::lookRotation(d, worldUp));
+}
+
+Transform* Transform::root() {
+    Transform* t = this;
+    while (t->parent_) t = t->parent_;
+    return t;
+}
+
+Transform* Transform::child(int index) const {
+    if (index < 0 || index >= static_cast<int>(children_.size())) return nullptr;
+    return children_[index];
+}
+
+Transform* Transform::find(std::string_view path) const {
+    const Transform* cur = this;
+    while (!path.empty()) {
+        auto slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        const Transform* next = nullptr;
+        for (Transform* c : cur->children_)
+            if (c->gameObject().name() == part) {
+                next = c;
+                break;
+            }
+        if (!next) return nullptr;
+        cur = next;
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return cur == this ? nullptr : const_cast<Transform*>(cur);
+}
+
+int Transform::siblingIndex() const {
+    const auto& list = parent_ ? parent_->children_ : gameObject().scene()->roots_;
+    auto it = std::find(list.begin(), list.end(), this);
+    return it == list.end() ? 0 : static_cast<int>(it - list.begin());
+}
+
+void Transform::setSiblingIndex(int index) {
+    auto& list = parent_ ? parent_->children_ : gameObject().scene()->roots_;
+    auto it = std::find(list.begin(), list.end(), this);
+    if (it == list.end()) return;
+    list.erase(it);
+    index = std::clamp(index, 0, static_cast<int>(list.size()));
+    list.insert(list.begin() + index, this);
+}
+
+bool Transform::isChildOf(const Transform& other) const {
+    for (const Transform* t = this; t; t = t->parent_)
+        if (t == &other) return true;
+    return false;
+}
+
+void Transform::setParent(Transform* newParent, bool worldPositionStays) {
+    if (newParent == parent_) return;
+    Scene* scene = gameObject().scene();
+    if (newParent && newParent->gameObject().scene() != scene) {
+        Log::error("setParent: parent belongs to another scene");
+        return;
+    }
+    if (newParent && newParent->isChildOf(*this)) {
+        Log::error("setParent: cannot parent an object under its own descendant");
+        return;
+    }
+    Vector3 wp = position();
+    Quaternion wr = rotation();
+    Vector3 ws = lossyScale();
+    if (parent_) {
+        auto& sib = parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    } else if (scene) {
+        scene->detachRoot(this);
+    }
+    parent_ = newParent;
+    if (parent_) parent_->children_.push_back(this);
+    else if (scene) scene->attachRoot(this);
+    if (worldPositionStays) {
+        setPosition(wp);
+        setRotation(wr);
+        Vector3 ps = parent_ ? parent_->lossyScale() : Vector3(1);
+        for (int i = 0; i < 3; ++i) localScale_[i] = ps[i] != 0 ? ws[i] / ps[i] : ws[i];
+    }
+    gameObject().forEachInSubtree([](GameObject& g) {
+        for (std::size_t i = 0; i < g.components().size(); ++i) g.components()[i]->onParentChanged();
+    });
+    if (scene) scene->updateActivation(gameObject());
+}
+
+void Transform::detachChildren() {
+    auto kids = children_;
+    for (Transform* c : kids) c->setParent(nullptr, true);
+}
+
+}  // namespace engine

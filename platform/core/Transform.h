@@ -1,0 +1,85 @@
+#pragma once
+// Position, rotation and scale of a game object in its parent's space, and the object hierarchy.
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+
+namespace engine {
+
+enum class Space { World, Self };
+
+class Transform : public Component {
+public:
+    Vector3 localPosition() const { return localPosition_; }
+    void setLocalPosition(const Vector3& p) { localPosition_ = p; }
+    Quaternion localRotation() const { return localRotation_; }
+    void setLocalRotation(const Quaternion& q);
+    Vector3 localScale() const { return localScale_; }
+    void setLocalScale(const Vector3& s) { localScale_ = s; }
+    Vector3 localEulerAngles() const { return math::eulerAngles(localRotation_); }
+    void setLocalEulerAngles(const Vector3& e) { setLocalRotation(math::euler(e)); }
+
+    Vector3 position() const;
+    void setPosition(const Vector3& p);
+    Quaternion rotation() const;
+    void setRotation(const Quaternion& q);
+    Vector3 eulerAngles() const { return math::eulerAngles(rotation()); }
+    void setEulerAngles(const Vector3& e) { setRotation(math::euler(e)); }
+    // World scale, ignoring skew.
+    Vector3 lossyScale() const;
+
+    Vector3 forward() const { return rotation() * math::forward; }
+    Vector3 right() const { return rotation() * math::right; }
+    Vector3 up() const { return rotation() * math::up; }
+    void setForward(const Vector3& f) { setRotation(math::lookRotation(f)); }
+    void setUp(const Vector3& u) { setRotation(math::fromToRotation(math::up, u)); }
+    void setRight(const Vector3& r) { setRotation(math::fromToRotation(math::right, r)); }
+
+    Matrix4x4 localToWorldMatrix() const;
+    Matrix4x4 worldToLocalMatrix() const;
+    Vector3 transformPoint(const Vector3& p) const;
+    Vector3 inverseTransformPoint(const Vector3& p) const;
+    // Rotation only.
+    Vector3 transformDirection(const Vector3& d) const { return rotation() * d; }
+    Vector3 inverseTransformDirection(const Vector3& d) const { return math::inverse(rotation()) * d; }
+    // Rotation and scale.
+    Vector3 transformVector(const Vector3& v) const;
+    Vector3 inverseTransformVector(const Vector3& v) const;
+
+    void translate(const Vector3& d, Space space = Space::Self);
+    void rotate(const Vector3& eulerDegrees, Space space = Space::Self);
+    void rotate(const Vector3& axis, float degrees, Space space = Space::Self);
+    void rotateAround(const Vector3& point, const Vector3& axis, float degrees);
+    void lookAt(const Vector3& target, const Vector3& worldUp = math::up);
+    void lookAt(const Transform& target, const Vector3& worldUp = math::up) { lookAt(target.position(), worldUp); }
+
+    Transform* parent() const { return parent_; }
+    Transform* root();
+    // Moves under `parent` (nullptr: scene root). With worldPositionStays the world pose is kept.
+    void setParent(Transform* parent, bool worldPositionStays = true);
+    const std::vector<Transform*>& children() const { return children_; }
+    int childCount() const { return static_cast<int>(children_.size()); }
+    // Child by index, or nullptr when out of range.
+    Transform* child(int index) const;
+    // Descendant by name ("a") or path ("a/b/c"), inactive ones included; nullptr when absent.
+    Transform* find(std::string_view path) const;
+    int siblingIndex() const;
+    void setSiblingIndex(int index);
+    void setAsFirstSibling() { setSiblingIndex(0); }
+    void setAsLastSibling() { setSiblingIndex(1 << 30); }
+    bool isChildOf(const Transform& other) const;
+    void detachChildren();
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    Vector3 localPosition_{0};
+    Quaternion localRotation_{1, 0, 0, 0};
+    Vector3 localScale_{1};
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+};
+
+}  // namespace engine

@@ -1,0 +1,73 @@
+#include "platform/core/TypeRegistry.h"
+
+#include "platform/core/Log.h"
+
+namespace engine {
+
+const FieldInfo* TypeInfo::field(std::string_view n) const {
+    for (auto& f : fields)
+        if (f.name == n) return &f;
+    return nullptr;
+}
+
+const MethodInfo* TypeInfo::method(std::string_view n) const {
+    auto it = methods.find(std::string(n));
+    return it == methods.end() ? nullptr : &it->second;
+}
+
+bool TypeInfo::is(std::string_view typeName) const {
+    if (name == typeName) return true;
+    for (auto& b : bases)
+        if (b == typeName) return true;
+    return false;
+}
+
+TypeRegistry& TypeRegistry::instance() {
+    static TypeRegistry r;
+    return r;
+}
+
+TypeInfo& TypeRegistry::add(const std::string& name, std::type_index type,
+                            std::function<std::unique_ptr<Component>()> create) {
+    auto it = byName_.find(name);
+    if (it != byName_.end()) {
+        // Registering twice (several test binaries, repeated set-up) keeps one entry, freshly filled.
+        TypeInfo& info = *it->second;
+        info.fields.clear();
+        info.methods.clear();
+        info.bases.clear();
+        info.create = std::move(create);
+        byType_[type] = &info;
+        return info;
+    }
+    auto info = std::make_unique<TypeInfo>();
+    info->name = name;
+    info->type = type;
+    info->create = std::move(create);
+    TypeInfo* raw = info.get();
+    byName_.emplace(name, std::move(info));
+    byType_[type] = raw;
+    return *raw;
+}
+
+const TypeInfo* TypeRegistry::find(std::string_view name) const {
+    auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : it->second.get();
+}
+
+const TypeInfo* TypeRegistry::find(std::type_index type) const {
+    auto it = byType_.find(type);
+    return it == byType_.end() ? nullptr : it->second;
+}
+
+std::vector<std::string> TypeRegistry::names() const {
+    std::vector<std::string> out;
+    for (auto& [n, _] : byName_) out.push_back(n);
+    return out;
+}
+
+void logBadMessageArg(std::string_view type, std::string_view method) {
+    Log::warning(std::string(type) + "." + std::string(method) + ": argument of the wrong kind");
+}
+
+}  // namespace engine
