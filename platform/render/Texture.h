@@ -1,0 +1,51 @@
+#pragma once
+// An RGBA8 image with pixel access; the renderer uploads it when its version changes.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/core/Object.h"
+
+namespace engine {
+
+class Texture : public Object {
+public:
+    Texture(int width, int height, Color fill = Color::white());
+    // Loads "textures/x" (PNG) from the assets; nullptr and a log line when missing or unreadable.
+    static std::shared_ptr<Texture> load(const std::string& path);
+    // A 1x1 white texture.
+    static std::shared_ptr<Texture> white();
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    const std::string& path() const { return path_; }
+    // Pixel (0,0) is the bottom-left. Reads outside the image clamp to the edge; writes outside are ignored.
+    Color getPixel(int x, int y) const;
+    void setPixel(int x, int y, const Color& c);
+    // Bilinear sample at uv in [0, 1].
+    Color getPixelBilinear(float u, float v) const;
+    std::vector<Color> getPixels() const;
+    void setPixels(const std::vector<Color>& pixels);
+    // Raw RGBA8 rows, bottom row first.
+    const std::vector<std::uint8_t>& data() const { return data_; }
+    std::vector<std::uint8_t>& mutableData() { return data_; }
+    // Marks the pixels changed so the renderer uploads them again.
+    void apply() { ++version_; }
+    std::uint64_t version() const { return version_; }
+    void resize(int width, int height);
+
+    // Filled by the renderer: its handle and the version it last uploaded.
+    std::uint32_t gpuHandle = 0;
+    std::uint64_t gpuVersion = 0;
+
+private:
+    int width_, height_;
+    std::vector<std::uint8_t> data_;
+    std::uint64_t version_ = 1;
+    std::string path_;
+};
+
+}  // namespace engine

@@ -1,0 +1,28 @@
+#pragma once
+// What the UI hands the renderer each frame: textured quads in drawing order.
+#include <memory>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/render/Texture.h"
+
+namespace engine {
+
+struct UiQuad {
+    // Corners bottom-left, top-left, top-right, bottom-right: screen pixels (z = 0) for overlay
+    // canvases, world positions for world-space canvases.
+    Vector3 corners[4];
+    Vector2 uvs[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    Color color = Color::white();
+    std::shared_ptr<Texture> texture;  // null: plain colour
+    bool worldSpace = false;
+    // Pixel clip rectangle (scroll views); width 0 = no clip.
+    math::Rect clip;
+};
+
+struct UiDrawList {
+    std::vector<UiQuad> quads;
+    void clear() { quads.clear(); }
+};
+
+}  // namespace engine
