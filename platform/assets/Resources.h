@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -62,6 +63,7 @@ GameObject* instantiate(const GameObject& original, const Vector3& position, con
 // Instantiates a template by resource path; nullptr (and a log line) when it cannot be loaded.
 GameObject* instantiate(std::string_view templatePath, Transform* parent = nullptr, bool worldPositionStays = false);
 template <class T>
+    requires std::is_base_of_v<Component, T>
 T* instantiate(const T& component, Transform* parent = nullptr, bool worldPositionStays = false) {
     GameObject* g = instantiate(component.gameObject(), parent, worldPositionStays);
     return g ? g->template getComponent<T>() : nullptr;

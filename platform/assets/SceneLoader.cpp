@@ -263,6 +263,16 @@ void setupResolve(LoadContext& ctx, std::vector<GameObject*>* roots) {
     };
 }
 
+// Drops what a failed load built: every root that was not there before it began.
+void removeNewRoots(Scene& scene, const std::vector<Ref<GameObject>>& before) {
+    for (GameObject* r : scene.rootObjects()) {
+        bool old = false;
+        for (auto& b : before) old = old || b.get() == r;
+        if (!old) scene.destroyImmediate(r);
+    }
+    scene.collectGarbage();
+}
+
 }  // namespace
 
 GameObject* loadTemplateInto(Scene& scene, const std::string& text, const std::string& file) {
@@ -271,6 +281,8 @@ GameObject* loadTemplateInto(Scene& scene, const std::string& text, const std::s
     ctx.file = file;
     std::vector<GameObject*> roots;
     setupResolve(ctx, &roots);
+    std::vector<Ref<GameObject>> before;
+    for (GameObject* r : scene.rootObjects()) before.emplace_back(r);
     scene.beginBuild();
     GameObject* root = nullptr;
     try {
@@ -286,7 +298,7 @@ GameObject* loadTemplateInto(Scene& scene, const std::string& text, const std::s
         ctx.runFixups();
     } catch (...) {
         scene.endBuild(nullptr);
-        if (root) scene.destroyImmediate(root);
+        removeNewRoots(scene, before);
         throw;
     }
     scene.endBuild(root);
@@ -309,6 +321,8 @@ void loadSceneText(Scene& scene, const std::string& text, const std::string& fil
     if (!objs.is_array()) ctx.fail("an array of object nodes, got " + describe(objs));
     std::vector<GameObject*> roots;
     setupResolve(ctx, &roots);
+    std::vector<Ref<GameObject>> before;
+    for (GameObject* r : scene.rootObjects()) before.emplace_back(r);
     scene.beginBuild();
     try {
         Builder b(scene, ctx);
@@ -317,7 +331,7 @@ void loadSceneText(Scene& scene, const std::string& text, const std::string& fil
         ctx.runFixups();
     } catch (...) {
         scene.endBuild(nullptr);
-        for (GameObject* r : roots) scene.destroyImmediate(r);
+        removeNewRoots(scene, before);
         throw;
     }
     scene.endBuild(nullptr);

@@ -55,7 +55,7 @@ void Engine::step(float dt) {
     float scaled = std::min(dt, Time::s_maximumDeltaTime) * Time::s_timeScale;
     Time::s_deltaTime = scaled;
     Time::s_time += scaled;
-    s.setFrame(Time::s_frameCount);
+    s.setFrame(Time::s_frameCount + 1);
 
     Input::beginFrame();
     for (auto& sys : s.systems()) sys->beginFrame();

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+
+using namespace engine;
+
+namespace {
+void expectVec(const Vector3& a, const Vector3& b, float eps = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+}  // namespace
+
+// The axis and rotation facts every game's rotation sense depends on.
+TEST(Conventions, AxesAndEulerOrder) {
+    struct Case {
+        const char* what;
+        Vector3 euler;
+        Vector3 in;
+        Vector3 out;
+    };
+    const Case cases[] = {
+        {"+90 about y turns forward into right", {0, 90, 0}, math::forward, math::right},
+        {"+90 about y turns right into back", {0, 90, 0}, math::right, math::back},
+        {"+90 about x turns forward into down", {90, 0, 0}, math::forward, math::down},
+        {"+90 about z turns right into up", {0, 0, 90}, math::right, math::up},
+        {"z first, then x, then y", {90, 90, 0}, math::up, math::right},
+        {"z then x: up goes to forward via x", {90, 0, 90}, math::right, math::forward},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectVec(math::euler(c.euler) * c.in, c.out);
+    }
+    // Composition order q = qy * qx * qz.
+    Quaternion q = math::euler(30, 40, 50);
+    Quaternion composed = math::angleAxis(40, math::up) * math::angleAxis(30, math::right) * math::angleAxis(50, math::forward);
+    EXPECT_NEAR(std::fabs(glm::dot(q, composed)), 1.0f, 1e-5f);
+}
+
+TEST(Conventions, EulerAnglesRoundTrip) {
+    const Vector3 angles[] = {{0, 0, 0}, {10, 20, 30}, {45, 300, 15}, {350, 90, 0}, {0, 180, 0}, {80, 10, 200}};
+    for (auto a : angles) {
+        Quaternion q = math::euler(a);
+        Quaternion back = math::euler(math::eulerAngles(q));
+        EXPECT_NEAR(std::fabs(glm::dot(q, back)), 1.0f, 1e-4f) << a.x << "," << a.y << "," << a.z;
+    }
+    expectVec(math::eulerAngles(math::euler(10, 20, 30)), {10, 20, 30}, 1e-3f);
+}
+
+TEST(Conventions, LookRotationAndTransformAxes) {
+    Quaternion q = math::lookRotation(math::right);
+    expectVec(q * math::forward, math::right);
+    expectVec(q * math::up, math::up);
+
+    Scene scene;
+    GameObject* parent = scene.createObject("parent");
+    GameObject* child = scene.createObject("child", &parent->transform());
+    parent->transform().setPosition({10, 0, 0});
+    parent->transform().setEulerAngles({0, 90, 0});
+    parent->transform().setLocalScale({2, 2, 2});
+    child->transform().setLocalPosition({0, 0, 1});
+    expectVec(child->transform().position(), {12, 0, 0});
+    expectVec(child->transform().forward(), math::right);
+    child->transform().setPosition({10, 5, 0});
+    expectVec(child->transform().localPosition(), {0, 2.5f, 0});
+    expectVec(parent->transform().inverseTransformPoint({12, 0, 0}), {0, 0, 1});
+
+    child->transform().setParent(nullptr, true);
+    expectVec(child->transform().position(), {10, 5, 0});
+    expectVec(child->transform().lossyScale(), {2, 2, 2});
+    child->transform().lookAt(Vector3(10, 5, 10));
+    expectVec(child->transform().forward(), math::forward);
+}
+
+TEST(Conventions, FindByPathAndSiblings) {
+    Scene scene;
+    GameObject* world = scene.createObject("world");
+    GameObject* lp = scene.createObject("level_parent", &world->transform());
+    GameObject* a = scene.createObject("a", &lp->transform());
+    scene.createObject("b", &lp->transform());
+    EXPECT_EQ(scene.find("world/level_parent/a"), a);
+    EXPECT_EQ(scene.find("a"), a);
+    EXPECT_EQ(world->transform().find("level_parent/b")->gameObject().name(), "b");
+    EXPECT_EQ(world->transform().find("level_parent/zz"), nullptr);
+    EXPECT_EQ(lp->transform().child(5), nullptr);
+    EXPECT_EQ(lp->transform().child(-1), nullptr);
+    a->transform().setAsLastSibling();
+    EXPECT_EQ(lp->transform().child(1), &a->transform());
+    a->setActive(false);
+    EXPECT_EQ(scene.find("a"), nullptr);
+    EXPECT_EQ(scene.findPath("world/level_parent/a"), a);
+}

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/assets/Resources.h"
+#include "platform/assets/SceneLoader.h"
+#include "platform/core/FieldCodec.h"
+#include "platform/core/Log.h"
+#include "platform/core/ProjectSettings.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/testing/Harness.h"
+
+using namespace engine;
+
+namespace {
+
+enum class Mode { Slow, Fast };
+
+// A component with one field of each kind the format supports.
+class Linker : public Behaviour {
+public:
+    std::string label;
+    float speed = 0;
+    Ref<GameObject> other;
+    Ref<Linker> peer;
+    Ref<GameObject> self;
+    Ref<GameObject> item;
+    std::vector<float> numbers;
+    Color tint;
+    Mode mode = Mode::Slow;
+    BoundEvent onPing;
+    GameObject* pingedBy = nullptr;
+    int awakeSawOther = -1;
+
+    void awake() override { awakeSawOther = other ? 1 : 0; }
+    void ping(GameObject* from) { pingedBy = from; }
+};
+
+void registerLinker() {
+    registerType<Linker>("Linker")
+        .field("label", &Linker::label)
+        .field("speed", &Linker::speed)
+        .field("other", &Linker::other)
+        .field("peer", &Linker::peer)
+        .field("self", &Linker::self)
+        .field("item", &Linker::item)
+        .field("numbers", &Linker::numbers)
+        .field("tint", &Linker::tint)
+        .enumField("mode", &Linker::mode, {"slow", "fast"})
+        .field("onPing", &Linker::onPing)
+        .method("ping", &Linker::ping);
+}
+
+class SceneFile : public ::testing::Test {
+protected:
+    void SetUp() override { registerLinker(); }
+    engine::testing::Harness h;
+};
+
+}  // namespace
+
+TEST_F(SceneFile, TemplateFieldsAndReferencesLoad) {
+    GameObject* g = instantiate("tests/core_template");
+    ASSERT_NE(g, nullptr);
+    auto* l = g->getComponent<Linker>();
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(g->tag(), "Player");
+    EXPECT_EQ(g->layer(), LayerMask::nameToLayer("road"));
+    EXPECT_EQ(g->transform().localScale(), Vector3(2));
+    EXPECT_NEAR((g->transform().rotation() * math::forward).x, 1.0f, 1e-5f);
+    EXPECT_EQ(l->other.get(), g->transform().find("inner")->gameObject().alive() ? &g->transform().find("inner")->gameObject() : nullptr);
+    EXPECT_EQ(l->peer.get(), g->transform().find("inner")->gameObject().getComponent<Linker>());
+    EXPECT_EQ(l->self.get(), g);
+    EXPECT_EQ(l->awakeSawOther, 1);  // references are set before awake
+    EXPECT_EQ(l->numbers, (std::vector<float>{1, 2.5f, 3}));
+    EXPECT_NEAR(l->tint.b, 1.0f, 1e-6f);
+    EXPECT_NEAR(l->tint.g, 0xB8 / 255.0f, 1e-6f);
+    EXPECT_EQ(l->mode, Mode::Fast);
+    ASSERT_TRUE(l->item);
+    EXPECT_FALSE(l->item->activeInHierarchy());  // a template reference points at the prototype
+
+    GameObject* nested = &g->transform().find("nested")->gameObject();
+    EXPECT_FLOAT_EQ(nested->getComponent<Linker>()->speed, 9.0f);
+    GameObject* head = &nested->transform().find("head")->gameObject();
+    EXPECT_FALSE(head->activeSelf());
+    EXPECT_EQ(head->getComponent<Linker>()->label, "override");
+    EXPECT_EQ(head->getComponent<Linker>()->other.get(), nested);  // remapped into this copy
+
+    l->onPing.invoke();
+    EXPECT_EQ(l->peer->pingedBy, g);  // the binding's argument is the holder itself
+}
+
+TEST_F(SceneFile, InstantiateRemapsReferencesAndDropsRuntimeCallbacks) {
+    GameObject* a = instantiate("tests/core_template");
+    auto* la = a->getComponent<Linker>();
+    int calls = 0;
+    la->onPing.addListener([&](const MessageArg&) { ++calls; });
+    la->label = "changed at run time";
+    GameObject* b = instantiate(*a);
+    auto* lb = b->getComponent<Linker>();
+    EXPECT_NE(lb->other.get(), la->other.get());
+    EXPECT_EQ(lb->other.get(), &b->transform().find("inner")->gameObject());
+    EXPECT_EQ(lb->self.get(), b);
+    EXPECT_EQ(lb->item.get(), la->item.get());  // outside the copy: kept
+    EXPECT_EQ(lb->label, "changed at run time");  // registered fields are copied as they are now
+    EXPECT_EQ(lb->onPing.listenerCount(), 0);
+    lb->onPing.invoke();
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(lb->peer->pingedBy, b);
+}
+
+TEST_F(SceneFile, TemplatesAreParsedOnce) {
+    Resources::clearCache();
+    int before = Resources::templateParseCount();
+    for (int i = 0; i < 5; ++i) ASSERT_NE(instantiate("tests/core_template"), nullptr);
+    EXPECT_EQ(Resources::templateParseCount() - before, 2);  // the template and its nested item
+}
+
+TEST_F(SceneFile, MissingResourceIsNoneWithALogLine) {
+    Log::clear();
+    EXPECT_EQ(instantiate("tests/no_such_template"), nullptr);
+    EXPECT_TRUE(Log::contains("tests/no_such_template"));
+    EXPECT_EQ(instantiate("../etc/passwd"), nullptr);
+    EXPECT_FALSE(Resources::validPath("a/../b"));
+    EXPECT_FALSE(Resources::validPath("/abs"));
+    EXPECT_FALSE(Resources::validPath("a b"));
+    EXPECT_TRUE(Resources::validPath("kelvorrun/prefabs/level_0"));
+}
+
+TEST_F(SceneFile, MalformedFilesGiveClearErrors) {
+    struct Case {
+        const char* text;
+        const char* expected;  // fragment of the error
+    };
+    const Case cases[] = {
+        {"{\"objects\": [", "line 1, column"},
+        {"{\"objects\": [{\"name\": 3}]}", "/objects/0/name: expected a name string"},
+        {"{\"objects\": [{\"components\": [{\"type\": \"Nope\"}]}]}", "/objects/0/components/0: expected a registered component type, got \"Nope\""},
+        {"{\"objects\": [{\"components\": [{\"type\": \"Linker\", \"colour\": 1}]}]}", "/objects/0/components/0/colour: expected a field of Linker"},
+        {"{\"objects\": [{\"components\": [{\"type\": \"Linker\", \"speed\": \"fast\"}]}]}", "/objects/0/components/0/speed: expected a number"},
+        {"{\"objects\": [{\"components\": [{\"type\": \"Linker\", \"mode\": \"warp\"}]}]}", "expected an integer or one of slow, fast"},
+        {"{\"objects\": [{\"components\": [{\"type\": \"Linker\", \"tint\": \"12345\"}]}]}", "expected a colour"},
+        {"{\"objects\": [{\"components\": [{\"type\": \"Linker\", \"other\": \"missing/path\"}]}]}", "expected an object at path \"missing/path\""},
+        {"{\"objects\": [{\"name\": \"a\", \"components\": [{\"type\": \"Linker\", \"peer\": \"a\"}]}, {\"name\": \"b\"}]}", ""},
+        {"{\"objects\": [{\"name\": \"b\"}, {\"name\": \"a\", \"components\": [{\"type\": \"Linker\", \"peer\": \"b\"}]}]}", "expected a component of the field's type on \"b\""},
+        {"{\"objects\": [{\"layer\": \"nolayer\"}]}", "/objects/0/layer: expected a layer name"},
+        {"{\"objects\": [{\"position\": [1, 2]}]}", "/objects/0/position: expected an array of 3 numbers"},
+        {"{\"objects\": [{\"template\": \"tests/none\"}]}", "expected a loadable template"},
+        {"{\"objects\": [{\"template\": \"tests/core_item\", \"overrides\": [{\"path\": \"nope\"}]}]}", "expected a path inside the template instance"},
+        {"{\"objects\": [{\"wat\": 1}]}", "expected one of the keys"},
+        {"{\"objects\": [{\"components\": [{\"type\": \"Linker\", \"onPing\": [{\"target\": \"x\", \"component\": \"Linker\", \"method\": \"nope\"}]}]}]}", "expected a method of Linker"},
+        {"[]", "expected a scene object with \"objects\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Scene scene("s", true);
+        std::string err;
+        try {
+            loadSceneText(scene, c.text, "bad.json");
+        } catch (const AssetError& e) {
+            err = e.what();
+        }
+        if (*c.expected == '\0') {
+            EXPECT_EQ(err, "");
+            continue;
+        }
+        EXPECT_NE(err.find("bad.json"), std::string::npos) << err;
+        EXPECT_NE(err.find(c.expected), std::string::npos) << err;
+        EXPECT_EQ(scene.objectCount(), 0);  // a failed load leaves nothing behind
+    }
+}
+
+TEST_F(SceneFile, LoadSceneReportsErrorsWithoutCrashing) {
+    std::string err;
+    EXPECT_FALSE(loadScene(h.engine(), "tests/no_such_scene", &err));
+    EXPECT_NE(err.find("not found"), std::string::npos);
+    EXPECT_TRUE(loadScene(h.engine(), "tests/core_scene", &err)) << err;
+    EXPECT_NE(h.find("world/level_parent"), nullptr);
+}
