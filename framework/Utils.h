@@ -1,0 +1,15 @@
+#pragma once
+// The games' static helpers, one class whose members come from a header per theme.
+#include "framework/UtilsActions.h"
+#include "framework/UtilsColor.h"
+#include "framework/UtilsMisc.h"
+#include "framework/UtilsRandom.h"
+#include "framework/UtilsScene.h"
+#include "framework/UtilsSound.h"
+
+class Utils : public UtilsScene,
+              public UtilsColor,
+              public UtilsRandom,
+              public UtilsMisc,
+              public UtilsSound,
+              public UtilsActions {};

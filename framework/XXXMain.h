@@ -1,0 +1,32 @@
+#pragma once
+// The template main controller of a mini-game scene: the level loop with no game content.
+#include "framework/LevelLoop.h"
+
+class XXXMain : public LevelLoop<XXXMain> {
+public:
+    engine::Ref<engine::Transform> world;
+    engine::Ref<engine::Text> levelLabel;
+    engine::Ref<FollowCamera> followCamera;
+    int levelCount = 1;
+    engine::Ref<CameraTarget> _cameraTarget;
+
+    void setCameraState(int) {}
+};
+
+// The framework's second copy of the template; it does not cache the camera's follow point.
+class TestGameMain : public LevelLoop<TestGameMain> {
+public:
+    static constexpr LoopOptions kLoop = [] {
+        LoopOptions o;
+        o.cacheCameraTarget = false;
+        return o;
+    }();
+    engine::Ref<engine::Transform> world;
+    engine::Ref<engine::Text> levelLabel;
+    engine::Ref<FollowCamera> followCamera;
+    int levelCount = 1;
+
+    void setCameraState(int) {}
+};
+
+void registerLevelLoopTypes();

@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "framework/Actions.h"
+#include "framework/Utils.h"
+#include "platform/core/Time.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/testing/Harness.h"
+
+using namespace engine;
+
+namespace {
+
+// Counts finished events delivered through scene bindings.
+class FinishCounter : public Behaviour {
+public:
+    int hits = 0;
+    int everyRun = 0;
+    void hit() { ++hits; }
+    void hitEveryRun() { ++everyRun; }
+};
+
+class ActionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registerType<FinishCounter>("FinishCounter")
+            .method("hit", &FinishCounter::hit)
+            .method("hitEveryRun", &FinishCounter::hitEveryRun);
+    }
+    void TearDown() override { Time::setTimeScale(1); }
+
+    // A MoveTo along x from 0 to 10 in local space.
+    Actions* mover(float duration, float delay, int repeat) {
+        GameObject* g = h.scene().createObject("mover");
+        auto* a = g->addComponent<Actions>();
+        a->type = Actions::enType::MoveTo;
+        a->moveFromPosition = {0, 0, 0};
+        a->moveToPosition = {10, 0, 0};
+        a->duration = duration;
+        a->delay = delay;
+        a->repeat = repeat;
+        return a;
+    }
+    static float x(Actions* a) { return a->transform().localPosition().x; }
+
+    engine::testing::Harness h;
+};
+
+}  // namespace
+
+TEST_F(ActionsTest, DelayThenOnePassThenOneEvent) {
+    Actions* a = mover(1, 0.5f, 1);
+    a->transform().setLocalPosition({-3, 0, 0});
+    int events = 0;
+    a->runAction(false, [&](Actions& done) {
+        EXPECT_EQ(&done, a);
+        ++events;
+    });
+    EXPECT_FLOAT_EQ(x(a), 0) << "start pose at once";
+    h.step(29);
+    EXPECT_FLOAT_EQ(x(a), 0) << "still waiting";
+    h.step(31);
+    EXPECT_NEAR(x(a), 5, 0.5f) << "half way about 1 s after the start";
+    h.step(25);
+    EXPECT_EQ(events, 0);
+    EXPECT_LT(x(a), 10);
+    h.step(10);
+    EXPECT_EQ(events, 1);
+    EXPECT_FLOAT_EQ(x(a), 10);
+    h.step(60);
+    EXPECT_EQ(events, 1) << "the run is over";
+    EXPECT_FLOAT_EQ(x(a), 10);
+}
+
+TEST_F(ActionsTest, RepeatedPassesFollowEachOtherWithoutDelay) {
+    Actions* a = mover(0.25f, 0.5f, 3);
+    int events = 0;
+    int restarts = 0;
+    float last = 0;
+    a->runAction(false, [&](Actions&) { ++events; });
+    for (int f = 0; f < 200; ++f) {
+        h.step();
+        if (x(a) < last) ++restarts;
+        last = x(a);
+    }
+    EXPECT_EQ(restarts, 2) << "three passes";
+    EXPECT_EQ(events, 1) << "one event after the third";
+    // Delay 0.5 s once, then three passes of 0.25 s: the last one ends near 1.25 s, not 2.25 s.
+    Actions* b = mover(0.25f, 0.5f, 3);
+    int done = 0;
+    b->runAction(false, [&](Actions&) { ++done; });
+    h.step(70);
+    EXPECT_EQ(done, 0);
+    h.step(12);
+    EXPECT_EQ(done, 1);
+}
+
+TEST_F(ActionsTest, EndlessRunsWaitBeforeEveryPassAndNeverFinish) {
+    Actions* a = mover(0.25f, 0.25f, -1);
+    int events = 0;
+    a->runAction(false, [&](Actions&) { ++events; });
+    int still = 0, passes = 0;
+    float last = 0;
+    for (int f = 0; f < 300; ++f) {
+        h.step();
+        if (x(a) == last) ++still;
+        if (x(a) < last) ++passes;
+        last = x(a);
+    }
+    EXPECT_EQ(events, 0);
+    EXPECT_GE(passes, 5);
+    EXPECT_GT(still, 100) << "the delay is waited before every pass";
+}
+
+TEST_F(ActionsTest, RepeatZeroOnlyAppliesTheStartPose) {
+    Actions* a = mover(0.25f, 0, 0);
+    a->transform().setLocalPosition({4, 0, 0});
+    int events = 0;
+    a->runAction(false, [&](Actions&) { ++events; });
+    EXPECT_FLOAT_EQ(x(a), 0);
+    h.step(60);
+    EXPECT_FLOAT_EQ(x(a), 0);
+    EXPECT_EQ(events, 0);
+}
+
+TEST_F(ActionsTest, ReversedScaleGrowsFromTheEndValue) {
+    GameObject* g = h.scene().createObject("grow");
+    auto* a = g->addComponent<Actions>();
+    a->type = Actions::enType::ScaleTo;
+    a->scaleFrom = {1, 1, 1};
+    a->scaleTo = {0, 0, 0};
+    a->duration = 0.5f;
+    a->runAction(true);
+    EXPECT_EQ(g->transform().localScale(), Vector3(0));
+    h.step(15);
+    EXPECT_NEAR(g->transform().localScale().x, 0.5f, 0.05f);
+    h.step(20);
+    EXPECT_EQ(g->transform().localScale(), Vector3(1));
+}
+
+TEST_F(ActionsTest, PingPongTurnsAtEachEndForEver) {
+    Actions* a = mover(0.25f, 0, 1);
+    int events = 0;
+    a->reverseLoopAnimation(false);
+    a->_action.addListener([&](Actions&) { ++events; });
+    int atEnd = 0, atStart = 0;
+    for (int f = 0; f < 240; ++f) {
+        h.step();
+        if (x(a) == 10) ++atEnd;
+        if (x(a) == 0) ++atStart;
+    }
+    EXPECT_GE(atEnd, 3);
+    EXPECT_GE(atStart, 3);
+}
+
+TEST_F(ActionsTest, ArcOffsetLiftsTheMiddleAndLandsOnTheEnd) {
+    Actions* a = mover(1, 0, 1);
+    a->sinOffset = {0, 2, 0};
+    a->updateProperties(0.5f);
+    EXPECT_NEAR(a->transform().localPosition().y, 2, 1e-5f);
+    EXPECT_NEAR(x(a), 5, 1e-5f);
+    a->updateProperties(1);
+    EXPECT_NEAR(a->transform().localPosition().y, 0, 1e-5f);
+    EXPECT_FLOAT_EQ(x(a), 10);
+}
+
+TEST_F(ActionsTest, RotationHitsBothEnds) {
+    GameObject* g = h.scene().createObject("turn");
+    auto* a = g->addComponent<Actions>();
+    a->type = Actions::enType::RotateTo;
+    a->rotateFrom = {0, 0, 0};
+    a->rotateTo = {0, 90, 0};
+    a->updateProperties(1);
+    EXPECT_NEAR(math::angle(g->transform().localRotation(), math::euler(0, 90, 0)), 0, 1e-3f);
+    a->updateProperties(0.5f);
+    EXPECT_NEAR(g->transform().localEulerAngles().y, 45, 1e-3f);
+    a->useEulerAngle = true;
+    a->rotateTo = {0, 270, 0};
+    a->updateProperties(0.5f);
+    EXPECT_NEAR(g->transform().localEulerAngles().y, 135, 1e-3f) << "Euler angles interpolate the long way";
+}
+
+TEST_F(ActionsTest, ZeroDurationGivesNoNaNAndEndsWhenTimeAdvances) {
+    Actions* a = mover(0, 0, 1);
+    a->sinOffset = {0, 1, 0};
+    int events = 0;
+    Time::setTimeScale(0);
+    a->runAction(false, [&](Actions&) { ++events; });
+    h.step(3);
+    Vector3 p = a->transform().localPosition();
+    EXPECT_FALSE(std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z));
+    EXPECT_EQ(events, 0) << "no time has passed";
+    Time::setTimeScale(1);
+    h.step();
+    EXPECT_EQ(events, 1);
+    EXPECT_FLOAT_EQ(x(a), 10);
+}
+
+TEST_F(ActionsTest, RealTimeRunsAdvanceUnderTimeScaleZero) {
+    Actions* scaled = mover(0.25f, 0, 1);
+    Actions* real = mover(0.25f, 0, 1);
+    real->useRealTime = true;
+    scaled->runAction();
+    real->runAction();
+    Time::setTimeScale(0);
+    h.step(30);
+    EXPECT_FLOAT_EQ(x(scaled), 0);
+    EXPECT_FLOAT_EQ(x(real), 10);
+}
+
+TEST_F(ActionsTest, ARestartedRunDropsTheEarlierCallback) {
+    Actions* a = mover(0.25f, 0, 1);
+    int first = 0, second = 0;
+    a->runAction(false, [&](Actions&) { ++first; });
+    h.step(5);
+    a->runAction(false, [&](Actions&) { ++second; });
+    h.step(30);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+}
+
+TEST_F(ActionsTest, SceneBoundListenersFireOnceUnlessAskedForEveryRun) {
+    ASSERT_TRUE(h.load("tests/framework_actions")) << h.loadError();
+    auto* counter = h.component<FinishCounter>("listener");
+    auto* once = h.component<Actions>("mover");
+    auto* every = h.component<Actions>("mover_every_run");
+    ASSERT_TRUE(counter && once && every);
+    for (int run = 0; run < 3; ++run) {
+        once->runAction();
+        every->runAction();
+        h.step(40);
+    }
+    EXPECT_EQ(counter->hits, 1);
+    EXPECT_EQ(counter->everyRun, 3);
+}
+
+TEST_F(ActionsTest, MoveFollowsItsTargetTransform) {
+    ASSERT_TRUE(h.load("tests/framework_actions")) << h.loadError();
+    auto* chase = h.component<Actions>("chaser");
+    GameObject* target = h.find("target");
+    chase->runAction();
+    h.step(10);
+    target->transform().setPosition({0, 0, 8});
+    h.step(30);
+    EXPECT_EQ(chase->transform().position(), Vector3(0, 0, 8));
+}
+
+TEST_F(ActionsTest, SiblingRunsGiveTheCallbackToTheLongest) {
+    GameObject* g = h.scene().createObject("siblings");
+    std::vector<Actions*> all;
+    for (float d : {1.0f, 2.0f, 2.0f}) {
+        auto* a = g->addComponent<Actions>();
+        a->type = Actions::enType::ScaleTo;
+        a->duration = d;
+        all.push_back(a);
+    }
+    Actions* got = nullptr;
+    all[0]->runAllSiblingActions(false, [&](Actions& a) { got = &a; }, 0.1f);
+    for (auto* a : all) EXPECT_FLOAT_EQ(a->delay, 0.1f);
+    h.step(150);
+    EXPECT_EQ(got, all[1]);
+
+    all[0]->delay = 1.5f;
+    all[1]->delay = 0;
+    all[2]->delay = 0.2f;
+    got = nullptr;
+    all[0]->runAllSiblingActionsNoDelay(false, [&](Actions& a) { got = &a; });
+    h.step(200);
+    EXPECT_EQ(got, all[0]) << "1 + 1.5 s ends last";
+}
+
+TEST_F(ActionsTest, ShortcutReusesTheSceneTweenAndRemovesItAtTheEnd) {
+    GameObject* g = h.scene().createObject("tip");
+    g->transform().setPosition({1, 2, 3});
+    auto* placed = g->addComponent<Actions>();
+    placed->type = Actions::enType::MoveTo;
+    placed->sinOffset = {0, 1, 0};
+    h.step();
+    int done = 0;
+    Actions* a = Utils::MoveTo(g, 0.5f, {5, 2, 3}, true, [&](Actions& finished) {
+        EXPECT_FALSE(finished.alive()) << "removed before the callback";
+        ++done;
+    });
+    EXPECT_EQ(a, placed);
+    EXPECT_EQ(a->moveFromPosition, Vector3(1, 2, 3));
+    h.step(15);
+    EXPECT_GT(g->transform().position().y, 2.5f) << "the reused component keeps its arc";
+    h.step(30);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(g->getComponent<Actions>(), nullptr);
+    EXPECT_LT(glm::distance(g->transform().position(), Vector3(5, 2, 3)), 1e-5f);
+}
+
+TEST_F(ActionsTest, ShortcutsStartFromTheCurrentPose) {
+    GameObject* g = h.scene().createObject("thing");
+    g->transform().setLocalScale({2, 2, 2});
+    g->transform().setLocalEulerAngles({0, 30, 0});
+    int done = 0;
+    Utils::ScaleTo(g, 0.25f, {4, 4, 4}, true, [&](Actions&) { ++done; });
+    Utils::RotateTo(g, 0.25f, {0, 60, 0}, false, [&](Actions&) { ++done; }, 0.1f);
+    auto* rot = Utils::addOrGetActionsComponentByType(g, Actions::enType::RotateTo);
+    EXPECT_NEAR(rot->rotateFrom.y, 30, 1e-3f);
+    EXPECT_FLOAT_EQ(rot->delay, 0.1f);
+    h.step(40);
+    EXPECT_EQ(done, 2);
+    EXPECT_EQ(g->transform().localScale(), Vector3(4));
+    EXPECT_NEAR(g->transform().localEulerAngles().y, 60, 1e-3f);
+    EXPECT_TRUE(g->getComponents<Actions>().empty());
+}
