@@ -1,0 +1,52 @@
+#pragma once
+// A named animation clip: its length and loop flag, and optional keyframed curves for the local
+// position, rotation (Euler degrees) and scale of the object that plays it.
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/core/FieldCodec.h"
+#include "platform/core/Math.h"
+
+namespace engine {
+
+class Transform;
+
+// One key of a curve: a value at a time in seconds.
+struct Keyframe {
+    float time = 0;
+    Vector3 value{0};
+};
+
+class AnimationClip {
+public:
+    std::string name;
+    float length = 1;  // seconds, above zero
+    bool loop = false;
+    // Keys in increasing time; an empty curve leaves its property alone.
+    std::vector<Keyframe> position, rotation, scale;
+
+    bool hasCurves() const { return !position.empty() || !rotation.empty() || !scale.empty(); }
+    // Writes the curves at `time` seconds (clamped to [0, length]) to the transform's local values.
+    void sample(Transform& t, float time) const;
+    // One curve's value at `time`: linear between keys, held before the first and after the last.
+    static Vector3 evaluate(const std::vector<Keyframe>& curve, float time);
+
+    // "animations/x" is assets/animations/x.json; none and a log line when missing or malformed.
+    static std::shared_ptr<AnimationClip> load(const std::string& path);
+    // Reads a clip object; throws AssetError naming ctx.file and the JSON position.
+    static std::shared_ptr<AnimationClip> fromJson(const nlohmann::json& j, LoadContext& ctx);
+    static std::shared_ptr<AnimationClip> make(std::string name, float length, bool loop = false);
+};
+
+// A clip field in a scene file: a resource path, an inline clip object, or null.
+template <>
+struct FieldCodec<std::shared_ptr<AnimationClip>> {
+    static void read(const nlohmann::json& j, std::shared_ptr<AnimationClip>& v, LoadContext& ctx);
+    static void copy(const std::shared_ptr<AnimationClip>& s, std::shared_ptr<AnimationClip>& d, CloneContext&) {
+        d = s;
+    }
+};
+
+}  // namespace engine

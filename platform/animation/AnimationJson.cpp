@@ -1,0 +1,73 @@
+#include "platform/animation/AnimationJson.h"
+
+#include <cmath>
+#include <limits>
+
+namespace engine::animation_detail {
+
+nlohmann::json parseJson(const std::string& text, const std::string& file) {
+    try {
+        return nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        std::size_t end = e.byte > 0 ? std::min<std::size_t>(e.byte - 1, text.size()) : 0;
+        int line = 1, col = 1;
+        for (std::size_t i = 0; i < end; ++i) {
+            if (text[i] == '\n') line++, col = 1;
+            else ++col;
+        }
+        std::string msg = e.what();
+        auto p = msg.find("syntax error");
+        throw AssetError(file + ": at line " + std::to_string(line) + ", column " + std::to_string(col) + ": " +
+                         (p == std::string::npos ? msg : msg.substr(p)));
+    }
+}
+
+void checkKeys(const nlohmann::json& j, std::initializer_list<const char*> allowed, LoadContext& ctx) {
+    if (!j.is_object()) ctx.fail("an object, got " + describe(j));
+    for (auto& [k, v] : j.items()) {
+        bool ok = false;
+        for (const char* a : allowed) ok = ok || k == a;
+        if (!ok) {
+            std::string list;
+            for (const char* a : allowed) list += std::string(list.empty() ? "" : ", ") + a;
+            ctx.fail("one of the keys " + list + ", got \"" + k + "\"");
+        }
+    }
+}
+
+void readString(const nlohmann::json& j, const char* key, std::string& out, LoadContext& ctx) {
+    auto it = j.find(key);
+    if (it == j.end()) return;
+    PointerScope p(ctx, key);
+    if (!it->is_string()) ctx.fail("a string, got " + describe(*it));
+    out = it->get<std::string>();
+}
+
+void readBool(const nlohmann::json& j, const char* key, bool& out, LoadContext& ctx) {
+    auto it = j.find(key);
+    if (it == j.end()) return;
+    PointerScope p(ctx, key);
+    if (!it->is_boolean()) ctx.fail("true or false, got " + describe(*it));
+    out = it->get<bool>();
+}
+
+void readInt(const nlohmann::json& j, const char* key, int& out, LoadContext& ctx) {
+    auto it = j.find(key);
+    if (it == j.end()) return;
+    PointerScope p(ctx, key);
+    FieldCodec<int>::read(*it, out, ctx);
+}
+
+void readNumber(const nlohmann::json& j, const char* key, float& out, LoadContext& ctx, bool positive) {
+    auto it = j.find(key);
+    if (it == j.end()) return;
+    PointerScope p(ctx, key);
+    if (!it->is_number()) ctx.fail(std::string(positive ? "a positive number" : "a number") + ", got " + describe(*it));
+    double v = it->get<double>();
+    if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
+        ctx.fail("a finite number, got " + describe(*it));
+    if (positive && !(v > 0)) ctx.fail("a positive number, got " + describe(*it));
+    out = static_cast<float>(v);
+}
+
+}  // namespace engine::animation_detail

@@ -1,0 +1,106 @@
+#pragma once
+// The animator component: runs an AnimatorController's state machine on one layer (layer 0).
+// Parameters drive transitions; the current state's normalized time advances by
+// deltaTime * speed * state speed / clip length each frame. Characters are drawn as simple
+// shapes, so no pose is applied, but the state and its time are exact.
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/animation/AnimatorController.h"
+#include "platform/core/Component.h"
+
+namespace engine {
+
+// A snapshot of one state of a layer.
+struct AnimatorStateInfo {
+    std::string name;        // "" when there is no such state (no controller, no next state)
+    int shortNameHash = 0;   // Animator::stringToHash(name)
+    int fullPathHash = 0;    // Animator::stringToHash("Base Layer." + name)
+    float length = 0;        // clip length in seconds
+    // Loops played so far plus the fraction of the current one: 2.25 is a quarter into the third loop.
+    float normalizedTime = 0;
+    float speed = 1;         // the state's speed
+    float speedMultiplier = 1;  // the animator's speed
+    bool loop = false;
+    bool isName(std::string_view n) const { return !name.empty() && name == n; }
+};
+
+class Animator : public Behaviour {
+public:
+    // Passed as normalizedTime to play(): keep the time when the state is already current, else start at 0.
+    static constexpr float kKeepTime = -std::numeric_limits<float>::infinity();
+
+    std::shared_ptr<AnimatorController> controller;
+    float speed = 1;
+    bool applyRootMotion = false;
+    // When false, disabling the component returns it to the default state and default parameters.
+    bool keepAnimatorStateOnDisable = true;
+
+    AnimatorController* runtimeAnimatorController() const { return controller.get(); }
+    static int stringToHash(std::string_view name) { return AnimatorController::stringToHash(name); }
+    int layerCount() const { return controller ? 1 : 0; }
+
+    // Parameters by name. An unknown name or a parameter of another type logs once and does nothing
+    // (getters return 0 / false).
+    void setInteger(std::string_view name, int value);
+    int getInteger(std::string_view name) const;
+    void setFloat(std::string_view name, float value);
+    float getFloat(std::string_view name) const;
+    void setBool(std::string_view name, bool value);
+    bool getBool(std::string_view name) const;
+    // A trigger stays set until a transition that tests it is taken, or until reset.
+    void setTrigger(std::string_view name);
+    void resetTrigger(std::string_view name);
+    bool hasParameter(std::string_view name) const;
+
+    AnimatorStateInfo getCurrentAnimatorStateInfo(int layer) const;
+    // The destination of the running transition; an empty info when none runs.
+    AnimatorStateInfo getNextAnimatorStateInfo(int layer) const;
+    bool isInTransition(int layer) const;
+
+    // Makes `stateName` the current state at `normalizedTime` at once (state info shows it now);
+    // a running transition is dropped. An unknown state logs once and does nothing.
+    void play(std::string_view stateName, int layer = 0, float normalizedTime = kKeepTime);
+    void play(int stateNameHash, int layer = 0, float normalizedTime = kKeepTime);
+    // Evaluates the state machine for `dt` seconds (times speed), enabled or not; update(0) applies
+    // transitions whose conditions hold without moving time.
+    void update(float dt);
+    // Back to the default state at time 0 with the default parameter values.
+    void rebind();
+
+    void update() override;
+    void onDisable() override;
+
+private:
+    struct Value {
+        int i = 0;
+        float f = 0;
+        bool b = false;
+    };
+    bool bind() const;
+    int param(std::string_view name, AnimatorController::ParameterType type) const;
+    void warnOnce(const std::string& key, const std::string& line) const;
+    AnimatorStateInfo info(int state, float time) const;
+    void playIndex(int state, int layer, float normalizedTime);
+    bool exitReached(const AnimatorController::Transition& t, float prev, float now) const;
+    bool conditionsHold(const AnimatorController::Transition& t) const;
+    void take(const AnimatorController::Transition& t);
+
+    // Run-time state, bound to the controller it was made for; rebuilt when `controller` changes.
+    mutable std::shared_ptr<const AnimatorController> bound_;
+    mutable std::vector<Value> values_;
+    mutable int current_ = 0;
+    mutable float time_ = 0;
+    mutable int next_ = -1;
+    mutable float nextTime_ = 0;
+    mutable float transitionElapsed_ = 0;
+    mutable float transitionDuration_ = 0;
+    mutable std::unordered_set<std::string> warned_;
+};
+
+}  // namespace engine

@@ -1,0 +1,9 @@
+#pragma once
+// Marks the object that hears the scene (on the main camera); the listener volume is Audio::volume().
+#include "platform/core/Component.h"
+
+namespace engine {
+
+class AudioListener : public Behaviour {};
+
+}  // namespace engine
