@@ -4,6 +4,7 @@
 
 #include "platform/Platform.h"
 #include "platform/assets/SceneLoader.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Screen.h"
@@ -27,6 +28,7 @@ Harness::Harness(int width, int height, std::uint32_t seed) {
     Analytics::setFileOutput(false);
     Haptics::clear();
     AndroidBridge::clear();
+    Audio::clearRecorded();
 }
 
 Harness::~Harness() {
