@@ -13,12 +13,12 @@ namespace engine {
 
 using namespace animation_detail;
 
-Vector3 AnimationClip::evaluate(const std::vector<Keyframe>& curve, float time) {
+Vector3 AnimationClip::evaluate(const std::vector<ClipKeyframe>& curve, float time) {
     if (curve.empty()) return Vector3(0);
     if (!(time > curve.front().time)) return curve.front().value;
     if (time >= curve.back().time) return curve.back().value;
     auto hi = std::upper_bound(curve.begin(), curve.end(), time,
-                               [](float t, const Keyframe& k) { return t < k.time; });
+                               [](float t, const ClipKeyframe& k) { return t < k.time; });
     auto lo = hi - 1;
     float span = hi->time - lo->time;
     float f = span > 0 ? (time - lo->time) / span : 1.0f;
@@ -42,7 +42,7 @@ std::shared_ptr<AnimationClip> AnimationClip::make(std::string name, float lengt
 
 namespace {
 
-void readCurve(const json& j, const char* key, std::vector<Keyframe>& out, LoadContext& ctx) {
+void readCurve(const json& j, const char* key, std::vector<ClipKeyframe>& out, LoadContext& ctx) {
     auto it = j.find(key);
     if (it == j.end()) return;
     PointerScope p(ctx, key);
@@ -53,7 +53,7 @@ void readCurve(const json& j, const char* key, std::vector<Keyframe>& out, LoadC
         const json& k = (*it)[i];
         checkKeys(k, {"time", "value"}, ctx);
         if (!k.contains("time") || !k.contains("value")) ctx.fail("a key with \"time\" and \"value\"");
-        Keyframe key;
+        ClipKeyframe key;
         readNumber(k, "time", key.time, ctx);
         {
             PointerScope pv(ctx, "value");

@@ -14,7 +14,7 @@ namespace engine {
 class Transform;
 
 // One key of a curve: a value at a time in seconds.
-struct Keyframe {
+struct ClipKeyframe {
     float time = 0;
     Vector3 value{0};
 };
@@ -25,13 +25,13 @@ public:
     float length = 1;  // seconds, above zero
     bool loop = false;
     // Keys in increasing time; an empty curve leaves its property alone.
-    std::vector<Keyframe> position, rotation, scale;
+    std::vector<ClipKeyframe> position, rotation, scale;
 
     bool hasCurves() const { return !position.empty() || !rotation.empty() || !scale.empty(); }
     // Writes the curves at `time` seconds (clamped to [0, length]) to the transform's local values.
     void sample(Transform& t, float time) const;
     // One curve's value at `time`: linear between keys, held before the first and after the last.
-    static Vector3 evaluate(const std::vector<Keyframe>& curve, float time);
+    static Vector3 evaluate(const std::vector<ClipKeyframe>& curve, float time);
 
     // "animations/x" is assets/animations/x.json; none and a log line when missing or malformed.
     static std::shared_ptr<AnimationClip> load(const std::string& path);

@@ -67,7 +67,7 @@ TEST_F(LegacyAnimation, LoopingClipRepeatsAndStopLeavesThePose) {
 }
 
 TEST(AnimationClipCurves, EvaluateLinearlyAndHoldOutsideTheKeys) {
-    std::vector<Keyframe> curve{{0.5f, {0, 0, 0}}, {1.5f, {2, -4, 8}}, {2.0f, {2, 0, 8}}};
+    std::vector<ClipKeyframe> curve{{0.5f, {0, 0, 0}}, {1.5f, {2, -4, 8}}, {2.0f, {2, 0, 8}}};
     struct Case {
         float t;
         Vector3 v;
