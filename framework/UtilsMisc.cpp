@@ -5,6 +5,8 @@
 #include <execinfo.h>
 #include <filesystem>
 
+#include "platform/animation/Animator.h"
+#include "platform/animation/AnimatorController.h"
 #include "platform/core/Log.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/PreferenceStore.h"
@@ -67,4 +69,17 @@ void UtilsMisc::loopSquareCircle(int width, int height, const std::function<void
     for (int i = 0; i <= height - 2; ++i) cell(width - 1, i);
     for (int i = 0; i <= width - 2; ++i) cell(width - 1 - i, height - 1);
     for (int i = 0; i <= (cap ? height - 1 : height - 2); ++i) cell(0, height - 1 - i);
+}
+
+float UtilsMisc::getCurrentAnimationTime(engine::Animator* animator) {
+    if (!animator) return 0;
+    engine::AnimatorStateInfo info = animator->getCurrentAnimatorStateInfo(0);
+    return info.length * (info.normalizedTime - std::floor(info.normalizedTime));
+}
+
+float UtilsMisc::getAnimationClipLength(engine::Animator* animator, std::string_view stateName) {
+    if (!animator || stateName.empty() || !animator->runtimeAnimatorController()) return 0;
+    for (const auto& clip : animator->runtimeAnimatorController()->animationClips())
+        if (clip.name == stateName) return clip.length;
+    return 0;
 }
