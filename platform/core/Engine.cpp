@@ -58,7 +58,8 @@ void Engine::step(float dt) {
     s.setFrame(Time::s_frameCount + 1);
 
     Input::beginFrame();
-    for (auto& sys : s.systems()) sys->beginFrame();
+    // Indexed: a UI click handler may make a new system (a level with physics), growing the list.
+    for (std::size_t i = 0; i < s.systems().size(); ++i) s.systems()[i]->beginFrame();
     s.runStarts();
 
     float fixed = Time::s_fixedDeltaTime;

@@ -18,6 +18,8 @@ using BindingArg = std::variant<std::monostate, int, float, std::string, Ref<Gam
 
 struct EventBinding {
     Ref<GameObject> target;
+    // Target "^" in files: the nearest object from `target` upward that has the component, found at each call.
+    bool upward = false;
     std::string component;  // registered type name (a base type name matches derived components)
     std::string method;
     BindingArg arg;

@@ -133,7 +133,12 @@ void FieldCodec<BoundEvent>::read(const nlohmann::json& j, BoundEvent& e, LoadCo
         if (!info) ctx.fail("a registered component type, got \"" + eb.component + "\"");
         if (!info->method(eb.method)) ctx.fail("a method of " + eb.component + ", got \"" + eb.method + "\"");
         EventBinding* slot = &eb;
-        ctx.deferRef(b["target"].get<std::string>(), [slot](GameObject* g) {
+        std::string target = b["target"].get<std::string>();
+        if (target == "^") {
+            eb.upward = true;
+            target = ".";
+        }
+        ctx.deferRef(target, [slot](GameObject* g) {
             slot->target = Ref<GameObject>(g);
             return true;
         });
@@ -188,13 +193,17 @@ void BoundEvent::invoke(const MessageArg& arg) const {
         else if (auto* f = std::get_if<float>(&b.arg)) a = *f;
         else if (auto* s = std::get_if<std::string>(&b.arg)) a = *s;
         else if (auto* r = std::get_if<Ref<GameObject>>(&b.arg)) a = static_cast<Object*>(r->get());
-        for (std::size_t i = 0; i < g->components().size(); ++i) {
-            Component* c = g->components()[i].get();
-            if (!c->alive() || !c->typeInfo() || !c->typeInfo()->is(b.component)) continue;
-            if (const MethodInfo* m = c->typeInfo()->method(b.method)) {
-                m->call(*c, a);
-                break;
+        for (; g; g = b.upward && g->transform().parent() ? &g->transform().parent()->gameObject() : nullptr) {
+            bool called = false;
+            for (std::size_t i = 0; i < g->components().size() && !called; ++i) {
+                Component* c = g->components()[i].get();
+                if (!c->alive() || !c->typeInfo() || !c->typeInfo()->is(b.component)) continue;
+                if (const MethodInfo* m = c->typeInfo()->method(b.method)) {
+                    m->call(*c, a);
+                    called = true;
+                }
             }
+            if (called || !b.upward) break;
         }
     }
     auto ls = listeners_;
