@@ -1,0 +1,57 @@
+#pragma once
+// The root of a UI tree: how it is placed (over the screen, in front of a camera, or in the world), its
+// drawing order among canvases, and the layout pass over its elements. A screen-space root canvas sizes
+// its RectTransform to the screen divided by the scale factor and sits at the screen centre, so canvas
+// units times the scale factor are screen pixels.
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+
+namespace engine {
+
+class Camera;
+class RectTransform;
+class Scene;
+
+enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace };
+
+// A UI root and its placement.
+class Canvas : public Behaviour {
+public:
+    RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
+    Ref<Camera> worldCamera;    // the camera of a ScreenSpaceCamera canvas; the event camera of a world one
+    float planeDistance = 100;  // ScreenSpaceCamera: distance of the canvas plane in front of the camera
+    int sortingOrder = 0;       // canvases draw in increasing order; equal orders keep the hierarchy order
+
+    // No canvas above this one.
+    bool isRootCanvas() const;
+    Canvas* rootCanvas();
+    // Screen pixels per canvas unit from the CanvasScaler on this (root) canvas; 1 without one.
+    float scaleFactor() const;
+    // The rectangle's size in canvas units.
+    Vector2 size() const;
+    // A ScreenSpaceCamera canvas without a camera behaves as an overlay.
+    RenderMode effectiveRenderMode() const;
+    // Camera that maps screen points to this canvas: none for overlay, the world camera otherwise
+    // (a world-space canvas without one uses the main camera).
+    Camera* eventCamera() const;
+
+    // Places a screen-space root canvas for the current screen size.
+    void placeRoot();
+    // Places the root, then runs layout groups and size fitters and places every active element.
+    void updateLayout();
+    // Lays out every active canvas of the running scene.
+    static void forceUpdateCanvases();
+    static void updateCanvases(Scene& scene);
+
+    void awake() override;
+    void onEnable() override;
+    void onDisable() override;
+    void onDestroy() override;
+
+private:
+    RectTransform* ensureRect();
+    void bindRect(bool on);
+};
+
+}  // namespace engine

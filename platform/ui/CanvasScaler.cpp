@@ -1,0 +1,37 @@
+#include "platform/ui/CanvasScaler.h"
+
+#include <cmath>
+
+#include "platform/core/ProjectSettings.h"
+
+namespace engine {
+
+CanvasScaler::CanvasScaler() : referenceResolution(ProjectSettings::current().referenceResolution) {}
+
+float CanvasScaler::computeScaleFactor(Vector2 screen) const {
+    float s = 1;
+    if (uiScaleMode == ScaleMode::ConstantPixelSize) {
+        s = scaleFactor;
+    } else {
+        // A zero or negative reference would divide by zero: such an axis counts as 1 pixel.
+        float rw = referenceResolution.x > 0 ? referenceResolution.x : 1;
+        float rh = referenceResolution.y > 0 ? referenceResolution.y : 1;
+        float sw = screen.x > 0 ? screen.x : 1;
+        float sh = screen.y > 0 ? screen.y : 1;
+        switch (screenMatchMode) {
+            case ScreenMatchMode::MatchWidthOrHeight: {
+                float t = math::clamp01(matchWidthOrHeight);
+                float logW = std::log2(sw / rw), logH = std::log2(sh / rh);
+                s = std::exp2(logW + (logH - logW) * t);
+                break;
+            }
+            case ScreenMatchMode::Expand: s = std::min(sw / rw, sh / rh); break;
+            case ScreenMatchMode::Shrink: s = std::max(sw / rw, sh / rh); break;
+        }
+    }
+    if (!std::isfinite(s)) s = 1;
+    else if (s < 1e-4f) s = 1e-4f;
+    return s;
+}
+
+}  // namespace engine

@@ -1,0 +1,389 @@
+#include "platform/ui/EventSystem.h"
+
+#include <algorithm>
+
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/input/Input.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/Mask.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/RectTransformUtility.h"
+
+namespace engine {
+
+namespace {
+
+int modeRank(RenderMode m) {
+    switch (m) {
+        case RenderMode::WorldSpace: return 0;
+        case RenderMode::ScreenSpaceCamera: return 1;
+        case RenderMode::ScreenSpaceOverlay: return 2;
+    }
+    return 2;
+}
+
+// Sibling indices from the scene root down to `t`: orders objects as the hierarchy lists them.
+std::vector<int> hierarchyKey(const Transform& t, const std::vector<GameObject*>& roots) {
+    std::vector<int> key;
+    const Transform* cur = &t;
+    while (cur->parent()) {
+        key.push_back(cur->siblingIndex());
+        cur = cur->parent();
+    }
+    auto it = std::find(roots.begin(), roots.end(), &cur->gameObject());
+    key.push_back(static_cast<int>(it - roots.begin()));
+    std::reverse(key.begin(), key.end());
+    return key;
+}
+
+math::Rect intersect(const math::Rect& a, const math::Rect& b) {
+    if (a.width < 0) return b;
+    if (b.width < 0) return a;
+    float x0 = std::max(a.xMin(), b.xMin()), y0 = std::max(a.yMin(), b.yMin());
+    float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+struct Walk {
+    std::vector<EventSystem::GraphicEntry>& out;
+    Canvas* canvas;
+    const Camera* camera;
+
+    void visit(GameObject& g, float alpha, bool blocks, bool interactable, math::Rect clip, bool drawn) {
+        for (auto* group : g.getComponents<CanvasGroup>()) {
+            if (!group->enabled()) continue;
+            if (group->ignoreParentGroups) {
+                alpha = group->alpha;
+                blocks = group->blocksRaycasts;
+                interactable = group->interactable;
+            } else {
+                alpha *= group->alpha;
+                blocks = blocks && group->blocksRaycasts;
+                interactable = interactable && group->interactable;
+            }
+        }
+        bool hidesOwnGraphic = false;
+        bool clips = false;
+        for (auto& c : g.components()) {
+            if (!c->alive() || !c->enabled()) continue;
+            if (auto* m = dynamic_cast<Mask*>(c.get())) {
+                clips = true;
+                hidesOwnGraphic = hidesOwnGraphic || !m->showMaskGraphic;
+            } else if (dynamic_cast<RectMask2D*>(c.get())) {
+                clips = true;
+            }
+        }
+        for (auto& c : g.components()) {
+            auto* gr = dynamic_cast<Graphic*>(c.get());
+            if (!gr || !gr->alive() || !gr->enabled()) continue;
+            out.push_back({gr, canvas, alpha, blocks, interactable, clip, drawn && !hidesOwnGraphic});
+        }
+        if (clips)
+            if (auto* rt = g.getComponent<RectTransform>()) clip = intersect(clip, RectTransformUtility::screenRect(*rt, camera));
+        auto kids = g.transform().children();
+        for (Transform* t : kids)
+            if (t->gameObject().activeInHierarchy()) visit(t->gameObject(), alpha, blocks, interactable, clip, drawn);
+    }
+};
+
+}  // namespace
+
+EventSystem::EventSystem(Scene& scene) : SceneSystem(scene) {}
+
+EventSystem* EventSystem::current() {
+    Engine* e = Engine::current();
+    if (!e) return nullptr;
+    Scene& s = e->scene();
+    if (auto* es = s.findSystem<EventSystem>()) return es;
+    return &s.system<EventSystem>();
+}
+
+void EventSystem::addCanvas(Canvas& c) {
+    for (auto& r : canvases_)
+        if (r.get() == &c) return;
+    canvases_.emplace_back(&c);
+}
+
+void EventSystem::removeCanvas(Canvas& c) {
+    canvases_.erase(std::remove_if(canvases_.begin(), canvases_.end(),
+                                   [&](const Ref<Canvas>& r) { return !r || r.get() == &c; }),
+                    canvases_.end());
+}
+
+std::vector<Canvas*> EventSystem::rootCanvasesInDrawOrder() const {
+    struct Item {
+        Canvas* canvas;
+        int rank, order;
+        std::vector<int> key;
+    };
+    std::vector<Item> items;
+    std::vector<GameObject*> roots;
+    bool haveRoots = false;
+    for (auto& r : canvases_) {
+        Canvas* c = r.get();
+        if (!c || !c->isActiveAndEnabled() || !c->isRootCanvas()) continue;
+        if (!haveRoots) {
+            roots = scene().rootObjects();
+            haveRoots = true;
+        }
+        items.push_back({c, modeRank(c->effectiveRenderMode()), c->sortingOrder, hierarchyKey(c->transform(), roots)});
+    }
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        if (a.rank != b.rank) return a.rank < b.rank;
+        if (a.order != b.order) return a.order < b.order;
+        return a.key < b.key;
+    });
+    std::vector<Canvas*> out;
+    out.reserve(items.size());
+    for (auto& i : items) out.push_back(i.canvas);
+    return out;
+}
+
+std::vector<EventSystem::GraphicEntry> EventSystem::graphicsInDrawOrder() const {
+    std::vector<GraphicEntry> out;
+    for (Canvas* c : rootCanvasesInDrawOrder()) {
+        Walk w{out, c, c->eventCamera()};
+        w.visit(c->gameObject(), 1.0f, true, true, math::Rect{0, 0, -1, -1}, true);
+    }
+    return out;
+}
+
+void EventSystem::raycastAll(const PointerEventData& data, std::vector<RaycastResult>& out) const {
+    out.clear();
+    auto entries = graphicsInDrawOrder();
+    Vector2 p = data.position;
+    for (int i = static_cast<int>(entries.size()) - 1; i >= 0; --i) {
+        const GraphicEntry& e = entries[static_cast<std::size_t>(i)];
+        Graphic* g = e.graphic;
+        if (!g->raycastTarget || !e.blocksRaycasts) continue;
+        if (e.clip.width >= 0 && !e.clip.contains(p)) continue;
+        RectTransform* rt = g->rectTransform();
+        if (!rt) continue;
+        const Camera* cam = e.canvas->eventCamera();
+        Vector3 world;
+        if (!RectTransformUtility::screenPointToWorldPointInRectangle(*rt, p, cam, world)) continue;
+        Vector3 l = rt->transform().inverseTransformPoint(world);
+        Vector2 local{l.x, l.y};
+        if (!rt->rect().contains(local) || !g->raycastLocal(local)) continue;
+        float distance = 0;
+        if (cam) {
+            distance = glm::dot(world - cam->transform().position(), cam->transform().forward());
+            if (distance < 0) continue;
+        }
+        RaycastResult r;
+        r.gameObject = Ref<GameObject>(&g->gameObject());
+        r.graphic = Ref<Graphic>(g);
+        r.canvas = Ref<Canvas>(e.canvas);
+        r.sortingOrder = e.canvas->sortingOrder;
+        r.depth = i;
+        r.screenPosition = p;
+        r.worldPosition = world;
+        r.distance = distance;
+        out.push_back(std::move(r));
+    }
+}
+
+std::vector<RaycastResult> EventSystem::raycastAll(Vector2 screenPoint) const {
+    PointerEventData d;
+    d.position = screenPoint;
+    std::vector<RaycastResult> out;
+    raycastAll(d, out);
+    return out;
+}
+
+bool EventSystem::isPointerOverGameObject() const {
+    Vector3 p = Input::mousePosition();
+    return !raycastAll(Vector2(p.x, p.y)).empty();
+}
+
+GameObject* findEventHandler(GameObject* g, unsigned event) {
+    for (Transform* t = g ? &g->transform() : nullptr; t; t = t->parent()) {
+        GameObject& o = t->gameObject();
+        for (auto& c : o.components()) {
+            auto* ub = dynamic_cast<UIBehaviour*>(c.get());
+            if (ub && ub->alive() && ub->isActiveAndEnabled() && (ub->handledEvents() & event)) return &o;
+        }
+    }
+    return nullptr;
+}
+
+bool executeEvent(GameObject* g, unsigned event, PointerEventData& data) {
+    if (!g || !g->alive()) return false;
+    std::vector<Ref<UIBehaviour>> targets;
+    for (auto& c : g->components())
+        if (auto* ub = dynamic_cast<UIBehaviour*>(c.get())) targets.emplace_back(ub);
+    bool any = false;
+    for (auto& r : targets) {
+        UIBehaviour* ub = r.get();
+        if (!ub || !ub->isActiveAndEnabled() || !(ub->handledEvents() & event)) continue;
+        any = true;
+        switch (event) {
+            case PointerEvents::Down: ub->onPointerDown(data); break;
+            case PointerEvents::Up: ub->onPointerUp(data); break;
+            case PointerEvents::Click: ub->onPointerClick(data); break;
+            case PointerEvents::InitializeDrag: ub->onInitializePotentialDrag(data); break;
+            case PointerEvents::BeginDrag: ub->onBeginDrag(data); break;
+            case PointerEvents::Drag: ub->onDrag(data); break;
+            case PointerEvents::EndDrag: ub->onEndDrag(data); break;
+            case PointerEvents::Scroll: ub->onScroll(data); break;
+            default: break;
+        }
+    }
+    return any;
+}
+
+void EventSystem::setSelectedGameObject(GameObject* g) {
+    if (selected_.get() == g) return;
+    if (selecting_) {
+        Log::warning("EventSystem: selection changed while a selection change was running; ignored");
+        return;
+    }
+    selecting_ = true;
+    Ref<GameObject> old = selected_;
+    selected_ = Ref<GameObject>(g);
+    auto call = [](GameObject* o, bool select) {
+        if (!o) return;
+        std::vector<Ref<UIBehaviour>> comps;
+        for (auto& c : o->components())
+            if (auto* ub = dynamic_cast<UIBehaviour*>(c.get())) comps.emplace_back(ub);
+        for (auto& r : comps)
+            if (UIBehaviour* ub = r.get()) select ? ub->onSelect() : ub->onDeselect();
+    };
+    call(old.get(), false);
+    call(selected_.get(), true);
+    selecting_ = false;
+}
+
+void EventSystem::press(std::vector<RaycastResult>& hits) {
+    data_.pressPosition = data_.position;
+    data_.pointerPressRaycast = hits.empty() ? RaycastResult{} : hits.front();
+    data_.pointerCurrentRaycast = data_.pointerPressRaycast;
+    Ref<GameObject> over = data_.pointerPressRaycast.gameObject;
+    data_.pointerEnter = over;
+    data_.eligibleForClick = true;
+    data_.dragging = false;
+    data_.useDragThreshold = true;
+    data_.delta = Vector2(0);
+
+    // Pressing elsewhere than the selected object moves (or clears) the keyboard focus.
+    GameObject* selectTarget = nullptr;
+    for (Transform* t = over ? &over->transform() : nullptr; t && !selectTarget; t = t->parent())
+        for (auto& c : t->gameObject().components()) {
+            auto* ub = dynamic_cast<UIBehaviour*>(c.get());
+            if (ub && ub->alive() && ub->isActiveAndEnabled() && ub->wantsSelection()) {
+                selectTarget = &t->gameObject();
+                break;
+            }
+        }
+    if (selectTarget != selected_.get()) setSelectedGameObject(selectTarget);
+
+    GameObject* target = findEventHandler(over.get(), PointerEvents::Down);
+    if (target) executeEvent(target, PointerEvents::Down, data_);
+    else target = findEventHandler(over.get(), PointerEvents::Click);
+    data_.pointerPress = Ref<GameObject>(target);
+    data_.rawPointerPress = over;
+    data_.clickCount = 1;
+    GameObject* dragTarget = findEventHandler(over.get(), PointerEvents::Drag);
+    data_.pointerDrag = Ref<GameObject>(dragTarget);
+    if (dragTarget) executeEvent(dragTarget, PointerEvents::InitializeDrag, data_);
+}
+
+void EventSystem::drag() {
+    if (data_.delta == Vector2(0)) return;
+    GameObject* dragObj = data_.pointerDrag.get();
+    if (!dragObj) return;
+    if (!data_.dragging) {
+        Vector2 d = data_.position - data_.pressPosition;
+        float threshold = static_cast<float>(pixelDragThreshold);
+        if (data_.useDragThreshold && glm::dot(d, d) < threshold * threshold) return;
+        executeEvent(dragObj, PointerEvents::BeginDrag, data_);
+        data_.dragging = true;
+    }
+    // A drag handled by another object than the pressed one takes the press over: no click follows.
+    if (data_.pointerPress.get() != data_.pointerDrag.get()) {
+        if (GameObject* p = data_.pointerPress.get()) executeEvent(p, PointerEvents::Up, data_);
+        data_.eligibleForClick = false;
+        data_.pointerPress.reset();
+        data_.rawPointerPress.reset();
+    }
+    if (GameObject* dg = data_.pointerDrag.get()) executeEvent(dg, PointerEvents::Drag, data_);
+}
+
+void EventSystem::release(std::vector<RaycastResult>& hits) {
+    data_.pointerCurrentRaycast = hits.empty() ? RaycastResult{} : hits.front();
+    Ref<GameObject> over = data_.pointerCurrentRaycast.gameObject;
+    data_.pointerEnter = over;
+    Ref<GameObject> pressed = data_.pointerPress;
+    if (GameObject* p = pressed.get()) executeEvent(p, PointerEvents::Up, data_);
+    GameObject* clickHandler = findEventHandler(over.get(), PointerEvents::Click);
+    if (pressed && pressed.get() == clickHandler && data_.eligibleForClick)
+        executeEvent(pressed.get(), PointerEvents::Click, data_);
+    if (data_.dragging)
+        if (GameObject* dg = data_.pointerDrag.get()) executeEvent(dg, PointerEvents::EndDrag, data_);
+    data_.eligibleForClick = false;
+    data_.pointerPress.reset();
+    data_.rawPointerPress.reset();
+    data_.pointerDrag.reset();
+    data_.dragging = false;
+}
+
+void EventSystem::scroll(std::vector<RaycastResult>& hits) {
+    if (hits.empty()) return;
+    if (GameObject* h = findEventHandler(hits.front().gameObject.get(), PointerEvents::Scroll))
+        executeEvent(h, PointerEvents::Scroll, data_);
+}
+
+void EventSystem::updateSelected() {
+    GameObject* sel = selected_.get();
+    if (!sel) return;
+    if (!sel->activeInHierarchy()) {
+        setSelectedGameObject(nullptr);
+        return;
+    }
+    std::vector<Ref<UIBehaviour>> comps;
+    for (auto& c : sel->components())
+        if (auto* ub = dynamic_cast<UIBehaviour*>(c.get())) comps.emplace_back(ub);
+    for (auto& r : comps)
+        if (UIBehaviour* ub = r.get(); ub && ub->isActiveAndEnabled()) ub->onUpdateSelected();
+}
+
+void EventSystem::processPointer() {
+    Vector3 m = Input::mousePosition();
+    Vector2 pos{m.x, m.y};
+    data_.delta = hasLastPosition_ ? pos - lastPosition_ : Vector2(0);
+    data_.position = pos;
+    lastPosition_ = pos;
+    hasLastPosition_ = true;
+    data_.button = 0;
+    data_.scrollDelta = Input::mouseScrollDelta();
+
+    bool down = Input::getMouseButtonDown(0);
+    bool up = Input::getMouseButtonUp(0);
+    bool held = Input::getMouseButton(0);
+    bool wheel = data_.scrollDelta != Vector2(0);
+    std::vector<RaycastResult> hits;
+    if (down || up || wheel) raycastAll(data_, hits);
+
+    if (down) press(hits);
+    // On a release frame the last movement is delivered before the release.
+    if (!down && (held || up)) drag();
+    // Pressed and released within one frame: the release sees the same hits as the press.
+    if (up) release(hits);
+    if (wheel) scroll(hits);
+}
+
+void EventSystem::beginFrame() {
+    Canvas::updateCanvases(scene());
+    processPointer();
+    updateSelected();
+}
+
+void EventSystem::lateFrame() { Canvas::updateCanvases(scene()); }
+
+}  // namespace engine

@@ -1,0 +1,87 @@
+#pragma once
+// The scene's UI event system: keeps the active canvases, casts the pointer into them, and dispatches
+// press, release, click, drag and scroll events to the UI components under it. It runs in beginFrame,
+// after input is sampled. A click fires on release over the object that took the press (the press and
+// the release both on it, no drag taken over by another handler in between).
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+#include "platform/core/SceneSystem.h"
+#include "platform/ui/UIBehaviour.h"
+
+namespace engine {
+
+class Canvas;
+class Graphic;
+
+// The UI event dispatch of one scene.
+class EventSystem : public SceneSystem {
+public:
+    explicit EventSystem(Scene& scene);
+
+    // The event system of the running engine's scene (made on first use); nullptr without an engine.
+    static EventSystem* current();
+
+    // Pixels the pointer must move from the press before a drag begins.
+    int pixelDragThreshold = 10;
+
+    // True when the pointer is over a ray-cast target of an active canvas.
+    bool isPointerOverGameObject() const;
+    // Every UI hit at a screen point, topmost (drawn last) first.
+    std::vector<RaycastResult> raycastAll(Vector2 screenPoint) const;
+    void raycastAll(const PointerEventData& data, std::vector<RaycastResult>& out) const;
+
+    GameObject* currentSelectedGameObject() const { return selected_.get(); }
+    // Moves the keyboard focus (deselecting the previous object); nullptr clears it.
+    void setSelectedGameObject(GameObject* g);
+    // The pointer as of this frame's dispatch.
+    const PointerEventData& pointer() const { return data_; }
+
+    // Canvases register themselves while enabled.
+    void addCanvas(Canvas& c);
+    void removeCanvas(Canvas& c);
+    // Active root canvases in drawing order: world space, then screen space with a camera, then overlay;
+    // by sorting order within each, then by hierarchy order.
+    std::vector<Canvas*> rootCanvasesInDrawOrder() const;
+
+    // One drawn graphic with the state its ancestors give it.
+    struct GraphicEntry {
+        Graphic* graphic;
+        Canvas* canvas;      // root canvas
+        float alpha;         // product of the canvas groups above
+        bool blocksRaycasts;
+        bool interactable;
+        math::Rect clip;     // screen-pixel clip of the masks above; width < 0: none
+        bool drawn;          // false for a mask graphic that only clips
+    };
+    // Every active, enabled graphic of the active root canvases, in drawing order.
+    std::vector<GraphicEntry> graphicsInDrawOrder() const;
+
+    void beginFrame() override;
+    void lateFrame() override;
+
+    // Runs the pointer dispatch for the current input state (what beginFrame does, without the layout pass).
+    void processPointer();
+
+private:
+    void press(std::vector<RaycastResult>& hits);
+    void drag();
+    void release(std::vector<RaycastResult>& hits);
+    void scroll(std::vector<RaycastResult>& hits);
+    void updateSelected();
+
+    std::vector<Ref<Canvas>> canvases_;
+    PointerEventData data_;
+    Ref<GameObject> selected_;
+    Vector2 lastPosition_{0};
+    bool hasLastPosition_ = false;
+    bool selecting_ = false;
+};
+
+// Finds the nearest object, from `g` up, with an active UI component handling `event`; nullptr when none.
+GameObject* findEventHandler(GameObject* g, unsigned event);
+// Calls `event` on every active, enabled UI component of `g` that handles it. False when none did.
+bool executeEvent(GameObject* g, unsigned event, PointerEventData& data);
+
+}  // namespace engine

@@ -1,0 +1,52 @@
+#pragma once
+// A UI element that draws: its colour, whether it takes part in ray casts, and the geometry it builds in
+// its rect's local space.
+#include <memory>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/ui/UIBehaviour.h"
+
+namespace engine {
+
+class Texture;
+
+// A quad in a graphic's local space (corners bottom-left, top-left, top-right, bottom-right; a triangle
+// repeats its last corner).
+struct UiLocalQuad {
+    Vector2 pos[4];
+    Vector2 uv[4];
+    Color color;
+    std::shared_ptr<Texture> texture;
+};
+
+// The geometry a graphic builds for one frame.
+struct UiMesh {
+    std::vector<UiLocalQuad> quads;
+    void addQuad(const Vector2 (&pos)[4], const Vector2 (&uv)[4], const Color& c, const std::shared_ptr<Texture>& tex);
+    // An axis-aligned rectangle with a uv rectangle.
+    void addRect(const math::Rect& r, const math::Rect& uv, const Color& c, const std::shared_ptr<Texture>& tex);
+    void addTriangle(Vector2 a, Vector2 b, Vector2 c, Vector2 uva, Vector2 uvb, Vector2 uvc, const Color& col,
+                     const std::shared_ptr<Texture>& tex);
+};
+
+class Graphic : public UIBehaviour {
+public:
+    Color color = Color::white();
+    bool raycastTarget = true;
+    // Multiplies the colour when drawn; a selectable's colour transition sets it.
+    Color tint = Color::white();
+
+    // The root canvas this graphic draws on, or nullptr.
+    Canvas* canvas() const;
+    Color drawColor() const { return color * tint; }
+
+    // Builds the geometry. `pixelsPerUnit`: screen pixels per local unit (text rasterises at that scale).
+    virtual void populateMesh(UiMesh& mesh, float pixelsPerUnit) {}
+    // Whether a point of the rect (local space) hits the graphic; the rect test is done already.
+    virtual bool raycastLocal(Vector2 /*local*/) const { return true; }
+
+    void awake() override;
+};
+
+}  // namespace engine

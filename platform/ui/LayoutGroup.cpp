@@ -1,0 +1,240 @@
+#include "platform/ui/LayoutGroup.h"
+
+#include <algorithm>
+#include <climits>
+#include <functional>
+
+#include "platform/core/GameObject.h"
+#include "platform/ui/RectTransform.h"
+
+namespace engine {
+
+namespace {
+
+float layoutProperty(RectTransform& rect, const std::function<float(const UIBehaviour&)>& get, float fallback) {
+    float value = fallback;
+    int maxPriority = INT_MIN;
+    for (auto& c : rect.gameObject().components()) {
+        auto* ub = dynamic_cast<UIBehaviour*>(c.get());
+        if (!ub || !ub->alive() || !ub->isActiveAndEnabled()) continue;
+        int priority = ub->layoutPriority();
+        if (priority < 0 || priority < maxPriority) continue;
+        float prop = get(*ub);
+        if (!(prop >= 0)) continue;
+        if (priority > maxPriority) {
+            value = prop;
+            maxPriority = priority;
+        } else if (prop > value) {
+            value = prop;
+        }
+    }
+    return value;
+}
+
+void setChildAlongAxis(RectTransform& child, int axis, float pos, float size, float scale, bool setSize) {
+    Vector2 aMin = child.anchorMin(), aMax = child.anchorMax();
+    if (aMin != Vector2(0, 1) || aMax != Vector2(0, 1)) {
+        child.setAnchorMin({0, 1});
+        child.setAnchorMax({0, 1});
+    }
+    Vector2 sd = child.sizeDelta();
+    if (setSize) {
+        sd[axis] = size;
+        child.setSizeDelta(sd);
+    }
+    float s = sd[axis];
+    Vector2 ap = child.anchoredPosition();
+    ap[axis] = axis == 0 ? pos + s * child.pivot()[axis] * scale : -pos - s * (1 - child.pivot()[axis]) * scale;
+    child.setAnchoredPosition(ap);
+}
+
+}  // namespace
+
+float LayoutUtility::getMinSize(RectTransform& rect, int axis) {
+    return layoutProperty(rect, [axis](const UIBehaviour& u) { return u.minSize(axis); }, 0);
+}
+
+float LayoutUtility::getPreferredSize(RectTransform& rect, int axis) {
+    float mn = getMinSize(rect, axis);
+    float pref = layoutProperty(rect, [axis](const UIBehaviour& u) { return u.preferredSize(axis); }, 0);
+    return std::max(mn, pref);
+}
+
+float LayoutUtility::getFlexibleSize(RectTransform& rect, int axis) {
+    return layoutProperty(rect, [axis](const UIBehaviour& u) { return u.flexibleSize(axis); }, 0);
+}
+
+std::vector<RectTransform*> LayoutGroup::layoutChildren() const {
+    std::vector<RectTransform*> out;
+    for (Transform* t : transform().children()) {
+        GameObject& g = t->gameObject();
+        if (!g.activeInHierarchy()) continue;
+        auto* rt = g.getComponent<RectTransform>();
+        if (!rt) continue;
+        bool ignore = false;
+        for (auto* le : g.getComponents<LayoutElement>()) ignore = ignore || (le->enabled() && le->ignoreLayout);
+        if (!ignore) out.push_back(rt);
+    }
+    return out;
+}
+
+void HorizontalOrVerticalLayoutGroup::childSizes(RectTransform& child, int axis, float& min, float& preferred,
+                                                 float& flexible) const {
+    bool control = axis == 0 ? childControlWidth : childControlHeight;
+    bool expand = axis == 0 ? childForceExpandWidth : childForceExpandHeight;
+    if (!control) {
+        min = child.sizeDelta()[axis];
+        preferred = min;
+        flexible = 0;
+    } else {
+        min = LayoutUtility::getMinSize(child, axis);
+        preferred = LayoutUtility::getPreferredSize(child, axis);
+        flexible = LayoutUtility::getFlexibleSize(child, axis);
+    }
+    if (expand) flexible = std::max(flexible, 1.0f);
+}
+
+HorizontalOrVerticalLayoutGroup::Totals HorizontalOrVerticalLayoutGroup::totals(int axis) const {
+    float pad = static_cast<float>(axis == 0 ? padding.horizontal() : padding.vertical());
+    bool useScale = axis == 0 ? childScaleWidth : childScaleHeight;
+    bool across = vertical_ != (axis == 1);
+    Totals t{pad, pad, 0};
+    auto kids = layoutChildren();
+    for (RectTransform* c : kids) {
+        float mn, pref, flex;
+        childSizes(*c, axis, mn, pref, flex);
+        float scale = useScale ? c->transform().localScale()[axis] : 1.0f;
+        mn *= scale;
+        pref *= scale;
+        flex *= scale;
+        if (across) {
+            t.min = std::max(mn + pad, t.min);
+            t.preferred = std::max(pref + pad, t.preferred);
+            t.flexible = std::max(flex, t.flexible);
+        } else {
+            t.min += mn + spacing;
+            t.preferred += pref + spacing;
+            t.flexible += flex;
+        }
+    }
+    if (!across && !kids.empty()) {
+        t.min -= spacing;
+        t.preferred -= spacing;
+    }
+    t.preferred = std::max(t.min, t.preferred);
+    return t;
+}
+
+float HorizontalOrVerticalLayoutGroup::minSize(int axis) const { return totals(axis).min; }
+float HorizontalOrVerticalLayoutGroup::preferredSize(int axis) const { return totals(axis).preferred; }
+float HorizontalOrVerticalLayoutGroup::flexibleSize(int axis) const { return totals(axis).flexible; }
+
+float HorizontalOrVerticalLayoutGroup::startOffset(int axis, float requiredWithoutPadding) const {
+    auto* rt = rectTransform();
+    float available = rt ? rt->rect().size()[axis] : 0;
+    float required = requiredWithoutPadding + static_cast<float>(axis == 0 ? padding.horizontal() : padding.vertical());
+    float align = axis == 0 ? anchorX(childAlignment) : anchorYFromTop(childAlignment);
+    return static_cast<float>(axis == 0 ? padding.left : padding.top) + (available - required) * align;
+}
+
+void HorizontalOrVerticalLayoutGroup::setAlongAxis(int axis) {
+    auto* rt = rectTransform();
+    if (!rt) return;
+    float size = rt->rect().size()[axis];
+    bool control = axis == 0 ? childControlWidth : childControlHeight;
+    bool useScale = axis == 0 ? childScaleWidth : childScaleHeight;
+    float align = axis == 0 ? anchorX(childAlignment) : anchorYFromTop(childAlignment);
+    bool across = vertical_ != (axis == 1);
+    float pad = static_cast<float>(axis == 0 ? padding.horizontal() : padding.vertical());
+    auto kids = layoutChildren();
+    if (reverseArrangement) std::reverse(kids.begin(), kids.end());
+    if (across) {
+        float inner = size - pad;
+        for (RectTransform* c : kids) {
+            float mn, pref, flex;
+            childSizes(*c, axis, mn, pref, flex);
+            float scale = useScale ? c->transform().localScale()[axis] : 1.0f;
+            float required = std::max(mn, std::min(inner, flex > 0 ? size : pref));
+            float start = startOffset(axis, required * scale);
+            if (control) {
+                setChildAlongAxis(*c, axis, start, required, scale, true);
+            } else {
+                float offsetInCell = (required - c->sizeDelta()[axis]) * align;
+                setChildAlongAxis(*c, axis, start + offsetInCell, 0, scale, false);
+            }
+        }
+        return;
+    }
+    Totals t = totals(axis);
+    float pos = static_cast<float>(axis == 0 ? padding.left : padding.top);
+    float flexMultiplier = 0;
+    float surplus = size - t.preferred;
+    if (surplus > 0) {
+        if (t.flexible == 0) pos = startOffset(axis, t.preferred - pad);
+        else if (t.flexible > 0) flexMultiplier = surplus / t.flexible;
+    }
+    float minMaxLerp = 0;
+    if (t.min != t.preferred) minMaxLerp = math::clamp01((size - t.min) / (t.preferred - t.min));
+    for (RectTransform* c : kids) {
+        float mn, pref, flex;
+        childSizes(*c, axis, mn, pref, flex);
+        float scale = useScale ? c->transform().localScale()[axis] : 1.0f;
+        float childSize = math::lerpUnclamped(mn, pref, minMaxLerp) + flex * flexMultiplier;
+        if (control) {
+            setChildAlongAxis(*c, axis, pos, childSize, scale, true);
+        } else {
+            float offsetInCell = (childSize - c->sizeDelta()[axis]) * align;
+            setChildAlongAxis(*c, axis, pos + offsetInCell, 0, scale, false);
+        }
+        pos += childSize * scale + spacing;
+    }
+}
+
+void HorizontalOrVerticalLayoutGroup::arrange() {
+    setAlongAxis(0);
+    setAlongAxis(1);
+}
+
+void ContentSizeFitter::apply() {
+    auto* rt = rectTransform();
+    if (!rt) return;
+    for (int axis = 0; axis < 2; ++axis) {
+        FitMode fit = axis == 0 ? horizontalFit : verticalFit;
+        if (fit == FitMode::Unconstrained) continue;
+        float size = fit == FitMode::MinSize ? LayoutUtility::getMinSize(*rt, axis) : LayoutUtility::getPreferredSize(*rt, axis);
+        rt->setSizeWithCurrentAnchors(axis == 0 ? RectTransform::Axis::Horizontal : RectTransform::Axis::Vertical, size);
+    }
+}
+
+namespace {
+
+void fitSubtree(GameObject& g) {
+    for (Transform* t : g.transform().children())
+        if (t->gameObject().activeInHierarchy()) fitSubtree(t->gameObject());
+    for (auto* f : g.getComponents<ContentSizeFitter>())
+        if (f->isActiveAndEnabled()) f->apply();
+}
+
+void arrangeSubtree(GameObject& g) {
+    if (auto* rt = g.getComponent<RectTransform>()) rt->place();
+    for (auto* lg : g.getComponents<LayoutGroup>())
+        if (lg->isActiveAndEnabled()) lg->arrange();
+    auto kids = g.transform().children();
+    for (Transform* t : kids)
+        if (t->gameObject().activeInHierarchy()) arrangeSubtree(t->gameObject());
+}
+
+}  // namespace
+
+void LayoutRebuilder::layoutSubtree(GameObject& g) {
+    // Sizes first, children before parents; then positions, parents before children.
+    fitSubtree(g);
+    arrangeSubtree(g);
+}
+
+void LayoutRebuilder::forceRebuildLayoutImmediate(RectTransform& rect) {
+    rect.placeChain();
+    layoutSubtree(rect.gameObject());
+}
+
+}  // namespace engine

@@ -1,0 +1,220 @@
+#include "platform/ui/RectTransform.h"
+
+#include <vector>
+
+#include "platform/core/GameObject.h"
+#include "platform/ui/Canvas.h"
+
+namespace engine {
+
+namespace {
+Vector2 localXY(const Transform& t) {
+    Vector3 p = t.localPosition();
+    return {p.x, p.y};
+}
+}  // namespace
+
+RectTransform* RectTransform::parentRect() const {
+    Transform* p = transform().parent();
+    return p ? p->gameObject().getComponent<RectTransform>() : nullptr;
+}
+
+Vector2 RectTransform::parentSize() const {
+    RectTransform* p = parentRect();
+    return p ? p->rect().size() : Vector2(0);
+}
+
+Canvas* RectTransform::rootCanvas() const {
+    Canvas* found = nullptr;
+    for (const Transform* t = &transform(); t; t = t->parent())
+        if (auto* c = t->gameObject().getComponent<Canvas>()) found = c;
+    return found;
+}
+
+math::Rect RectTransform::rect() const {
+    Vector2 size = driver_ ? drivenSize_ : parentSize() * (anchorMax_ - anchorMin_) + sizeDelta_;
+    return {-size.x * pivot_.x, -size.y * pivot_.y, size.x, size.y};
+}
+
+Vector2 RectTransform::referencePoint(const math::Rect& parent) const {
+    Vector2 lo{parent.x, parent.y};
+    Vector2 size = parent.size();
+    Vector2 aMin = lo + anchorMin_ * size;
+    Vector2 aMax = lo + anchorMax_ * size;
+    return aMin + (aMax - aMin) * pivot_;
+}
+
+Vector2 RectTransform::anchoredPosition() const {
+    if (driver_) return anchoredPosition_;
+    if (!parentRect()) return localXY(transform());
+    if (hasPlaced_) return anchoredPosition_ + (localXY(transform()) - placed_);
+    return anchoredPosition_;
+}
+
+void RectTransform::absorbTransformMove() {
+    if (!driver_ && parentRect() && hasPlaced_) {
+        anchoredPosition_ = anchoredPosition();
+        placed_ = localXY(transform());
+    }
+}
+
+void RectTransform::place() {
+    if (driver_) return;
+    RectTransform* p = parentRect();
+    if (!p) {
+        hasPlaced_ = false;
+        return;
+    }
+    anchoredPosition_ = anchoredPosition();
+    Vector2 xy = referencePoint(p->rect()) + anchoredPosition_;
+    Vector3 lp = transform().localPosition();
+    if (lp.x != xy.x || lp.y != xy.y) transform().setLocalPosition({xy.x, xy.y, lp.z});
+    placed_ = xy;
+    hasPlaced_ = true;
+    placedParent_ = transform().parent();
+}
+
+void RectTransform::placeChain() {
+    std::vector<RectTransform*> chain;
+    for (RectTransform* r = this; r; r = r->parentRect()) chain.push_back(r);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if ((*it)->driver_) (*it)->driver_->placeRoot();
+        else (*it)->place();
+    }
+}
+
+void RectTransform::setAnchorMin(Vector2 v) {
+    absorbTransformMove();
+    anchorMin_ = v;
+    if (awake_) place();
+}
+
+void RectTransform::setAnchorMax(Vector2 v) {
+    absorbTransformMove();
+    anchorMax_ = v;
+    if (awake_) place();
+}
+
+void RectTransform::setPivot(Vector2 v) {
+    absorbTransformMove();
+    pivot_ = v;
+    if (awake_) place();
+}
+
+void RectTransform::setSizeDelta(Vector2 v) {
+    absorbTransformMove();
+    sizeDelta_ = v;
+    if (awake_) place();
+}
+
+void RectTransform::setAnchoredPosition(Vector2 v) {
+    if (!driver_ && !parentRect()) {
+        Vector3 lp = transform().localPosition();
+        transform().setLocalPosition({v.x, v.y, lp.z});
+        anchoredPosition_ = v;
+        return;
+    }
+    anchoredPosition_ = v;
+    if (hasPlaced_) placed_ = localXY(transform());
+    if (awake_) place();
+}
+
+Vector3 RectTransform::anchoredPosition3D() const {
+    Vector2 a = anchoredPosition();
+    return {a.x, a.y, transform().localPosition().z};
+}
+
+void RectTransform::setAnchoredPosition3D(const Vector3& v) {
+    Vector3 lp = transform().localPosition();
+    transform().setLocalPosition({lp.x, lp.y, v.z});
+    setAnchoredPosition({v.x, v.y});
+}
+
+Vector2 RectTransform::offsetMin() const { return anchoredPosition() - sizeDelta_ * pivot_; }
+
+Vector2 RectTransform::offsetMax() const { return anchoredPosition() + sizeDelta_ * (Vector2(1) - pivot_); }
+
+void RectTransform::setOffsetMin(Vector2 v) {
+    Vector2 offset = v - offsetMin();
+    absorbTransformMove();
+    sizeDelta_ -= offset;
+    Vector2 a = anchoredPosition() + offset * (Vector2(1) - pivot_);
+    setAnchoredPosition(a);
+}
+
+void RectTransform::setOffsetMax(Vector2 v) {
+    Vector2 offset = v - offsetMax();
+    absorbTransformMove();
+    sizeDelta_ += offset;
+    Vector2 a = anchoredPosition() + offset * pivot_;
+    setAnchoredPosition(a);
+}
+
+std::array<Vector3, 4> RectTransform::localCorners() const {
+    math::Rect r = rect();
+    return {Vector3(r.xMin(), r.yMin(), 0), Vector3(r.xMin(), r.yMax(), 0), Vector3(r.xMax(), r.yMax(), 0),
+            Vector3(r.xMax(), r.yMin(), 0)};
+}
+
+std::array<Vector3, 4> RectTransform::worldCorners() {
+    placeChain();
+    auto c = localCorners();
+    Matrix4x4 m = transform().localToWorldMatrix();
+    for (auto& p : c) p = Vector3(m * Vector4(p, 1));
+    return c;
+}
+
+void RectTransform::getWorldCorners(Vector3 out[4]) {
+    auto c = worldCorners();
+    for (int i = 0; i < 4; ++i) out[i] = c[i];
+}
+
+void RectTransform::getLocalCorners(Vector3 out[4]) const {
+    auto c = localCorners();
+    for (int i = 0; i < 4; ++i) out[i] = c[i];
+}
+
+void RectTransform::setSizeWithCurrentAnchors(Axis axis, float size) {
+    int i = axis == Axis::Horizontal ? 0 : 1;
+    Vector2 sd = sizeDelta_;
+    sd[i] = size - parentSize()[i] * (anchorMax_[i] - anchorMin_[i]);
+    setSizeDelta(sd);
+}
+
+void RectTransform::setInsetAndSizeFromParentEdge(Edge edge, float inset, float size) {
+    int axis = (edge == Edge::Top || edge == Edge::Bottom) ? 1 : 0;
+    bool end = edge == Edge::Top || edge == Edge::Right;
+    absorbTransformMove();
+    float anchor = end ? 1.0f : 0.0f;
+    anchorMin_[axis] = anchor;
+    anchorMax_[axis] = anchor;
+    sizeDelta_[axis] = size;
+    Vector2 a = anchoredPosition();
+    a[axis] = end ? -inset - size * (1 - pivot_[axis]) : inset + size * pivot_[axis];
+    setAnchoredPosition(a);
+}
+
+void RectTransform::awake() {
+    awake_ = true;
+    placeChain();
+}
+
+void RectTransform::onParentChanged() {
+    if (!awake_ || driver_) return;
+    Transform* parent = transform().parent();
+    if (hasPlaced_ && parent == placedParent_) return;
+    RectTransform* p = parentRect();
+    if (!p) {
+        hasPlaced_ = false;
+        placedParent_ = parent;
+        return;
+    }
+    // The Transform keeps its local (or world) pose across the move: read the anchored position from it.
+    Vector2 xy = localXY(transform());
+    anchoredPosition_ = xy - referencePoint(p->rect());
+    placed_ = xy;
+    hasPlaced_ = true;
+    placedParent_ = parent;
+}
+
+}  // namespace engine

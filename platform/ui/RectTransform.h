@@ -1,0 +1,91 @@
+#pragma once
+// The rectangle of a UI element, set beside its Transform: anchors in the parent's rect, a pivot, a size
+// and a position from the anchors. It writes the Transform's local x and y (z, rotation and scale stay the
+// Transform's own); moving the Transform directly (a tween, setParent keeping the world position) moves
+// the anchored position with it. A RectTransform whose parent has none keeps its Transform as it is and
+// reads its local x, y as the anchored position (world-space canvases are placed that way).
+#include <array>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+
+namespace engine {
+
+class Canvas;
+
+// A UI element's rectangle in its parent's.
+class RectTransform : public Component {
+public:
+    enum class Axis { Horizontal, Vertical };
+    enum class Edge { Left, Right, Top, Bottom };
+
+    Vector2 anchorMin() const { return anchorMin_; }
+    void setAnchorMin(Vector2 v);
+    Vector2 anchorMax() const { return anchorMax_; }
+    void setAnchorMax(Vector2 v);
+    Vector2 pivot() const { return pivot_; }
+    void setPivot(Vector2 v);
+    // Size relative to the anchors' span in the parent (the plain size when the anchors meet).
+    Vector2 sizeDelta() const { return sizeDelta_; }
+    void setSizeDelta(Vector2 v);
+    // Position of the pivot relative to the anchors' reference point.
+    Vector2 anchoredPosition() const;
+    void setAnchoredPosition(Vector2 v);
+    Vector3 anchoredPosition3D() const;
+    void setAnchoredPosition3D(const Vector3& v);
+    // Lower-left and upper-right corners relative to the lower-left and upper-right anchors.
+    Vector2 offsetMin() const;
+    void setOffsetMin(Vector2 v);
+    Vector2 offsetMax() const;
+    void setOffsetMax(Vector2 v);
+
+    // The rectangle in local space, relative to the pivot (x, y is its lower-left corner).
+    math::Rect rect() const;
+    // Corners in local space (z = 0) and in world space: bottom-left, top-left, top-right, bottom-right.
+    std::array<Vector3, 4> localCorners() const;
+    std::array<Vector3, 4> worldCorners();
+    void getWorldCorners(Vector3 out[4]);
+    void getLocalCorners(Vector3 out[4]) const;
+
+    // Sets the size along an axis keeping the anchors (sizeDelta changes so the rect has that size).
+    void setSizeWithCurrentAnchors(Axis axis, float size);
+    // Anchors to one edge of the parent at `inset` from it, with the given size along that axis.
+    void setInsetAndSizeFromParentEdge(Edge edge, float inset, float size);
+
+    // The parent's RectTransform, or nullptr.
+    RectTransform* parentRect() const;
+    // The size of the parent's rect (zero without a parent rect).
+    Vector2 parentSize() const;
+    // The root canvas above (or on) this object, or nullptr.
+    Canvas* rootCanvas() const;
+
+    // Writes the Transform's local x and y from the anchors and the parent rect.
+    void place();
+    // Places this rect and its ancestors, top down (before reading world positions).
+    void placeChain();
+
+    void awake() override;
+    void onParentChanged() override;
+
+private:
+    friend class Canvas;
+    friend void registerUiTypes();
+    Vector2 referencePoint(const math::Rect& parent) const;
+    // Takes a move of the Transform into the anchored position before another field changes.
+    void absorbTransformMove();
+
+    Vector2 anchorMin_{0.5f, 0.5f};
+    Vector2 anchorMax_{0.5f, 0.5f};
+    Vector2 pivot_{0.5f, 0.5f};
+    Vector2 sizeDelta_{100, 100};
+    Vector2 anchoredPosition_{0, 0};
+    Vector2 placed_{0, 0};   // local x, y this rect last wrote to the Transform
+    bool hasPlaced_ = false;
+    bool awake_ = false;     // setters place at once only after awake (not while loading or cloning)
+    Transform* placedParent_ = nullptr;
+    Ref<Canvas> driver_;     // a screen-space root canvas sizes this rect to the screen
+    Vector2 drivenSize_{0, 0};
+};
+
+}  // namespace engine

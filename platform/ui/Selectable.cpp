@@ -1,0 +1,62 @@
+#include "platform/ui/Selectable.h"
+
+#include "platform/core/GameObject.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Graphic.h"
+
+namespace engine {
+
+bool Selectable::isInteractable() const {
+    if (!interactable) return false;
+    for (const Transform* t = &transform(); t; t = t->parent()) {
+        bool stop = false;
+        for (auto* g : t->gameObject().getComponents<CanvasGroup>()) {
+            if (!g->enabled()) continue;
+            if (!g->interactable) return false;
+            stop = stop || g->ignoreParentGroups;
+        }
+        if (stop) break;
+    }
+    return true;
+}
+
+Graphic* Selectable::graphic() const {
+    if (Graphic* g = targetGraphic.get()) return g;
+    return getComponent<Graphic>();
+}
+
+void Selectable::onPointerDown(PointerEventData&) {
+    if (!isInteractable()) return;
+    pressed_ = true;
+    applyTint();
+}
+
+void Selectable::onPointerUp(PointerEventData&) {
+    pressed_ = false;
+    applyTint();
+}
+
+void Selectable::applyTint() {
+    Graphic* g = graphic();
+    if (!g) return;
+    if (transition != Transition::ColorTint) {
+        g->tint = Color::white();
+        return;
+    }
+    Color c = !isInteractable() ? disabledColor : pressed_ ? pressedColor : selected_ ? selectedColor : normalColor;
+    g->tint = c * colorMultiplier;
+}
+
+void Selectable::lateUpdate() { applyTint(); }
+
+void Selectable::onDisable() {
+    pressed_ = false;
+    if (Graphic* g = graphic()) g->tint = Color::white();
+}
+
+void Button::onPointerClick(PointerEventData&) {
+    if (!isActiveAndEnabled() || !isInteractable()) return;
+    onClick.invoke();
+}
+
+}  // namespace engine

@@ -1,0 +1,15 @@
+#pragma once
+// Nine alignment positions in a rectangle, upper-left to lower-right.
+namespace engine {
+
+enum class TextAnchor {
+    UpperLeft, UpperCenter, UpperRight,
+    MiddleLeft, MiddleCenter, MiddleRight,
+    LowerLeft, LowerCenter, LowerRight
+};
+
+// Horizontal fraction (0 left, 0.5 centre, 1 right) and vertical fraction (0 top, 0.5 middle, 1 bottom).
+inline float anchorX(TextAnchor a) { return static_cast<float>(static_cast<int>(a) % 3) * 0.5f; }
+inline float anchorYFromTop(TextAnchor a) { return static_cast<float>(static_cast<int>(a) / 3) * 0.5f; }
+
+}  // namespace engine

@@ -1,0 +1,75 @@
+#include "platform/ui/UiDraw.h"
+
+#include <cmath>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/render/Camera.h"
+#include "platform/render/UiDrawList.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/RectTransform.h"
+
+namespace engine {
+
+namespace {
+
+// Screen pixels per unit of the element's local y axis.
+float pixelsPerUnit(const Matrix4x4& m, RenderMode mode, const Camera* cam) {
+    Vector3 o = Vector3(m * Vector4(0, 0, 0, 1));
+    Vector3 y = Vector3(m * Vector4(0, 1, 0, 1));
+    if (mode == RenderMode::ScreenSpaceOverlay || !cam) return glm::length(Vector2(y - o));
+    Vector3 a = cam->worldToScreenPoint(o), b = cam->worldToScreenPoint(y);
+    if (a.z <= 0 || b.z <= 0) return 1;
+    return glm::length(Vector2(b - a));
+}
+
+}  // namespace
+
+void buildUiDrawList(Scene& scene, UiDrawList& out) {
+    auto* es = scene.findSystem<EventSystem>();
+    if (!es) return;
+    Canvas::updateCanvases(scene);
+    UiMesh mesh;
+    for (const auto& e : es->graphicsInDrawOrder()) {
+        if (!e.drawn || !(e.alpha > 0)) continue;
+        bool clipped = e.clip.width >= 0;
+        if (clipped && (e.clip.width <= 0 || e.clip.height <= 0)) continue;
+        RectTransform* rt = e.graphic->rectTransform();
+        if (!rt) continue;
+        RenderMode mode = e.canvas->effectiveRenderMode();
+        const Camera* cam = e.canvas->eventCamera();
+        if (mode == RenderMode::ScreenSpaceCamera && !cam) mode = RenderMode::ScreenSpaceOverlay;
+        Matrix4x4 m = rt->transform().localToWorldMatrix();
+        mesh.quads.clear();
+        e.graphic->populateMesh(mesh, pixelsPerUnit(m, mode, cam));
+        for (auto& q : mesh.quads) {
+            UiQuad u;
+            bool visible = true;
+            for (int i = 0; i < 4; ++i) {
+                Vector3 w = Vector3(m * Vector4(q.pos[i], 0, 1));
+                if (mode == RenderMode::ScreenSpaceOverlay) {
+                    u.corners[i] = {w.x, w.y, 0};
+                } else if (mode == RenderMode::ScreenSpaceCamera) {
+                    Vector3 s = cam->worldToScreenPoint(w);
+                    visible = visible && s.z > 0;
+                    u.corners[i] = {s.x, s.y, 0};
+                } else {
+                    u.corners[i] = w;
+                }
+                u.uvs[i] = q.uv[i];
+            }
+            if (!visible) continue;
+            u.color = q.color;
+            u.color.a *= e.alpha;
+            if (!(u.color.a > 0)) continue;
+            u.texture = q.texture;
+            u.worldSpace = mode == RenderMode::WorldSpace;
+            u.clip = clipped ? e.clip : math::Rect{};
+            out.quads.push_back(std::move(u));
+        }
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/assets/Resources.h"
+#include "platform/core/Screen.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/RectTransformUtility.h"
+#include "tests/platform/ui_support.h"
+
+using namespace engine;
+using uitest::UiScene;
+
+namespace {
+
+void expectNear(Vector3 a, Vector3 b, float eps = 1e-3f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+void expectNear(Vector2 a, Vector2 b, float eps = 1e-3f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+}
+
+TEST(UiCanvasScaler, ScaleFactorMatchesWidthHeightOrALogBlend) {
+    struct Case {
+        Vector2 screen;
+        float match;
+        float scale;
+    };
+    const Case cases[] = {
+        {{540, 960}, 0, 0.5f},        {{540, 960}, 1, 0.5f},       {{1080, 1080}, 0, 1.0f},
+        {{1080, 1080}, 1, 0.5625f},   {{1080, 1080}, 0.5f, 0.75f}, {{2160, 1920}, 0.5f, std::sqrt(2.0f)},
+        {{1080, 1080}, 7, 0.5625f},   // match clamped to 1
+    };
+    CanvasScaler s;
+    s.referenceResolution = {1080, 1920};
+    for (const auto& c : cases) {
+        s.matchWidthOrHeight = c.match;
+        EXPECT_NEAR(s.computeScaleFactor(c.screen), c.scale, 1e-5) << c.screen.x << "x" << c.screen.y << " match " << c.match;
+    }
+    // A reference of zero would divide by zero: the factor stays finite and positive.
+    s.referenceResolution = {0, 0};
+    float f = s.computeScaleFactor({540, 960});
+    EXPECT_TRUE(std::isfinite(f) && f > 0);
+    s.uiScaleMode = CanvasScaler::ScaleMode::ConstantPixelSize;
+    s.scaleFactor = 2;
+    EXPECT_EQ(s.computeScaleFactor({540, 960}), 2);
+}
+
+TEST(UiRectTransform, OverlayCanvasCoversTheScreenInCanvasUnits) {
+    UiScene s;
+    auto* rt = s.canvasObject->getComponent<RectTransform>();
+    EXPECT_EQ(rt->rect(), (math::Rect{-540, -960, 1080, 1920}));
+    EXPECT_EQ(s.canvas->scaleFactor(), 0.5f);
+    auto c = rt->worldCorners();
+    expectNear(c[0], {0, 0, 0});
+    expectNear(c[2], {540, 960, 0});
+    Screen::setSize(1080, 1080);
+    Canvas::forceUpdateCanvases();
+    EXPECT_EQ(rt->rect().size(), Vector2(1080, 1080));
+    expectNear(rt->worldCorners()[2], {1080, 1080, 0});
+}
+
+TEST(UiRectTransform, CornersAndConversionsMatchHandComputedValues) {
+    UiScene s;
+    struct Case {
+        const char* name;
+        Vector2 anchorMin, anchorMax, pivot, sizeDelta, anchoredPosition;
+        math::Rect rect;          // local
+        Vector3 bottomLeft, topRight;  // screen pixels
+    };
+    const Case cases[] = {
+        // Bottom-left anchors: the canvas's lower-left corner is local (-540, -960).
+        {"corner", {0, 0}, {0, 0}, {0, 0}, {100, 100}, {10, 20}, {0, 0, 100, 100}, {5, 10, 0}, {55, 60, 0}},
+        {"centre", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 100}, {0, 0}, {-100, -50, 200, 100},
+         {220, 455, 0}, {320, 505, 0}},
+        // Stretched over the canvas less 10/20 at the lower left and 30/40 at the upper right.
+        {"stretch", {0, 0}, {1, 1}, {0.5f, 0.5f}, {-40, -60}, {-10, -10}, {-520, -930, 1040, 1860},
+         {5, 10, 0}, {525, 940, 0}},
+        // Top-right pivot at the top-right anchor, 20 units in.
+        {"top right", {1, 1}, {1, 1}, {1, 1}, {200, 100}, {-20, -20}, {-200, -100, 200, 100}, {430, 900, 0},
+         {530, 950, 0}},
+        // Stretched across the top edge, 150 high, pivot on the top edge.
+        {"top bar", {0, 1}, {1, 1}, {0.5f, 1}, {0, 150}, {0, 0}, {-540, -150, 1080, 150}, {0, 885, 0},
+         {540, 960, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RectTransform* rt = s.rect(c.name, nullptr, c.anchorMin, c.anchorMax, c.pivot, c.sizeDelta, c.anchoredPosition);
+        EXPECT_EQ(rt->rect(), c.rect);
+        auto corners = rt->worldCorners();
+        expectNear(corners[0], c.bottomLeft);
+        expectNear(corners[2], c.topRight);
+        // The screen point a quarter of the way in maps back to the same local point.
+        Vector2 screen = Vector2(c.bottomLeft) + (Vector2(c.topRight) - Vector2(c.bottomLeft)) * 0.25f;
+        Vector2 local;
+        ASSERT_TRUE(RectTransformUtility::screenPointToLocalPointInRectangle(*rt, screen, nullptr, local));
+        expectNear(local, Vector2(c.rect.x, c.rect.y) + c.rect.size() * 0.25f);
+        EXPECT_TRUE(RectTransformUtility::rectangleContainsScreenPoint(*rt, screen));
+        EXPECT_FALSE(RectTransformUtility::rectangleContainsScreenPoint(*rt, Vector2(c.topRight) + Vector2(1)));
+    }
+}
+
+TEST(UiRectTransform, OffsetsNestedPivotsAndEdges) {
+    UiScene s;
+    RectTransform* stretch = s.rect("stretch", nullptr, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    stretch->setOffsetMin({10, 20});
+    stretch->setOffsetMax({-30, -40});
+    EXPECT_EQ(stretch->rect(), (math::Rect{-520, -930, 1040, 1860}));
+    expectNear(stretch->sizeDelta(), {-40, -60});
+    expectNear(stretch->anchoredPosition(), {-10, -10});
+    expectNear(stretch->offsetMin(), {10, 20});
+    expectNear(stretch->offsetMax(), {-30, -40});
+
+    // Parent 400 x 200 with its top-right pivot at (100, 50) from the centre; child at its top middle.
+    RectTransform* parent = s.rect("parent", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {1, 1}, {400, 200}, {100, 50});
+    RectTransform* child = s.rect("child", &parent->gameObject(), {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {50, 20}, {0, -10});
+    expectNear(child->transform().localPosition(), {-200, -10, 0});
+    auto c = child->worldCorners();
+    expectNear(c[0], {207.5f, 490, 0});
+    expectNear(c[2], {232.5f, 500, 0});
+
+    child->setSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, 80);
+    EXPECT_EQ(child->rect().width, 80);
+    child->setInsetAndSizeFromParentEdge(RectTransform::Edge::Left, 10, 60);
+    EXPECT_EQ(child->anchorMin().x, 0);
+    EXPECT_EQ(child->anchorMax().x, 0);
+    // Parent left edge is local x -400; the child spans 10..70 from it.
+    auto cl = child->localCorners();
+    Vector3 left = child->transform().localPosition() + cl[0];
+    EXPECT_NEAR(left.x, -390, 1e-3);
+    EXPECT_NEAR(child->rect().width, 60, 1e-4);
+}
+
+TEST(UiRectTransform, MovingTheTransformMovesTheAnchoredPosition) {
+    UiScene s;
+    RectTransform* rt = s.rect("r", nullptr, {0, 0}, {0, 0}, {0.5f, 0.5f}, {100, 100}, {10, 20});
+    Transform& t = rt->transform();
+    t.setLocalPosition(t.localPosition() + Vector3(5, -3, 7));
+    expectNear(rt->anchoredPosition(), {15, 17});
+    s.h.step();
+    expectNear(rt->anchoredPosition(), {15, 17});
+    EXPECT_EQ(t.localPosition().z, 7);
+    // A new anchor keeps the anchored position, so the Transform follows the anchor.
+    rt->setAnchorMin({1, 1});
+    rt->setAnchorMax({1, 1});
+    expectNear(t.localPosition(), {540 + 15, 960 + 17, 7});
+    // Re-parenting keeping the world position reads the anchored position from the new parent.
+    RectTransform* other = s.rect("other", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {10, 10}, {100, 0});
+    Vector3 world = t.position();
+    t.setParent(&other->transform(), true);
+    expectNear(t.position(), world);
+    s.h.step();
+    expectNear(t.position(), world);
+    expectNear(rt->anchoredPosition(), {555 - 100 - 5, 977 - 5});
+}
+
+TEST(UiRectTransform, SceneFileOffsetsApplyAfterTheOtherFields) {
+    engine::testing::Harness h(540, 960);
+    ASSERT_TRUE(h.load("tests/ui_rects")) << h.loadError();
+    h.step();
+    auto* bar = h.component<RectTransform>("Canvas/bar");
+    ASSERT_NE(bar, nullptr);
+    // offsetMin/offsetMax with a pivot written after them in the file.
+    EXPECT_EQ(bar->rect(), (math::Rect{-1040, -80, 1040, 100}));
+    expectNear(bar->offsetMin(), {20, 30});
+    expectNear(bar->offsetMax(), {-20, 130});
+    auto c = bar->worldCorners();
+    expectNear(c[0], {10, 15, 0});
+    expectNear(c[2], {530, 65, 0});
+
+    // A copy of a placed rect keeps its anchored position, moves included.
+    auto* badge = h.component<RectTransform>("Canvas/bar/badge");
+    ASSERT_NE(badge, nullptr);
+    badge->transform().setLocalPosition(badge->transform().localPosition() + Vector3(3, 4, 0));
+    GameObject* copy = instantiate(badge->gameObject(), &bar->transform());
+    auto* rt = copy->getComponent<RectTransform>();
+    expectNear(rt->anchoredPosition(), badge->anchoredPosition());
+    expectNear(rt->transform().position(), badge->transform().position());
+}
+
+TEST(UiRectTransform, CameraConversions) {
+    UiScene s;
+    GameObject* camObj = s.h.scene().createObject("Main Camera");
+    camObj->setTag("MainCamera");
+    camObj->transform().setPosition({0, 0, -10});
+    auto* cam = camObj->addComponent<Camera>();
+    cam->fieldOfView = 60;
+    const float pxPerUnit = 480.0f / (10.0f * std::tan(30.0f * math::Deg2Rad));  // at distance 10
+
+    // World to the overlay canvas: the world origin is the screen centre, canvas-local (0, 0).
+    auto* canvasRect = s.canvasObject->getComponent<RectTransform>();
+    Vector2 local;
+    ASSERT_TRUE(RectTransformUtility::worldToLocalPointInRectangle(*canvasRect, {0, 0, 0}, cam, local));
+    expectNear(local, {0, 0});
+    ASSERT_TRUE(RectTransformUtility::worldToLocalPointInRectangle(*canvasRect, {1, 0, 0}, nullptr, local));
+    expectNear(local, {pxPerUnit * 2, 0}, 1e-2f);
+
+    // A world-space canvas at the origin, 0.01 world units per canvas unit.
+    GameObject* worldCanvas = s.h.scene().createObject("Tip");
+    worldCanvas->addComponent<Canvas>()->renderMode = RenderMode::WorldSpace;
+    auto* wrt = worldCanvas->getComponent<RectTransform>();
+    wrt->setSizeDelta({200, 100});
+    worldCanvas->transform().setLocalScale(Vector3(0.01f));
+    Canvas::forceUpdateCanvases();
+    ASSERT_TRUE(RectTransformUtility::screenPointToLocalPointInRectangle(*wrt, {270 + pxPerUnit, 480}, cam, local));
+    expectNear(local, {100, 0}, 1e-2f);
+    auto hits = s.events().raycastAll({270 + pxPerUnit * 0.5f, 480});
+    EXPECT_TRUE(hits.empty());  // no graphic yet
+    worldCanvas->addComponent<Image>();
+    hits = s.events().raycastAll({270 + pxPerUnit * 0.5f, 480});
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_NEAR(hits[0].distance, 10, 1e-3);
+    expectNear(hits[0].worldPosition, {0.5f, 0, 0}, 1e-3f);
+
+    // A canvas 10 units in front of the camera fills the view.
+    GameObject* camCanvas = s.h.scene().createObject("CameraCanvas");
+    auto* cc = camCanvas->addComponent<Canvas>();
+    cc->renderMode = RenderMode::ScreenSpaceCamera;
+    cc->worldCamera = Ref<Camera>(cam);
+    cc->planeDistance = 10;
+    auto* scaler = camCanvas->addComponent<CanvasScaler>();
+    scaler->referenceResolution = {1080, 1920};
+    Canvas::forceUpdateCanvases();
+    auto* crt = camCanvas->getComponent<RectTransform>();
+    expectNear(camCanvas->transform().position(), {0, 0, 0});
+    ASSERT_TRUE(RectTransformUtility::screenPointToLocalPointInRectangle(*crt, {270, 960}, cam, local));
+    expectNear(local, {0, 960}, 1e-2f);
+    ASSERT_TRUE(RectTransformUtility::screenPointToLocalPointInRectangle(*crt, {540, 480}, cam, local));
+    expectNear(local, {540, 0}, 1e-2f);
+    expectNear(Vector3(RectTransformUtility::worldToScreenPoint(cam, crt->worldCorners()[2]), 0), {540, 960, 0}, 1e-2f);
+}
+
+}  // namespace
