@@ -19,3 +19,13 @@ execute_process(COMMAND ${EXE} run no/such/scene --frames 1 RESULT_VARIABLE rc E
 if(NOT rc EQUAL 1)
   message(FATAL_ERROR "missing scene should exit 1, got ${rc}")
 endif()
+# A headless screenshot of the render test scene (skipped where no offscreen OpenGL can be had).
+set(shot ${CMAKE_CURRENT_BINARY_DIR}/cli-render.png)
+file(REMOVE ${shot})
+execute_process(COMMAND ${EXE} run tests/render_scene --frames 3 --screenshot ${shot} RESULT_VARIABLE rc
+  OUTPUT_QUIET ERROR_VARIABLE err)
+if(rc EQUAL 1 AND err MATCHES "cannot render a screenshot")
+  message(STATUS "screenshot skipped: ${err}")
+elseif(NOT rc EQUAL 0 OR NOT EXISTS ${shot})
+  message(FATAL_ERROR "screenshot run failed: ${rc} ${err}")
+endif()

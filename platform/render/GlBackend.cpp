@@ -1,0 +1,561 @@
+#include "platform/render/GlBackend.h"
+
+#include <epoxy/gl.h>
+
+#include <unordered_map>
+
+#include "platform/core/Log.h"
+
+namespace engine {
+
+namespace {
+
+static_assert(sizeof(RenderVertex) == 12 * sizeof(float), "vertex layout is 12 floats");
+
+const char* kVertexShader = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uMvp;
+uniform mat4 uModel;
+uniform mat3 uNormalMat;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vWorld = (uModel * vec4(aPos, 1.0)).xyz;
+    vNormal = uNormalMat * aNormal;
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uMvp * vec4(aPos, 1.0);
+}
+)";
+
+const char* kFragmentShader = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+uniform vec4 uColor;
+uniform sampler2D uTex;
+uniform vec4 uTexST;
+uniform int uLit;
+uniform int uHasLight;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform float uCutoff;
+uniform int uPremul;
+uniform int uFogMode;
+uniform vec3 uFogColor;
+uniform vec3 uFogParams;
+uniform vec3 uCamPos;
+out vec4 fragColor;
+void main() {
+    vec4 c = texture(uTex, vUv * uTexST.xy + uTexST.zw) * uColor * vColor;
+    if (c.a < uCutoff) discard;
+    if (uLit == 1) {
+        vec3 n = normalize(vNormal);
+        if (!gl_FrontFacing) n = -n;
+        vec3 light = uAmbient;
+        if (uHasLight == 1) {
+            vec3 l = -normalize(uLightDir);
+            float d = max(dot(n, l), 0.0);
+            vec3 v = normalize(uCamPos - vWorld);
+            vec3 h = normalize(l + v);
+            float s = d > 0.0 ? pow(max(dot(n, h), 0.0), 32.0) * 0.25 : 0.0;
+            c.rgb = c.rgb * (light + uLightColor * d) + uLightColor * s;
+        } else {
+            c.rgb = c.rgb * light;
+        }
+    }
+    if (uFogMode > 0) {
+        float dist = length(vWorld - uCamPos);
+        float f = 1.0;
+        if (uFogMode == 1) f = (uFogParams.y - dist) / max(uFogParams.y - uFogParams.x, 0.0001);
+        else if (uFogMode == 2) f = exp(-uFogParams.z * dist);
+        else f = exp(-(uFogParams.z * dist) * (uFogParams.z * dist));
+        c.rgb = mix(uFogColor, c.rgb, clamp(f, 0.0, 1.0));
+    }
+    if (uPremul == 1) c.rgb *= c.a;
+    fragColor = c;
+}
+)";
+
+GLenum blendFactor(BlendMode m) {
+    switch (m) {
+        case BlendMode::Zero: return GL_ZERO;
+        case BlendMode::One: return GL_ONE;
+        case BlendMode::DstColor: return GL_DST_COLOR;
+        case BlendMode::SrcColor: return GL_SRC_COLOR;
+        case BlendMode::OneMinusDstColor: return GL_ONE_MINUS_DST_COLOR;
+        case BlendMode::SrcAlpha: return GL_SRC_ALPHA;
+        case BlendMode::OneMinusSrcColor: return GL_ONE_MINUS_SRC_COLOR;
+        case BlendMode::DstAlpha: return GL_DST_ALPHA;
+        case BlendMode::OneMinusDstAlpha: return GL_ONE_MINUS_DST_ALPHA;
+        case BlendMode::SrcAlphaSaturate: return GL_SRC_ALPHA_SATURATE;
+        case BlendMode::OneMinusSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+    }
+    return GL_ONE;
+}
+
+struct GpuMesh {
+    std::weak_ptr<const Mesh> owner;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    std::uint64_t version = 0;
+    std::size_t vertexCount = 0, sourceIndexCount = 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;  // first index, count per sub-mesh
+};
+
+struct GpuTexture {
+    std::weak_ptr<const Texture> owner;
+    GLuint tex = 0;
+    std::uint64_t version = 0;
+    int width = 0, height = 0;
+};
+
+void vertexLayout() {
+    const GLsizei stride = sizeof(RenderVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(RenderVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(RenderVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(RenderVertex, uv)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(RenderVertex, color)));
+}
+
+GLuint compile(GLenum type, const std::string& src, std::string* error) {
+    GLuint s = glCreateShader(type);
+    const char* p = src.c_str();
+    glShaderSource(s, 1, &p, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(s, sizeof log - 1, nullptr, log);
+        if (error) *error = std::string("shader compile failed: ") + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+}  // namespace
+
+struct GlBackend::Impl {
+    Target target = Target::Window;
+    GLuint program = 0;
+    struct {
+        GLint mvp, model, normalMat, color, tex, texST, lit, hasLight, lightDir, lightColor, ambient, cutoff, premul,
+            fogMode, fogColor, fogParams, camPos;
+    } u{};
+    GLuint dynVao = 0, dynVbo = 0, dynIbo = 0;
+    GLuint fbo = 0, colorRb = 0, depthRb = 0;
+    int fbWidth = 0, fbHeight = 0;
+    int lastWidth = 0, lastHeight = 0;
+    long frames = 0;
+    std::unordered_map<const Mesh*, GpuMesh> meshes;
+    std::unordered_map<const Texture*, GpuTexture> textures;
+    std::shared_ptr<Texture> white = std::make_shared<Texture>(1, 1, Color::white());
+
+    ~Impl() {
+        for (auto& [k, m] : meshes) release(m);
+        for (auto& [k, t] : textures) glDeleteTextures(1, &t.tex);
+        glDeleteVertexArrays(1, &dynVao);
+        glDeleteBuffers(1, &dynVbo);
+        glDeleteBuffers(1, &dynIbo);
+        releaseFbo();
+        if (program) glDeleteProgram(program);
+    }
+
+    static void release(GpuMesh& m) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+    }
+
+    void releaseFbo() {
+        if (fbo) glDeleteFramebuffers(1, &fbo);
+        if (colorRb) glDeleteRenderbuffers(1, &colorRb);
+        if (depthRb) glDeleteRenderbuffers(1, &depthRb);
+        fbo = colorRb = depthRb = 0;
+    }
+
+    bool init(std::string* error) {
+        std::string header = epoxy_is_desktop_gl() ? "#version 330 core\n" : "#version 300 es\nprecision highp float;\n";
+        if (!epoxy_is_desktop_gl() ? epoxy_gl_version() < 30 : epoxy_gl_version() < 33) {
+            if (error) *error = "OpenGL 3.3 or OpenGL ES 3 is needed, the context has " + std::to_string(epoxy_gl_version());
+            return false;
+        }
+        GLuint vs = compile(GL_VERTEX_SHADER, header + kVertexShader, error);
+        if (!vs) return false;
+        GLuint fs = compile(GL_FRAGMENT_SHADER, header + kFragmentShader, error);
+        if (!fs) {
+            glDeleteShader(vs);
+            return false;
+        }
+        program = glCreateProgram();
+        glAttachShader(program, vs);
+        glAttachShader(program, fs);
+        glLinkProgram(program);
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        GLint ok = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char log[2048] = {};
+            glGetProgramInfoLog(program, sizeof log - 1, nullptr, log);
+            if (error) *error = std::string("shader link failed: ") + log;
+            return false;
+        }
+        auto loc = [&](const char* n) { return glGetUniformLocation(program, n); };
+        u = {loc("uMvp"),      loc("uModel"),    loc("uNormalMat"), loc("uColor"),    loc("uTex"),     loc("uTexST"),
+             loc("uLit"),      loc("uHasLight"), loc("uLightDir"),  loc("uLightColor"), loc("uAmbient"), loc("uCutoff"),
+             loc("uPremul"),   loc("uFogMode"),  loc("uFogColor"),  loc("uFogParams"), loc("uCamPos")};
+        glGenVertexArrays(1, &dynVao);
+        glGenBuffers(1, &dynVbo);
+        glGenBuffers(1, &dynIbo);
+        glBindVertexArray(dynVao);
+        glBindBuffer(GL_ARRAY_BUFFER, dynVbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, dynIbo);
+        vertexLayout();
+        glBindVertexArray(0);
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        return true;
+    }
+
+    void ensureTarget(int w, int h) {
+        if (target == Target::Window) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            return;
+        }
+        if (!fbo || fbWidth != w || fbHeight != h) {
+            releaseFbo();
+            glGenFramebuffers(1, &fbo);
+            glGenRenderbuffers(1, &colorRb);
+            glGenRenderbuffers(1, &depthRb);
+            glBindRenderbuffer(GL_RENDERBUFFER, colorRb);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+            glBindRenderbuffer(GL_RENDERBUFFER, depthRb);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb);
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+                Log::error("offscreen framebuffer incomplete");
+            fbWidth = w;
+            fbHeight = h;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    }
+
+    GLuint texture(const std::shared_ptr<Texture>& t) {
+        const Texture* key = t ? t.get() : white.get();
+        const std::shared_ptr<Texture>& src = t ? t : white;
+        GpuTexture& g = textures[key];
+        if (g.owner.expired() || g.owner.lock().get() != key) {
+            if (g.tex) glDeleteTextures(1, &g.tex);
+            g = GpuTexture{};
+            g.owner = src;
+        }
+        if (!g.tex) glGenTextures(1, &g.tex);
+        glBindTexture(GL_TEXTURE_2D, g.tex);
+        if (g.version != src->version() || g.width != src->width() || g.height != src->height()) {
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, src->width(), src->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         src->data().data());
+            g.version = src->version();
+            g.width = src->width();
+            g.height = src->height();
+        }
+        GLint filter = src->filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+        GLint wrap = src->wrapMode == TextureWrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        return g.tex;
+    }
+
+    GpuMesh& mesh(const std::shared_ptr<Mesh>& m) {
+        GpuMesh& g = meshes[m.get()];
+        if (g.owner.expired() || g.owner.lock().get() != m.get()) {
+            release(g);
+            g = GpuMesh{};
+            g.owner = m;
+        }
+        std::size_t indexCount = 0;
+        for (auto& s : m->subMeshes) indexCount += s.size();
+        if (g.vao && g.version == m->version() && g.vertexCount == m->vertices.size() && g.sourceIndexCount == indexCount)
+            return g;
+        if (!g.vao) {
+            glGenVertexArrays(1, &g.vao);
+            glGenBuffers(1, &g.vbo);
+            glGenBuffers(1, &g.ibo);
+        }
+        const std::size_t n = m->vertices.size();
+        std::vector<RenderVertex> verts(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            verts[i].position = m->vertices[i];
+            if (i < m->normals.size()) verts[i].normal = m->normals[i];
+            if (i < m->uv.size()) verts[i].uv = m->uv[i];
+            if (i < m->colors.size()) verts[i].color = m->colors[i];
+        }
+        // Triangles that point past the vertices are left out rather than handed to the driver.
+        std::vector<std::uint32_t> idx;
+        idx.reserve(indexCount);
+        g.ranges.clear();
+        for (auto& s : m->subMeshes) {
+            auto first = static_cast<std::uint32_t>(idx.size());
+            for (std::size_t t = 0; t + 2 < s.size(); t += 3)
+                if (s[t] < n && s[t + 1] < n && s[t + 2] < n) idx.insert(idx.end(), {s[t], s[t + 1], s[t + 2]});
+            g.ranges.emplace_back(first, static_cast<std::uint32_t>(idx.size()) - first);
+        }
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(RenderVertex)), verts.data(),
+                     GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
+                     GL_STATIC_DRAW);
+        vertexLayout();
+        glBindVertexArray(0);
+        g.version = m->version();
+        g.vertexCount = n;
+        g.sourceIndexCount = indexCount;
+        return g;
+    }
+
+    void sweep() {
+        for (auto it = meshes.begin(); it != meshes.end();)
+            if (it->second.owner.expired()) {
+                release(it->second);
+                it = meshes.erase(it);
+            } else {
+                ++it;
+            }
+        for (auto it = textures.begin(); it != textures.end();)
+            if (it->second.owner.expired()) {
+                glDeleteTextures(1, &it->second.tex);
+                it = textures.erase(it);
+            } else {
+                ++it;
+            }
+    }
+
+    void uploadDynamic(const std::vector<RenderVertex>& v, const std::vector<std::uint32_t>& i) {
+        glBindVertexArray(dynVao);
+        glBindBuffer(GL_ARRAY_BUFFER, dynVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(RenderVertex)), v.data(),
+                     GL_STREAM_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, dynIbo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(i.size() * sizeof(std::uint32_t)), i.data(),
+                     GL_STREAM_DRAW);
+    }
+
+    void setMatrices(const Matrix4x4& viewProj, const Matrix4x4& model) {
+        Matrix4x4 mvp = viewProj * model;
+        glm::mat3 m3(model);
+        glm::mat3 nm = std::fabs(glm::determinant(m3)) > 1e-12f ? glm::transpose(glm::inverse(m3)) : m3;
+        glUniformMatrix4fv(u.mvp, 1, GL_FALSE, &mvp[0][0]);
+        glUniformMatrix4fv(u.model, 1, GL_FALSE, &model[0][0]);
+        glUniformMatrix3fv(u.normalMat, 1, GL_FALSE, &nm[0][0]);
+    }
+
+    void setMaterial(const Material& m, bool lit, bool cull) {
+        if (m.blends()) {
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(blendFactor(m.srcBlend()), blendFactor(m.dstBlend()), GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        } else {
+            glDisable(GL_BLEND);
+        }
+        glDepthMask(m.zWrite() ? GL_TRUE : GL_FALSE);
+        if (cull) glEnable(GL_CULL_FACE);
+        else glDisable(GL_CULL_FACE);
+        Color c = m.color();
+        glUniform4f(u.color, c.r, c.g, c.b, c.a);
+        Vector4 st = m.mainTextureScaleOffset();
+        glUniform4f(u.texST, st.x, st.y, st.z, st.w);
+        glUniform1i(u.lit, lit && m.lit() ? 1 : 0);
+        glUniform1f(u.cutoff, m.alphaCutoff());
+        glUniform1i(u.premul, m.isKeywordEnabled("_ALPHAPREMULTIPLY_ON") ? 1 : 0);
+        glActiveTexture(GL_TEXTURE0);
+        texture(m.mainTexture());
+    }
+
+    // UI quads: plain alpha blending, no depth writes, batched while texture and clip stay the same.
+    void drawUi(const std::vector<const UiQuad*>& quads, const Matrix4x4& viewProj, bool depthTest) {
+        if (quads.empty()) return;
+        std::vector<RenderVertex> v;
+        std::vector<std::uint32_t> idx;
+        v.reserve(quads.size() * 4);
+        idx.reserve(quads.size() * 6);
+        for (const UiQuad* q : quads) {
+            auto base = static_cast<std::uint32_t>(v.size());
+            for (int k = 0; k < 4; ++k) v.push_back({q->corners[k], Vector3(0, 0, -1), q->uvs[k], q->color});
+            idx.insert(idx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        }
+        uploadDynamic(v, idx);
+        Matrix4x4 id(1);
+        setMatrices(viewProj, id);
+        glUniform4f(u.color, 1, 1, 1, 1);
+        glUniform4f(u.texST, 1, 1, 0, 0);
+        glUniform1i(u.lit, 0);
+        glUniform1f(u.cutoff, -1.0f);
+        glUniform1i(u.premul, 0);
+        glUniform1i(u.fogMode, 0);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        if (depthTest) glEnable(GL_DEPTH_TEST);
+        else glDisable(GL_DEPTH_TEST);
+        std::size_t start = 0;
+        while (start < quads.size()) {
+            std::size_t end = start + 1;
+            while (end < quads.size() && quads[end]->texture == quads[start]->texture && quads[end]->clip == quads[start]->clip)
+                ++end;
+            const math::Rect& clip = quads[start]->clip;
+            if (clip.width > 0) {
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(static_cast<GLint>(std::floor(clip.x)), static_cast<GLint>(std::floor(clip.y)),
+                          static_cast<GLsizei>(std::ceil(std::max(clip.width, 0.0f))),
+                          static_cast<GLsizei>(std::ceil(std::max(clip.height, 0.0f))));
+            } else {
+                glDisable(GL_SCISSOR_TEST);
+            }
+            glActiveTexture(GL_TEXTURE0);
+            texture(quads[start]->texture);
+            glBindVertexArray(dynVao);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>((end - start) * 6), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(start * 6 * sizeof(std::uint32_t)));
+            start = end;
+        }
+        glDisable(GL_SCISSOR_TEST);
+        glEnable(GL_DEPTH_TEST);
+    }
+
+    void setFog(const RenderFrame& f) {
+        int mode = 0;
+        if (f.fog) mode = f.fogMode == FogMode::Linear ? 1 : f.fogMode == FogMode::Exponential ? 2 : 3;
+        glUniform1i(u.fogMode, mode);
+        glUniform3f(u.fogColor, f.fogColor.r, f.fogColor.g, f.fogColor.b);
+        glUniform3f(u.fogParams, f.fogStart, f.fogEnd, f.fogDensity);
+    }
+
+    void drawPass(const RenderFrame& f, const CameraPass& p, const std::vector<const UiQuad*>& worldUi) {
+        const math::Rect& r = p.view.pixelRect;
+        GLint x = static_cast<GLint>(std::lround(r.x)), y = static_cast<GLint>(std::lround(r.y));
+        GLsizei w = static_cast<GLsizei>(std::lround(r.width)), h = static_cast<GLsizei>(std::lround(r.height));
+        if (w <= 0 || h <= 0) return;
+        glViewport(x, y, w, h);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x, y, w, h);
+        glDepthMask(GL_TRUE);
+        if (p.clearFlags == CameraClearFlags::Skybox || p.clearFlags == CameraClearFlags::SolidColor) {
+            glClearColor(p.background.r, p.background.g, p.background.b, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        } else if (p.clearFlags == CameraClearFlags::Depth) {
+            glClear(GL_DEPTH_BUFFER_BIT);
+        }
+        glDisable(GL_SCISSOR_TEST);
+        const Matrix4x4 viewProj = p.view.projection * p.view.view;
+        glUniform3f(u.camPos, p.view.position.x, p.view.position.y, p.view.position.z);
+        if (!p.vertices.empty()) uploadDynamic(p.vertices, p.indices);
+        for (const DrawCommand& c : p.commands) {
+            if (!c.material) continue;
+            setFog(f);
+            if (c.mesh) {
+                GpuMesh& g = mesh(c.mesh);
+                if (c.subMesh < 0 || c.subMesh >= static_cast<int>(g.ranges.size())) continue;
+                auto [first, count] = g.ranges[static_cast<std::size_t>(c.subMesh)];
+                if (count == 0) continue;
+                setMaterial(*c.material, true, true);
+                setMatrices(viewProj, c.model);
+                glBindVertexArray(g.vao);
+                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                               reinterpret_cast<void*>(static_cast<std::size_t>(first) * sizeof(std::uint32_t)));
+            } else {
+                if (c.indexCount == 0) continue;
+                setMaterial(*c.material, false, false);
+                setMatrices(viewProj, Matrix4x4(1));
+                glBindVertexArray(dynVao);
+                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_INT,
+                               reinterpret_cast<void*>(static_cast<std::size_t>(c.firstIndex) * sizeof(std::uint32_t)));
+            }
+        }
+        drawUi(worldUi, viewProj, true);
+        glBindVertexArray(0);
+    }
+
+    void draw(const RenderFrame& f) {
+        const int w = std::max(f.width, 1), h = std::max(f.height, 1);
+        ensureTarget(w, h);
+        lastWidth = w;
+        lastHeight = h;
+        glViewport(0, 0, w, h);
+        glDisable(GL_SCISSOR_TEST);
+        glDepthMask(GL_TRUE);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glFrontFace(GL_CW);
+        glCullFace(GL_BACK);
+        glUseProgram(program);
+        glUniform1i(u.tex, 0);
+        glUniform1i(u.hasLight, f.hasLight ? 1 : 0);
+        glUniform3f(u.lightDir, f.lightDirection.x, f.lightDirection.y, f.lightDirection.z);
+        glUniform3f(u.lightColor, f.lightColor.r, f.lightColor.g, f.lightColor.b);
+        glUniform3f(u.ambient, f.ambient.r, f.ambient.g, f.ambient.b);
+
+        std::vector<const UiQuad*> worldUi, screenUi;
+        for (const UiQuad& q : f.ui.quads) (q.worldSpace ? worldUi : screenUi).push_back(&q);
+        for (const CameraPass& p : f.passes) drawPass(f, p, worldUi);
+
+        glViewport(0, 0, w, h);
+        drawUi(screenUi, glm::ortho(0.0f, static_cast<float>(w), 0.0f, static_cast<float>(h), -1.0f, 1.0f), false);
+        glUseProgram(0);
+        if (++frames % 120 == 0) sweep();
+    }
+};
+
+GlBackend::GlBackend() : impl_(std::make_unique<Impl>()) {}
+GlBackend::~GlBackend() = default;
+
+std::unique_ptr<GlBackend> GlBackend::create(Target target, std::string* error) {
+    auto b = std::unique_ptr<GlBackend>(new GlBackend());
+    b->impl_->target = target;
+    if (!b->impl_->init(error)) return nullptr;
+    return b;
+}
+
+void GlBackend::draw(const RenderFrame& frame) { impl_->draw(frame); }
+
+std::shared_ptr<Texture> GlBackend::capture() {
+    const int w = impl_->lastWidth, h = impl_->lastHeight;
+    if (w <= 0 || h <= 0) return nullptr;
+    auto tex = std::make_shared<Texture>(w, h, Color::black());
+    if (impl_->target == Target::Offscreen) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->fbo);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+    } else {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, tex->mutableData().data());
+    // The picture as shown: opaque.
+    auto& d = tex->mutableData();
+    for (std::size_t i = 3; i < d.size(); i += 4) d[i] = 255;
+    tex->apply();
+    return tex;
+}
+
+}  // namespace engine
