@@ -18,6 +18,8 @@ enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace };
 // A UI root and its placement.
 class Canvas : public Behaviour {
 public:
+    using RenderMode = engine::RenderMode;  // also reachable as Canvas::RenderMode
+
     RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
     Ref<Camera> worldCamera;    // the camera of a ScreenSpaceCamera canvas; the event camera of a world one
     float planeDistance = 100;  // ScreenSpaceCamera: distance of the canvas plane in front of the camera

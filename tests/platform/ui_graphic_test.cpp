@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/render/Sprite.h"
+#include "platform/render/Texture.h"
 #include "platform/render/UiDrawList.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/LayoutGroup.h"
@@ -98,6 +100,40 @@ TEST(UiImage, FilledAreaFollowsTheFillAmount) {
     EXPECT_NEAR(mesh.quads[0].pos[0].x, 50, 1e-4);
     EXPECT_NEAR(mesh.quads[0].pos[2].x, 100, 1e-4);
     EXPECT_NEAR(mesh.quads[0].uv[0].x, 0.75f, 1e-5);
+}
+
+TEST(UiImage, SpriteAspectAndSlices) {
+    UiScene s;
+    Image* img = s.image("img", {200, 200});
+    img->sprite = Sprite::create(std::make_shared<Texture>(64, 32));
+    EXPECT_EQ(img->nativeSize(), Vector2(64, 32));
+    img->preserveAspect = true;
+    UiMesh mesh;
+    img->populateMesh(mesh, 1);
+    ASSERT_EQ(mesh.quads.size(), 1u);
+    EXPECT_NEAR(mesh.quads[0].pos[0].x, -100, 1e-4);
+    EXPECT_NEAR(mesh.quads[0].pos[0].y, -50, 1e-4);
+    EXPECT_NEAR(mesh.quads[0].pos[2].y, 50, 1e-4);
+    EXPECT_EQ(mesh.quads[0].texture, img->sprite->texture());
+
+    // A 30 x 30 sprite with 10-pixel borders, nine-sliced over 200 x 100: the corners keep 10 units.
+    img->sprite = Sprite::create(std::make_shared<Texture>(30, 30), {0, 0, 30, 30}, {0.5f, 0.5f}, 100, Vector4(10));
+    img->type = Image::Type::Sliced;
+    img->preserveAspect = false;
+    img->transform().gameObject().getComponent<RectTransform>()->setSizeDelta({200, 100});
+    mesh.quads.clear();
+    img->populateMesh(mesh, 1);
+    ASSERT_EQ(mesh.quads.size(), 9u);
+    const UiLocalQuad& centre = mesh.quads[4];
+    EXPECT_NEAR(centre.pos[0].x, -90, 1e-4);
+    EXPECT_NEAR(centre.pos[0].y, -40, 1e-4);
+    EXPECT_NEAR(centre.pos[2].x, 90, 1e-4);
+    EXPECT_NEAR(centre.uv[0].x, 1.0f / 3, 1e-5);
+    EXPECT_NEAR(centre.uv[2].y, 2.0f / 3, 1e-5);
+    img->fillCenter = false;
+    mesh.quads.clear();
+    img->populateMesh(mesh, 1);
+    EXPECT_EQ(mesh.quads.size(), 8u);
 }
 
 TEST(UiImage, SceneFileFillAmountIsClamped) {
@@ -349,6 +385,23 @@ TEST(UiDraw, DrawListHoldsQuadsInDrawingOrderInScreenPixels) {
         EXPECT_EQ(list.quads[i].color, Color::white());
     }
     EXPECT_EQ(list.quads.size(), 6u);
+
+    // A world-space canvas hands over world corners.
+    GameObject* tip = s.h.scene().createObject("tip");
+    tip->addComponent<Canvas>()->renderMode = RenderMode::WorldSpace;
+    tip->transform().setPosition({1, 2, 3});
+    tip->transform().setLocalScale(Vector3(0.01f));
+    tip->getComponent<RectTransform>()->setSizeDelta({100, 50});
+    tip->addComponent<Image>();
+    list.clear();
+    buildUiDrawList(s.h.scene(), list);
+    ASSERT_FALSE(list.quads.empty());
+    const UiQuad& w = list.quads.front();  // world-space canvases draw first
+    EXPECT_TRUE(w.worldSpace);
+    EXPECT_NEAR(w.corners[0].x, 0.5f, 1e-5);
+    EXPECT_NEAR(w.corners[0].y, 1.75f, 1e-5);
+    EXPECT_NEAR(w.corners[2].x, 1.5f, 1e-5);
+    EXPECT_NEAR(w.corners[2].z, 3, 1e-5);
 }
 
 }  // namespace
