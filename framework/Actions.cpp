@@ -5,6 +5,10 @@
 #include "framework/UtilsScene.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/render/Material.h"
+#include "platform/render/Renderer.h"
+#include "platform/ui/Graphic.h"
 
 using namespace engine;
 
@@ -189,8 +193,55 @@ void Actions::setChildrenAlpha(float alpha) {
     }
 }
 
-void Actions::collectControls() {}
+void Actions::collectControls() {
+    _colorableControls.clear();
+    _originColors.clear();
+    auto graphics = dontAffactChildren ? gameObject().getComponents<Graphic>()
+                                       : gameObject().getComponentsInChildren<Graphic>();
+    // Images first, then text labels; a kind derived from them is collected but not coloured.
+    for (const char* kind : {"Image", "Text"}) {
+        for (Graphic* g : graphics) {
+            if (!g->typeInfo() || !g->typeInfo()->is(kind)) continue;
+            ColorControl c;
+            c.kind = g->typeName() != kind ? ColorControl::Kind::Other
+                     : std::string_view(kind) == "Image" ? ColorControl::Kind::Image
+                                                         : ColorControl::Kind::Text;
+            c.component = Ref<Component>(g);
+            _colorableControls.push_back(c);
+            _originColors.push_back(g->color);
+        }
+    }
+    auto renderers = dontAffactChildren ? gameObject().getComponents<Renderer>()
+                                        : gameObject().getComponentsInChildren<Renderer>();
+    for (Renderer* r : renderers) {
+        for (auto& m : useSharedMaterial ? r->sharedMaterials : r->materials()) {
+            if (!m) continue;
+            ColorControl c;
+            c.kind = ColorControl::Kind::Material;
+            c.material = m;
+            _colorableControls.push_back(c);
+            _originColors.push_back(m->color());
+        }
+    }
+}
 
-Color Actions::controlColor(const ColorControl&) const { return Color::white(); }
+Color Actions::controlColor(const ColorControl& control) const {
+    if (control.material) return control.material->color();
+    if (auto* g = dynamic_cast<Graphic*>(control.component.get())) return g->color;
+    return Color::white();
+}
 
-void Actions::setControlColor(std::size_t, const Color&) {}
+void Actions::setControlColor(std::size_t i, const Color& c) {
+    ColorControl& control = _colorableControls[i];
+    switch (control.kind) {
+        case ColorControl::Kind::Image:
+        case ColorControl::Kind::Text:
+            if (auto* g = dynamic_cast<Graphic*>(control.component.get())) g->color = c;
+            break;
+        case ColorControl::Kind::Material:
+            if (control.material) control.material->setColor(c);
+            break;
+        case ColorControl::Kind::Other:
+            break;
+    }
+}

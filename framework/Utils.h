@@ -3,13 +3,17 @@
 #include "framework/UtilsActions.h"
 #include "framework/UtilsColor.h"
 #include "framework/UtilsMisc.h"
+#include "framework/UtilsPhysics.h"
 #include "framework/UtilsRandom.h"
 #include "framework/UtilsScene.h"
 #include "framework/UtilsSound.h"
+#include "framework/UtilsUi.h"
 
 class Utils : public UtilsScene,
               public UtilsColor,
               public UtilsRandom,
               public UtilsMisc,
+              public UtilsUi,
+              public UtilsPhysics,
               public UtilsSound,
               public UtilsActions {};

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/render/Material.h"
+
 using engine::Color;
 
 namespace {
@@ -63,3 +65,30 @@ Color UtilsColor::lerpColorHSV(const Color& a, const Color& b, float t) {
 }
 
 Color UtilsColor::getGradulColor(float t) { return lerpColorHSV(HexToColor("6c00ff"), HexToColor("1c01a6"), t); }
+
+void UtilsColor::SetMaterialRenderingMode(engine::Material* material, RenderingMode mode) {
+    if (!material) return;
+    struct Setup {
+        int src, dst, zWrite;
+        bool alphaTest, alphaBlend, alphaPremultiply;
+        int queue;
+    };
+    static const Setup setups[] = {
+        {1, 0, 1, false, false, false, -1},
+        {1, 0, 1, true, false, false, 2450},
+        {5, 10, 0, false, true, false, 3000},
+        {1, 10, 0, false, false, true, 3000},
+    };
+    const Setup& s = setups[static_cast<int>(mode)];
+    material->setInt("_SrcBlend", s.src);
+    material->setInt("_DstBlend", s.dst);
+    material->setInt("_ZWrite", s.zWrite);
+    auto keyword = [material](const char* k, bool on) {
+        if (on) material->enableKeyword(k);
+        else material->disableKeyword(k);
+    };
+    keyword("_ALPHATEST_ON", s.alphaTest);
+    keyword("_ALPHABLEND_ON", s.alphaBlend);
+    keyword("_ALPHAPREMULTIPLY_ON", s.alphaPremultiply);
+    material->setRenderQueue(s.queue);
+}

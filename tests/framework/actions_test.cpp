@@ -6,6 +6,8 @@
 #include "framework/Utils.h"
 #include "platform/core/Time.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/render/Material.h"
+#include "platform/render/Renderer.h"
 #include "platform/testing/Harness.h"
 
 using namespace engine;
@@ -307,4 +309,67 @@ TEST_F(ActionsTest, ShortcutsStartFromTheCurrentPose) {
     EXPECT_EQ(g->transform().localScale(), Vector3(4));
     EXPECT_NEAR(g->transform().localEulerAngles().y, 60, 1e-3f);
     EXPECT_TRUE(g->getComponents<Actions>().empty());
+}
+
+TEST_F(ActionsTest, ColourTweensDriveRendererMaterialsOwnCopiesUnlessShared) {
+    auto shared = std::make_shared<Material>();
+    shared->setColor({1, 0, 0, 1});
+    GameObject* g = h.scene().createObject("painted");
+    GameObject* child = h.scene().createObject("child", &g->transform());
+    for (GameObject* o : {g, child}) o->addComponent<MeshRenderer>()->sharedMaterials = {shared};
+    auto* a = g->addComponent<Actions>();
+    a->type = Actions::enType::ColorTo;
+    a->colorFrom = {1, 0, 0, 1};
+    a->colorTo = {0, 0, 1, 1};
+    a->updateProperties(0.5f);
+    ASSERT_EQ(a->_colorableControls.size(), 0u) << "collected at initialisation";
+    a->init();
+    ASSERT_EQ(a->_colorableControls.size(), 2u) << "the object and its active child";
+    a->updateProperties(0.5f);
+    EXPECT_EQ(shared->color(), Color(1, 0, 0, 1)) << "per-object copies are coloured";
+    EXPECT_EQ(g->getComponent<MeshRenderer>()->sharedMaterial()->color(), Color(0.5f, 0, 0.5f, 1));
+
+    GameObject* s = h.scene().createObject("shared_painted");
+    GameObject* hidden = h.scene().createObject("hidden", &s->transform());
+    hidden->addComponent<MeshRenderer>()->sharedMaterials = {std::make_shared<Material>()};
+    hidden->setActive(false);
+    s->addComponent<MeshRenderer>()->sharedMaterials = {shared};
+    auto* b = s->addComponent<Actions>();
+    b->type = Actions::enType::ColorTo;
+    b->useSharedMaterial = true;
+    b->colorTo = {0, 1, 0, 1};
+    b->useOriginalColor = true;
+    b->init();
+    EXPECT_EQ(b->_colorableControls.size(), 1u) << "inactive children are left out";
+    b->updateProperties(1);
+    EXPECT_EQ(shared->color(), Color(0, 1, 0, 1));
+    b->setChildrenColorByOriginalColor(true, 1);
+    EXPECT_EQ(shared->color(), Color(1, 0, 0, 1)) << "reversed: back to the collected colour";
+}
+
+TEST_F(ActionsTest, AlphaTweenScalesTheCollectedAlpha) {
+    auto m = std::make_shared<Material>();
+    m->setColor({0.2f, 0.4f, 0.6f, 0.5f});
+    GameObject* g = h.scene().createObject("fade");
+    g->addComponent<MeshRenderer>()->sharedMaterials = {m};
+    g->addComponent<Actions>();
+    int done = 0;
+    Utils::AlphaTo(g, 0.25f, 0, 1, [&](Actions&) { ++done; });
+    EXPECT_FLOAT_EQ(m->color().a, 0.5f) << "the shared material is left alone";
+    auto mine = g->getComponent<MeshRenderer>()->sharedMaterial();
+    EXPECT_FLOAT_EQ(mine->color().a, 0) << "start pose at once";
+    h.step(30);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(mine->color(), Color(0.2f, 0.4f, 0.6f, 0.5f));
+}
+
+TEST_F(ActionsTest, ColourTweenWithNothingToColourStillFinishes) {
+    GameObject* g = h.scene().createObject("bare");
+    auto* a = g->addComponent<Actions>();
+    a->type = Actions::enType::AlphaTo;
+    a->duration = 0.1f;
+    int done = 0;
+    a->runAction(false, [&](Actions&) { ++done; });
+    h.step(10);
+    EXPECT_EQ(done, 1);
 }
