@@ -1,7 +1,10 @@
 #include "platform/Platform.h"
+#include "platform/packages/FullBodyIK.h"
 
 namespace engine {
 
-void registerPackageTypes() {}
+void registerPackageTypes() {
+    registerFullBodyIKTypes();
+}
 
 }  // namespace engine

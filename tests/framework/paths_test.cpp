@@ -201,6 +201,19 @@ TEST_F(XLinePathTest, ResetPathDropsChildrenAndLinerButKeepsPositions) {
     expectNear(path->calculatePosition(0.5f, {9, 9, 9}), {9, 9, 9});
 }
 
+TEST_F(XLinePathTest, BezierPathTakesItsChildrenAsControlPointsAndHidesThem) {
+    GameObject* root = make("curve", {0, 1, 0});
+    XBezierPath* curve = root->addComponent<XBezierPath>();
+    GameObject* a = make("a", {0, 0, 0}, root);
+    make("b", {2, 4, 0}, root);
+    make("c", {4, 0, 0}, root);
+    h.step();
+    ASSERT_EQ(curve->positions.size(), 3u);
+    EXPECT_FALSE(a->activeSelf());
+    expectNear(curve->calculatePosition(0), {0, 1, 0});
+    expectNear(curve->calculatePosition(0.5f), {2, 3, 0});
+}
+
 TEST(XBezierTest, EndPointsAndMidpoints) {
     const std::vector<Vector3> two{{0, 0, 0}, {4, 2, 0}};
     expectNear(XBezier::multiPointBezier(two, 0.25f), {1, 0.5f, 0});
