@@ -1,5 +1,6 @@
 #include "demos/Demos.h"
 
+#include "demos/template/TemplateDemoMain.h"
 #include "framework/Framework.h"
 #include "platform/core/SceneRegistry.h"
 
@@ -7,6 +8,8 @@ namespace demos {
 
 void registerDemos() {
     registerFrameworkTypes();
+    templatedemo::registerTemplateDemo();
+    engine::registerScene({"tests", "template", "template/scene", "Template level loop: tap, steer, reach the goal"});
     engine::registerScene({"tests", "core_test", "tests/core_scene", "Engine core test scene"});
 }
 

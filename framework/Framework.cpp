@@ -1,7 +1,12 @@
 #include "framework/Framework.h"
 
 #include "framework/Actions.h"
+#include "framework/AnimatorUpdate.h"
+#include "framework/FollowCamera.h"
 #include "framework/SetButtons.h"
+#include "framework/Tips.h"
+#include "framework/XLiner.h"
+#include "framework/XXXMain.h"
 #include "platform/Platform.h"
 #include "platform/core/TypeRegistry.h"
 
@@ -12,6 +17,11 @@ void registerFrameworkTypes() {
     if (done) return;
     done = true;
     engine::registerPlatformTypes();
+    registerLevelLoopTypes();
+    registerCameraTypes();
+    registerPathTypes();
+    registerEffectTypes();
+    registerAnimatorDriverTypes();
 
     const std::vector<std::string> kActionKinds{"Unknown", "MoveTo", "RotateTo", "ScaleTo", "ColorTo", "AlphaTo"};
 

@@ -8,6 +8,10 @@
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Screen.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/RectTransformUtility.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/PreferenceStore.h"
 
@@ -101,8 +105,18 @@ void Harness::key(KeyCode k, bool down) {
 GameObject* Harness::find(std::string_view nameOrPath) { return engine_.scene().find(nameOrPath); }
 
 std::optional<Vector2> Harness::screenPointOf(const GameObject& g) const {
-    if (!projector) return std::nullopt;
-    return projector(g.transform().position());
+    // A UI element: the centre of its rect on screen.
+    if (auto* rt = g.getComponent<RectTransform>()) {
+        const Camera* cam = nullptr;
+        if (auto* canvas = g.getComponentInParent<Canvas>()) cam = canvas->rootCanvas()->eventCamera();
+        return RectTransformUtility::screenRect(*rt, cam).center();
+    }
+    if (projector) return projector(g.transform().position());
+    Camera* cam = Camera::main();
+    if (!cam) return std::nullopt;
+    Vector3 s = cam->worldToScreenPoint(g.transform().position());
+    if (s.z <= 0) return std::nullopt;
+    return Vector2(s.x, s.y);
 }
 
 }  // namespace engine::testing

@@ -51,7 +51,7 @@ public:
         return g ? g->getComponent<T>() : nullptr;
     }
 
-    // Where the object's position appears on screen, by the main camera (set by the render module).
+    // Where the object appears on screen: a UI element's rect centre, else its position by the main camera.
     static inline std::function<std::optional<Vector2>(const Vector3&)> projector;
     std::optional<Vector2> screenPointOf(const GameObject& g) const;
 

@@ -1,6 +1,6 @@
 #include "framework/FollowCamera.h"
 
-#include "framework/UtilsColor.h"
+#include "framework/Utils.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/ProjectSettings.h"
 #include "platform/core/Time.h"
@@ -152,7 +152,7 @@ void FollowCamera::applyFade(bool v) {
     if (v == _lastValue) return;
     _lastValue = v;
     for (auto& m : _buildingMaterials) {
-        Utils::SetMaterialRenderingMode(*m, v ? Utils::RenderingMode::Fade : Utils::RenderingMode::Opaque);
+        Utils::SetMaterialRenderingMode(m.get(), v ? Utils::RenderingMode::Fade : Utils::RenderingMode::Opaque);
         Color c = m->color();
         c.a = v ? 0.5f : 1.0f;
         m->setColor(c);
@@ -171,7 +171,7 @@ void CameraTarget::update() {
 void CameraBackgroundColor::setBackgroundColor(const Color& c) {
     _backgroundColor = c;
     if (auto* cam = getComponent<Camera>()) cam->backgroundColor = c;
-    RenderSettings::fogColor = c;
+    RenderSettings::current().fogColor = c;
 }
 
 void MySmoothFollow::update() {

@@ -39,7 +39,7 @@ bool parseLevel(std::string_view t, int& out) {
 }
 
 void setLabel(engine::Text* label, const std::string& text) {
-    if (label) label->setText(text);
+    if (label) label->text = text;
 }
 
 std::string inputText(engine::GameObject* edtbox) {
