@@ -119,7 +119,7 @@ Matrix4x4 ParticleSystem::simulationToWorld() const {
     return glm::translate(Matrix4x4(1), transform().position()) * glm::mat4_cast(transform().rotation());
 }
 
-void ParticleSystem::emitOne(const Matrix4x4& toWorld) {
+void ParticleSystem::emitOne() {
     Vector3 pos(0), dir = math::forward;
     if (shape.enabled) {
         switch (shape.shapeType) {
@@ -156,7 +156,6 @@ void ParticleSystem::emitOne(const Matrix4x4& toWorld) {
         p.position = Vector3(emitter * Vector4(pos, 1));
         p.velocity = Vector3(emitter * Vector4(dir * speed, 0));
     } else {
-        (void)toWorld;
         p.position = pos;
         p.velocity = dir * speed;
     }
@@ -165,8 +164,7 @@ void ParticleSystem::emitOne(const Matrix4x4& toWorld) {
 
 void ParticleSystem::emit(int count) {
     const int cap = std::max(maxParticles, 0);
-    Matrix4x4 toWorld = simulationToWorld();
-    for (int i = 0; i < count && particleCount() < cap; ++i) emitOne(toWorld);
+    for (int i = 0; i < count && particleCount() < cap; ++i) emitOne();
 }
 
 void ParticleSystem::collide(float dt, const Matrix4x4& toWorld, const Matrix4x4& toLocal) {

@@ -138,7 +138,7 @@ private:
     template <class F>
     void forEach(bool withChildren, F&& fn);
     void advance(float dt);
-    void emitOne(const Matrix4x4& toWorld);
+    void emitOne();
     void collide(float dt, const Matrix4x4& toWorld, const Matrix4x4& toLocal);
     void restart();
     Matrix4x4 simulationToWorld() const;

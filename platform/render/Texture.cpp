@@ -38,14 +38,18 @@ std::shared_ptr<Texture> Texture::decode(const std::vector<unsigned char>& bytes
         return nullptr;
     }
     int w = 0, h = 0, n = 0;
-    stbi_uc* px = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
-    if (!px) {
+    // Check the size before decoding, so a huge image is refused without allocating it.
+    if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n)) {
         if (error) *error = stbi_failure_reason() ? stbi_failure_reason() : "unreadable image";
         return nullptr;
     }
-    if (w < 1 || h < 1 || w > maxSize || h > maxSize) {
-        stbi_image_free(px);
-        if (error) *error = "image size out of range";
+    if (w < 1 || h < 1 || w > maxSize || h > maxSize || static_cast<long long>(w) * h > 64LL * 1024 * 1024) {
+        if (error) *error = "image size " + std::to_string(w) + "x" + std::to_string(h) + " out of range";
+        return nullptr;
+    }
+    stbi_uc* px = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
+    if (!px) {
+        if (error) *error = stbi_failure_reason() ? stbi_failure_reason() : "unreadable image";
         return nullptr;
     }
     auto tex = std::make_shared<Texture>(w, h, Color::clear());

@@ -84,6 +84,15 @@ TEST(TexturePng, EncodeDecodeKeepsTheBottomRow) {
     std::string err;
     EXPECT_EQ(Texture::decode({1, 2, 3, 4}, &err), nullptr);
     EXPECT_FALSE(err.empty());
+    // Headers claiming too many pixels are refused before anything is allocated for them.
+    for (auto [w, h] : {std::pair<unsigned, unsigned>{16385, 1}, {9000, 9000}}) {
+        std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+        for (unsigned v : {w, h})
+            for (int shift : {24, 16, 8, 0}) png.push_back(static_cast<unsigned char>(v >> shift));
+        png.insert(png.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0});
+        EXPECT_EQ(Texture::decode(png, &err), nullptr);
+        EXPECT_NE(err.find(std::to_string(w) + "x" + std::to_string(h)), std::string::npos) << err;
+    }
 }
 
 TEST(TextureFile, MissingTextureIsNoneWithALogLine) {
