@@ -1,5 +1,9 @@
 #include "app/Run.h"
 
+#include <optional>
+
+#include "platform/input/InputScript.h"
+
 #include <cstdio>
 
 #include "platform/assets/SceneLoader.h"
@@ -43,11 +47,12 @@ bool saveScreenshot(const std::string& file) {
 
 // The window loop: one frame per pass at the target frame rate (60 when the game sets none), until the
 // window closes or `frames` frames have run (0: no limit).
-int play(engine::Engine& eng, engine::Window& window, const RunOptions& opt) {
+int play(engine::Engine& eng, engine::Window& window, const RunOptions& opt, engine::InputScriptPlayer* script) {
     int frame = 0;
     float dt = 1.0f / 60.0f;
     while (window.pollEvents()) {
         if (!eng.scene().findSystem<engine::RenderSystem>()) eng.scene().system<engine::RenderSystem>();
+        if (script) script->beforeStep();
         eng.step(dt);
         ++frame;
         const bool last = opt.frames > 0 && frame >= opt.frames;
@@ -75,6 +80,15 @@ int runScene(const RunOptions& opt) {
         return 1;
     }
     engine::Log::setEcho(true);
+    std::optional<engine::InputScriptPlayer> script;
+    if (!opt.inputFile.empty()) {
+        try {
+            script.emplace(engine::InputScript::load(opt.inputFile));
+        } catch (const engine::InputScriptError& e) {
+            std::fprintf(stderr, "minigames: %s\n", e.what());
+            return 1;
+        }
+    }
 
     // The drawing context comes first so that it outlives the engine's scene.
     std::unique_ptr<engine::OffscreenContext> offscreen;
@@ -112,7 +126,7 @@ int runScene(const RunOptions& opt) {
     }
     if (opt.window) {
         eng.setRenderEnabled(true);
-        return play(eng, window, opt);
+        return play(eng, window, opt, script ? &*script : nullptr);
     }
     for (int i = 0; i < opt.frames; ++i) {
         // Only the last frame is drawn, when a screenshot is asked for.
@@ -120,6 +134,7 @@ int runScene(const RunOptions& opt) {
             eng.scene().system<engine::RenderSystem>();
             eng.setRenderEnabled(true);
         }
+        if (script) script->beforeStep();
         eng.step(1.0f / 60.0f);
     }
     std::printf("ran %d frames of %s\n", opt.frames, path.c_str());

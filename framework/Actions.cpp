@@ -1,5 +1,7 @@
 #include "framework/Actions.h"
 
+#include "platform/physics/RigidBody.h"
+
 #include <cmath>
 
 #include "framework/UtilsScene.h"
@@ -81,7 +83,10 @@ void Actions::runAllSiblingActionsNoDelay(bool reverse, Callback callback) {
 }
 
 void Actions::update() {
-    if (_firstFlag) _firstFlag = false;
+    if (_firstFlag) {
+        _firstFlag = false;
+        _rigidbody = engine::Ref<engine::RigidBody>(getComponent<engine::RigidBody>());
+    }
     if (_repeat == 0 || type == enType::Unknown) return;
     float dt = useRealTime ? Time::unscaledDeltaTime() : Time::deltaTime();
     if (_waitTime > 0) {
@@ -126,7 +131,8 @@ void Actions::updateProperties(float t) {
             const Vector3& a = _reverse ? moveToPosition : moveFromPosition;
             const Vector3& b = _reverse ? moveFromPosition : moveToPosition;
             Vector3 p = math::lerp(a, b, t) + arc;
-            if (isWorldPositon) tr.setPosition(p);
+            if (isWorldPositon && useRigidBody && _rigidbody) _rigidbody->movePosition(p);
+            else if (isWorldPositon) tr.setPosition(p);
             else tr.setLocalPosition(p);
             break;
         }

@@ -14,6 +14,7 @@
 #include "platform/core/Transform.h"
 
 namespace engine {
+class RigidBody;
 class Material;
 }
 
@@ -93,6 +94,7 @@ public:
     bool _reverse = false;
     bool _initialized = false;
     bool _firstFlag = true;
+    engine::Ref<engine::RigidBody> _rigidbody;
 
     void start() override;
     void onEnable() override;

@@ -7,6 +7,7 @@
 #include "framework/UtilsRandom.h"
 #include "framework/UtilsScene.h"
 #include "framework/UtilsSound.h"
+#include "framework/UtilsTips.h"
 #include "framework/UtilsUi.h"
 
 class Utils : public UtilsScene,
@@ -16,4 +17,5 @@ class Utils : public UtilsScene,
               public UtilsUi,
               public UtilsPhysics,
               public UtilsSound,
-              public UtilsActions {};
+              public UtilsActions,
+              public UtilsTips {};

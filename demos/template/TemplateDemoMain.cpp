@@ -41,7 +41,10 @@ bool TemplateDemoMain::onState(int mode) {
         enter(4, 1, {2});
     } else if (_player->reachedGoal()) {
         _player->stop();
-        enter(3, 1, {2});
+        if (enter(3, 1, {2})) {
+            GlobalData::addValue("coins", coinReward);
+            Utils::showSealText("+" + std::to_string(coinReward));
+        }
     }
     return true;
 }
@@ -91,7 +94,8 @@ void registerTemplateDemo() {
                  .field("world", &TemplateDemoMain::world)
                  .field("levelLabel", &TemplateDemoMain::levelLabel)
                  .field("followCamera", &TemplateDemoMain::followCamera)
-                 .field("levelCount", &TemplateDemoMain::levelCount);
+                 .field("levelCount", &TemplateDemoMain::levelCount)
+                 .field("coinReward", &TemplateDemoMain::coinReward);
     TemplateDemoMain::registerLoop(m);
     registerType<TemplatePlayer>("TemplatePlayer")
         .field("speed", &TemplatePlayer::speed)

@@ -15,6 +15,7 @@ public:
     engine::Ref<engine::Text> levelLabel;
     engine::Ref<FollowCamera> followCamera;
     int levelCount = 3;
+    int coinReward = 10;
     engine::Ref<CameraTarget> _cameraTarget;
 
     engine::Ref<TemplatePlayer> _player;
