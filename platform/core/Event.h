@@ -20,7 +20,7 @@ struct EventBinding {
     Ref<GameObject> target;
     // Target "^" in files: the nearest object from `target` upward that has the component, found at each call.
     bool upward = false;
-    std::string component;  // registered type name (a base type name matches derived components)
+    std::string component;  // registered type name (a base type name matches derived ones); "*": any with the method
     std::string method;
     BindingArg arg;
 };

@@ -129,9 +129,11 @@ void FieldCodec<BoundEvent>::read(const nlohmann::json& j, BoundEvent& e, LoadCo
         EventBinding& eb = e.bindings[i];
         eb.component = b["component"].get<std::string>();
         eb.method = b["method"].get<std::string>();
-        const TypeInfo* info = TypeRegistry::instance().find(eb.component);
-        if (!info) ctx.fail("a registered component type, got \"" + eb.component + "\"");
-        if (!info->method(eb.method)) ctx.fail("a method of " + eb.component + ", got \"" + eb.method + "\"");
+        if (eb.component != "*") {
+            const TypeInfo* info = TypeRegistry::instance().find(eb.component);
+            if (!info) ctx.fail("a registered component type or \"*\", got \"" + eb.component + "\"");
+            if (!info->method(eb.method)) ctx.fail("a method of " + eb.component + ", got \"" + eb.method + "\"");
+        }
         EventBinding* slot = &eb;
         std::string target = b["target"].get<std::string>();
         if (target == "^") {
@@ -197,7 +199,8 @@ void BoundEvent::invoke(const MessageArg& arg) const {
             bool called = false;
             for (std::size_t i = 0; i < g->components().size() && !called; ++i) {
                 Component* c = g->components()[i].get();
-                if (!c->alive() || !c->typeInfo() || !c->typeInfo()->is(b.component)) continue;
+                if (!c->alive() || !c->typeInfo()) continue;
+                if (b.component != "*" && !c->typeInfo()->is(b.component)) continue;
                 if (const MethodInfo* m = c->typeInfo()->method(b.method)) {
                     m->call(*c, a);
                     called = true;

@@ -36,7 +36,14 @@ public:
     void ping(GameObject* from) { pingedBy = from; }
 };
 
+// An event with no method of its own, like a button.
+class Clicker : public Behaviour {
+public:
+    BoundEvent onClick;
+};
+
 void registerLinker() {
+    registerType<Clicker>("Clicker").field("onClick", &Clicker::onClick);
     registerType<Linker>("Linker")
         .field("label", &Linker::label)
         .field("speed", &Linker::speed)
@@ -176,4 +183,25 @@ TEST_F(SceneFile, LoadSceneReportsErrorsWithoutCrashing) {
     EXPECT_NE(err.find("not found"), std::string::npos);
     EXPECT_TRUE(loadScene(h.engine(), "tests/core_scene", &err)) << err;
     EXPECT_NE(h.find("world/level_parent"), nullptr);
+}
+
+TEST_F(SceneFile, UpwardBindingsReachTheNearestAncestorWithTheMethod) {
+    Scene& scene = h.scene();
+    loadSceneText(scene, R"({"objects": [
+      {"name": "outer", "components": [{"type": "Linker", "label": "outer"}], "children": [
+        {"name": "inner", "components": [{"type": "Linker", "label": "inner"}], "children": [
+          {"name": "button", "components": [{"type": "Clicker",
+            "onClick": [{"target": "^", "component": "*", "method": "ping", "arg": {"object": "."}}]}]}]}]},
+      {"name": "lonely", "components": [{"type": "Clicker",
+        "onClick": [{"target": "^", "component": "Linker", "method": "ping"}]}]}]})", "up.json");
+    GameObject* button = scene.findPath("outer/inner/button");
+    button->getComponent<Clicker>()->onClick.invoke();
+    EXPECT_EQ(scene.findPath("outer/inner")->getComponent<Linker>()->pingedBy, button);  // the nearest one only
+    EXPECT_EQ(scene.findPath("outer")->getComponent<Linker>()->pingedBy, nullptr);
+    // A copy's binding starts from the copy.
+    GameObject* copy = instantiate(*scene.findPath("outer"));
+    GameObject* copyButton = &copy->transform().find("inner/button")->gameObject();
+    copyButton->getComponent<Clicker>()->onClick.invoke();
+    EXPECT_EQ(copy->transform().find("inner")->gameObject().getComponent<Linker>()->pingedBy, copyButton);
+    scene.findPath("lonely")->getComponent<Clicker>()->onClick.invoke();  // nobody above: nothing happens
 }
