@@ -1,0 +1,64 @@
+#include "games/runners/kelvorrun/BonusWall.h"
+
+#include <string>
+
+#include "framework/Actions.h"
+#include "framework/Utils.h"
+#include "framework/UtilsTips.h"
+#include "games/runners/kelvorrun/KelvorRunner.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Random.h"
+#include "platform/physics/Collider.h"
+#include "platform/ui/Text.h"
+
+using namespace engine;
+
+namespace kelvorrun {
+
+void ColliderCallback::onTriggerEnter(Collider& other) {
+    if (_callback) _callback(other, *this);
+}
+
+void ColliderCallback::onCollisionEnter(const Collision& collision) {
+    if (_callback && collision.collider) _callback(*collision.collider, *this);
+}
+
+void BonusWall::awake() {
+    int r = Random::range(0, 2);
+    Ref<BonusWall> me(this);
+    for (int i = 0; i < 2; ++i) {
+        Transform* half = transform().find("wall_" + std::to_string(i));
+        if (!half) continue;
+        int value = i == r ? 2 : 1;
+        if (Transform* t = half->find("ui/title"))
+            if (auto* label = t->gameObject().getComponent<Text>()) label->text = "+" + std::to_string(value);
+        if (auto* relay = half->gameObject().getComponent<ColliderCallback>()) {
+            relay->tag = value;
+            relay->setCallback([me](Collider& other, ColliderCallback& from) {
+                if (me) me->proccessEnter(other, from);
+            });
+        }
+    }
+}
+
+void BonusWall::proccessEnter(Collider& other, ColliderCallback& half) {
+    if (_isDown) return;
+    KelvorRunner* runner = other.gameObject().getComponent<KelvorRunner>();
+    if (!runner) runner = other.gameObject().getComponentInParent<KelvorRunner>();
+    if (!runner) return;
+    if (GameObject* canvas = Utils::getCanvasObject()) {
+        canvas->sendMessage("onCoinsAdd", half.tag);
+        canvas->sendMessage("onCoinsRate", rate);
+    }
+    UtilsTips::tipText("+" + std::to_string(half.tag), 1, 1);
+    _isDown = true;
+    runner->isTouchWall = true;
+    runner->dropPoles(2, "pole_road");
+    runAction();
+}
+
+void BonusWall::runAction() {
+    if (auto* tween = getComponent<Actions>()) tween->runAction(false, nullptr);
+}
+
+}  // namespace kelvorrun

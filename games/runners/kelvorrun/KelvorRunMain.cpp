@@ -1,0 +1,161 @@
+#include "games/runners/kelvorrun/KelvorRunMain.h"
+
+#include "framework/GlobalData.h"
+#include "framework/Tips.h"
+#include "framework/Utils.h"
+#include "framework/UtilsTips.h"
+#include "games/runners/kelvorrun/BonusWall.h"
+#include "games/runners/kelvorrun/KelvorRules.h"
+#include "games/runners/kelvorrun/KelvorRunner.h"
+#include "platform/assets/Resources.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+
+using namespace engine;
+
+namespace kelvorrun {
+
+Transform* KelvorRunMain::levelParent() const { return world ? world->transform().find("level_parent") : nullptr; }
+
+void KelvorRunMain::onStart() {
+    initLevel();
+    updateUI();
+    _ignoreInitLevelCount = 1;
+    setCameraState(0);
+    if (slideTip) slideTip->gameObject().setActive(false);
+}
+
+bool KelvorRunMain::onState(int mode) {
+    switch (mode) {
+        case 0: return true;
+        case 1: stateSetUp(); return true;
+        case 2: statePlaying(); return true;
+        case 3: stateWon(); return true;
+        case 4: stateLost(); return true;
+        default: return false;
+    }
+}
+
+void KelvorRunMain::stateSetUp() {
+    initLevel();
+    if (runner) runner->begin();
+    _mode = 2;
+    setCameraState(1);
+    sendLevelStarted();
+    if (slideTip) slideTip->gameObject().setActive(true);
+    updateUI();
+}
+
+void KelvorRunMain::statePlaying() {
+    KelvorRunner* r = runner.get();
+    if (!r) return;
+    if (r->isTouchWall && r->poleCount <= 0) {
+        _waitTime = 4;
+        _mode = 3;
+        // A runner that died in this frame has lost: it is paid nothing.
+        if (!r->isDead) {
+            r->dance();
+            r->stop();
+            _coinCount = rules::coinsFor(_rewardCount, _rewardRate);
+            GlobalData::addValue("coins", _coinCount);
+            UtilsTips::showSealText("Coins:" + rules::shortest(_rewardCount) + "x" + rules::shortest(_rewardRate) + "=" +
+                                        std::to_string(_coinCount),
+                                    0.25f, 4, 12, -100);
+        } else {
+            _coinCount = 0;
+        }
+    }
+    if (r->isDead) _mode = 4;
+    if (_bonusWall && r->transform().position().z > _bonusWall->transform().position().z - 10) setCameraState(0);
+}
+
+void KelvorRunMain::stateWon() {
+    sendLevelFinished(true, static_cast<float>(_coinCount));
+    _mode = -3;
+    updateUI();
+    GlobalData::addValue("current_level", 1);
+}
+
+void KelvorRunMain::stateLost() {
+    _mode = -4;
+    if (runner) runner->stop();
+    updateUI();
+    sendLevelFinished(false, 0);
+}
+
+void KelvorRunMain::initLevel() {
+    if (loop::consumeSkip(_ignoreInitLevelCount)) return;
+    _rewardCount = 0;
+    _rewardRate = 1;
+    _coinCount = 0;
+    readLevel();
+    Transform* parent = levelParent();
+    Utils::DestroyAllChildren(parent, true);
+    createRunner();
+
+    GameObject* level = instantiate(loop::levelResource("kelvorrun", _level, LEVEL_COUNT), parent);
+    _bonusWall.reset();
+    if (level) {
+        Transform* wall = level->transform().find("final_stage/wall");
+        if (!wall) wall = level->transform().find("wall");
+        if (wall) {
+            _bonusWall = &wall->gameObject();
+            wall->gameObject().setActive(false);
+        }
+    }
+    if (GameObject* wall = _bonusWall.get()) {
+        Transform* wallParent = wall->transform().parent();
+        Vector3 origin = wall->transform().position();
+        for (int i = 0; i < WALL_COUNT; ++i) {
+            GameObject* copy = instantiate(*wall, wallParent, true);
+            if (!copy) break;
+            copy->transform().setPosition(origin + math::forward * (WALL_SPACING * static_cast<float>(i)));
+            copy->setActive(true);
+            float rate = rules::wallRate(i);
+            if (Transform* t = copy->transform().find("ui/title"))
+                if (auto* label = t->gameObject().getComponent<Text>()) label->text = "x" + rules::shortest(rate);
+            if (auto* bonus = copy->getComponent<BonusWall>()) bonus->rate = rate;
+            Color color = Utils::getGradulColor(static_cast<float>(i) / 100.0f + 0.5f);
+            for (const char* half : {"wall_0/ui/back", "wall_1/ui/back"})
+                if (Transform* t = copy->transform().find(half))
+                    if (auto* image = t->gameObject().getComponent<Image>()) image->color = color;
+        }
+    }
+    updateUI();
+}
+
+void KelvorRunMain::createRunner() {
+    GameObject* g = instantiate(RUNNER_TEMPLATE, levelParent());
+    runner.reset();
+    if (!g) return;
+    g->setName("runner");
+    runner = g->getComponent<KelvorRunner>();
+    if (followCamera) {
+        followCamera->init();
+        followCamera->setCameraTarget(&g->transform());
+        followCamera->resetCameraPositionByTarget();
+    }
+}
+
+void KelvorRunMain::setCameraState(int state) {
+    FollowCamera* cam = followCamera.get();
+    if (!cam) return;
+    if (state == 0) {
+        cam->targetOffset = Vector3(0);
+        cam->distanceUp = 4;
+        cam->distanceAway = 9;
+    } else if (state == 1) {
+        cam->targetOffset = Vector3(0, 4, 0);
+        cam->distanceUp = 3;
+        cam->distanceAway = 5;
+    }
+}
+
+void KelvorRunMain::updateUI() {
+    loop::setLabel(levelLabel.get(), "Level " + std::to_string(_level + 1));
+    switchResultPanels(0);
+    if (Transform* t = transform().find("coins/title"))
+        loop::setLabel(t->gameObject().getComponent<Text>(), std::to_string(GlobalData::intByKey("coins", 0)));
+}
+
+}  // namespace kelvorrun

@@ -1,0 +1,13 @@
+#pragma once
+// A pickup on the course that gives the player's runner its poles once.
+#include "platform/core/Component.h"
+
+namespace kelvorrun {
+
+class PolePile : public engine::Behaviour {
+public:
+    int poleNumber = 5;  // poles given
+    bool used = false;   // picked up already
+};
+
+}  // namespace kelvorrun
