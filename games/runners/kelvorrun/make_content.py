@@ -352,8 +352,11 @@ def scene():
             {"name": "slide_tip", "active": False, "components": [rect((900, 300), (0, -620)),
                                                                    {"type": "SlideTip"}],
              "children": [
-                 {"name": "hand", "components": [rect((110, 110), (0, 60)),
-                                                 {"type": "Image", "color": "ffffffcc", "raycastTarget": False}]},
+                 {"name": "hand", "components": [
+                     rect((70, 70), (0, 70)),
+                     {"type": "Image", "color": "ffffff99", "raycastTarget": False},
+                     {"type": "Actions", "actionType": "MoveTo", "moveFromPosition": [-160, 70, 0],
+                      "moveToPosition": [160, 70, 0], "duration": 0.7, "reverseLoop": True, "runWhenEnable": True}]},
                  label("title", "SLIDE TO STEER", 64, (0, -70))]}]}
     camera = {"name": "Main Camera", "tag": "MainCamera", "position": [0, 6, -9], "rotation": [20, 0, 0],
               "components": [
