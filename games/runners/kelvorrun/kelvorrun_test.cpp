@@ -817,6 +817,8 @@ const LevelRoute kRoutes[] = {
      {{0, 0}, {10, 0}, {13, -0.8f}, {19.5f, -0.8f}, {22, 0.8f}, {25, -0.8f}}},
 };
 
+void PrintTo(const LevelRoute& route, std::ostream* os) { *os << "level " << route.level; }
+
 class KelvorLevel : public KelvorRun, public ::testing::WithParamInterface<LevelRoute> {};
 
 TEST_P(KelvorLevel, WinnableAlongItsRoute) {
