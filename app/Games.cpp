@@ -2,8 +2,10 @@
 
 #include "demos/Demos.h"
 #include "games/runners/kelvorrun/Game.h"
+#include "games/stacking/numbrel/Game.h"
 
 void registerAllGames() {
     demos::registerDemos();
     kelvorrun::registerGame();
+    numbrel::registerGame();
 }

@@ -1,0 +1,7 @@
+#pragma once
+// The physics number-merge box: its component types and its scene.
+namespace numbrel {
+
+void registerGame();
+
+}  // namespace numbrel
