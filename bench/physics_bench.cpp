@@ -1,0 +1,129 @@
+// Physics step costs: 500 boxes settling in a container, and a small world stepped by hand 300 times
+// per frame (a preview of the next 6 s, as the bottle-drop game does each frame while aiming).
+#include <benchmark/benchmark.h>
+
+#include "platform/assets/Resources.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/testing/Harness.h"
+
+using namespace engine;
+
+namespace {
+
+GameObject* box(Scene& s, const char* name, Vector3 pos, Vector3 size, bool body, Transform* parent = nullptr) {
+    GameObject* g = s.createObject(name, parent);
+    g->transform().setPosition(pos);
+    g->addComponent<BoxCollider>()->size = size;
+    if (body) g->addComponent<RigidBody>();
+    return g;
+}
+
+void container(Scene& s, float half, float wall) {
+    box(s, "floor", {0, -0.5f, 0}, {2 * half + 2, 1, 2 * half + 2}, false);
+    box(s, "wall_l", {-half - 0.5f, wall / 2, 0}, {1, wall, 2 * half + 2}, false);
+    box(s, "wall_r", {half + 0.5f, wall / 2, 0}, {1, wall, 2 * half + 2}, false);
+    box(s, "wall_b", {0, wall / 2, -half - 0.5f}, {2 * half, wall, 1}, false);
+    box(s, "wall_f", {0, wall / 2, half + 0.5f}, {2 * half, wall, 1}, false);
+}
+
+// 500 boxes dropped in a 10 x 5 x 10 grid into a container, stepped for the first 5 s of settling.
+void BM_Settle500Boxes(benchmark::State& state) {
+    engine::testing::Harness h;
+    Scene& s = h.scene();
+    container(s, 6, 4);
+    int n = 0;
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 10; ++x)
+            for (int z = 0; z < 10; ++z, ++n) {
+                GameObject* g = box(s, "box", {x * 1.15f - 5.2f, 1 + y * 1.2f, z * 1.15f - 5.2f}, {1, 1, 1}, true);
+                g->transform().setEulerAngles({(n * 7) % 30 * 1.0f, (n * 13) % 90 * 1.0f, 0});
+            }
+    PhysicsWorld& w = *Physics::world();
+    w.autoSimulation = false;
+    w.simulate(0.02f);
+    for (auto _ : state) w.simulate(0.02f);
+    int asleep = 0;
+    for (GameObject* g : s.rootObjects())
+        if (auto* rb = g->getComponent<RigidBody>()) asleep += rb->isSleeping();
+    state.counters["asleep_at_end"] = asleep;
+    state.SetLabel("ms per step, 500 bodies");
+}
+BENCHMARK(BM_Settle500Boxes)->Unit(benchmark::kMillisecond)->Iterations(250);
+
+// A tower of 30 boxes (3 columns of 10) on a holder. Toppling: dropped from 1 unit with every other
+// layer shifted, so it falls over and tumbles for most of the 6 s; standing: resting on the ground.
+GameObject* tower(Scene& s, Transform* parent, bool toppling) {
+    GameObject* holder = s.createObject("fall_parent", parent);
+    holder->transform().setPosition({0, toppling ? 1.0f : 0.0f, 0});
+    for (int layer = 0; layer < 10; ++layer)
+        for (int col = 0; col < 3; ++col) {
+            float shift = toppling ? (layer % 2 ? 0.1f : -0.1f) : 0.0f;
+            Vector3 p{col * 1.02f - 1.02f, holder->transform().position().y + 0.25f + layer * 0.5f, shift};
+            box(s, "piece", p, {1, 0.5f, 1}, true, &holder->transform());
+        }
+    return holder;
+}
+
+const char* towerLabel(bool toppling) { return toppling ? "toppling tower" : "standing tower"; }
+
+// Each frame: a copy of the tower is instantiated, stepped 300 times by hand and destroyed.
+void BM_PreviewCopy30Bodies300Steps(benchmark::State& state) {
+    bool toppling = state.range(0) != 0;
+    engine::testing::Harness h;
+    Scene& s = h.scene();
+    box(s, "ground", {0, -0.5f, 0}, {40, 1, 40}, false);
+    GameObject* level = s.createObject("level_parent");
+    GameObject* real = tower(s, &level->transform(), toppling);
+    PhysicsWorld& w = *Physics::world();
+    w.autoSimulation = false;
+    real->setActive(false);
+    for (auto _ : state) {
+        GameObject* copy = instantiate(*real, &level->transform());
+        copy->setActive(true);
+        for (int i = 0; i < 300; ++i) w.simulate(0.02f);
+        destroyImmediate(copy);
+    }
+    s.collectGarbage();
+    state.SetLabel(std::string("ms per frame: copy + 300 steps of 30 bodies, ") + towerLabel(toppling));
+}
+BENCHMARK(BM_PreviewCopy30Bodies300Steps)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The same 300 steps without the copy: the tower is put back and stepped again.
+void BM_Manual300Steps30Bodies(benchmark::State& state) {
+    bool toppling = state.range(0) != 0;
+    engine::testing::Harness h;
+    Scene& s = h.scene();
+    box(s, "ground", {0, -0.5f, 0}, {40, 1, 40}, false);
+    GameObject* t = tower(s, nullptr, toppling);
+    std::vector<std::pair<RigidBody*, Vector3>> start;
+    for (Transform* c : t->transform().children())
+        start.emplace_back(c->gameObject().getComponent<RigidBody>(), c->position());
+    PhysicsWorld& w = *Physics::world();
+    w.autoSimulation = false;
+    double awake = 0, points = 0;
+    bool first = true;
+    for (auto _ : state) {
+        for (auto& [rb, p] : start) {
+            rb->setPosition(p);
+            rb->setRotation(math::identity);
+            rb->setVelocity(Vector3(0));
+            rb->setAngularVelocity(Vector3(0));
+        }
+        for (int i = 0; i < 300; ++i) {
+            w.simulate(0.02f);
+            if (first) {
+                for (auto& entry : start) awake += entry.first->isSleeping() ? 0 : 1;
+                points += w.stats().contactPoints;
+            }
+        }
+        first = false;
+    }
+    state.counters["awake_share"] = awake / (300.0 * static_cast<double>(start.size()));
+    state.counters["contacts_per_step"] = points / 300.0;
+    state.SetLabel(std::string("ms per frame: 300 steps of 30 bodies, ") + towerLabel(toppling));
+}
+BENCHMARK(BM_Manual300Steps30Bodies)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace

@@ -1,0 +1,77 @@
+#include "platform/physics/Collider.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/physics/PhysicsInternal.h"
+
+namespace engine {
+
+using namespace physics;
+
+namespace {
+
+// The collider's record with its shape built; nullptr when it is not in a world.
+ColliderRec* builtRec(const Collider& c) {
+    if (!c.rec_ || !c.world_) return nullptr;
+    if (!c.rec_->built || (c.rec_->body && c.rec_->body->shapeDirty) || (!c.rec_->body && !c.rec_->placed))
+        c.world_->impl().flush();
+    return c.rec_;
+}
+
+}  // namespace
+
+void Collider::onEnable() { gameObject().scene()->system<PhysicsWorld>().impl().addCollider(*this); }
+
+void Collider::onDisable() {
+    if (world_) world_->impl().removeCollider(*this);
+}
+
+void Collider::onParentChanged() {
+    if (world_) world_->impl().colliderParentChanged(*this);
+}
+
+RigidBody* Collider::attachedRigidbody() const { return rec_ && rec_->body ? rec_->body->rb : nullptr; }
+
+math::Bounds Collider::bounds() const {
+    ColliderRec* r = builtRec(*this);
+    math::Bounds b;
+    if (!r || !r->shape) {
+        b.center = transform().position();
+        return b;
+    }
+    btVector3 mn, mx;
+    r->shape->getAabb(world_->impl().shapeTransform(*r), mn, mx);
+    b.setMinMax(toGlm(mn), toGlm(mx));
+    return b;
+}
+
+Vector3 Collider::closestPointOnBounds(const Vector3& p) const {
+    math::Bounds b = bounds();
+    return glm::clamp(p, b.min(), b.max());
+}
+
+Vector3 Collider::closestPoint(const Vector3& p) const {
+    ColliderRec* r = builtRec(*this);
+    if (!r || !r->shape) return transform().position();
+    if (!r->shape->isConvex()) return closestPointOnBounds(p);
+    btTransform t = world_->impl().shapeTransform(*r);
+    btGjkEpaSolver2::sResults res;
+    btScalar d = btGjkEpaSolver2::SignedDistance(toBt(p), 0, static_cast<const btConvexShape*>(r->shape.get()), t, res);
+    if (d <= 0 || res.status != btGjkEpaSolver2::sResults::Separated) return p;
+    return toGlm(res.witnesses[0]);
+}
+
+bool Collider::raycast(const math::Ray& ray, RaycastHit& hit, float maxDistance) const {
+    ColliderRec* r = builtRec(*this);
+    if (!r) return false;
+    PhysicsWorld::Impl& w = world_->impl();
+    PhysicsWorld::Impl::Filter f{0xFFFFFFFFu, true, r};
+    std::vector<RaycastHit> out;
+    if (!w.ray(ray.origin, ray.direction, maxDistance, f, false, out)) return false;
+    hit = out[0];
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,21 @@
+#pragma once
+// A collider shaped by a mesh: its convex hull when `convex`, else the triangles themselves (static
+// or kinematic bodies only; on a dynamic body the hull is used). Ray hits on a triangle mesh report
+// the texture coordinate. Without a mesh it takes its object's MeshFilter mesh when it awakes.
+#include <memory>
+
+#include "platform/physics/Collider.h"
+
+namespace engine {
+
+class Mesh;
+
+class MeshCollider : public Collider {
+public:
+    bool convex = false;
+    std::shared_ptr<Mesh> sharedMesh;
+
+    void awake() override;
+};
+
+}  // namespace engine

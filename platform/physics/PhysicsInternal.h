@@ -1,0 +1,296 @@
+#pragma once
+// Internal to platform/physics: the Bullet side of the world. Never include outside this folder.
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Math.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Joint.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/RigidBody.h"
+
+namespace engine {
+
+class Mesh;
+
+namespace physics {
+
+inline btVector3 toBt(const Vector3& v) { return {v.x, v.y, v.z}; }
+inline Vector3 toGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion toBt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
+inline Quaternion toGlm(const btQuaternion& q) { return Quaternion(q.w(), q.x(), q.y(), q.z()); }
+
+// A world pose composed from local positions, rotations and scales (skew ignored).
+struct Pose {
+    Vector3 position{0};
+    Quaternion rotation{1, 0, 0, 0};
+    Vector3 scale{1};
+    bool operator==(const Pose&) const = default;
+};
+Pose worldPose(const Transform& t);
+// The pose of `child` given its parent's world pose.
+Pose compose(const Pose& parent, const Transform& child);
+// Sets the transform's local pose so that its world pose is (p, q); returns the pose read back.
+Pose setWorldPose(Transform& t, const Vector3& p, const Quaternion& q);
+
+struct BodyRec;
+struct ColliderRec;
+struct JointRec;
+
+// What one Bullet collision object stands for (its user pointer).
+struct ObjectTag {
+    BodyRec* body = nullptr;          // the body it belongs to; nullptr for a static collider
+    ColliderRec* collider = nullptr;  // its only collider; nullptr for a compound
+    bool trigger = false;
+    bool empty = false;  // a body without solid colliders: simulated, never touches anything
+};
+
+// The inputs a collider's shape was built from.
+struct ShapeKey {
+    int kind = -1;
+    Vector3 size{0};
+    float radius = 0, height = 0;
+    int direction = 1;
+    bool convex = false;
+    const Mesh* mesh = nullptr;
+    std::uint64_t meshVersion = 0;
+    Vector3 scale{1};
+    bool hull = false;  // a mesh built as its convex hull
+    bool operator==(const ShapeKey&) const = default;
+};
+
+struct ColliderRec {
+    PhysicsWorld::Impl* world = nullptr;
+    Collider* collider = nullptr;  // nullptr once the component left the world
+    std::uint64_t seq = 0;
+    int slot = -1;
+    BodyRec* body = nullptr;  // the body it is part of; nullptr when static
+    bool dead = false;
+    bool trigger = false;  // as built
+    int layer = 0;         // the object's layer at the last flush
+    int kind = 0;          // 0 box, 1 sphere, 2 capsule, 3 mesh
+    ShapeKey key;
+    bool built = false;
+    Vector3 center{0};  // as built
+    std::unique_ptr<btCollisionShape> shape;
+    float volume = 0;
+    // Triangle mesh data (scaled, in the object's rotated frame) and the mesh's uvs by vertex.
+    std::vector<btScalar> meshVerts;
+    std::vector<int> meshIdx;
+    std::vector<Vector2> meshUv;
+    std::unique_ptr<btTriangleIndexVertexArray> meshArray;
+    bool concave = false;
+    // Own collision object: static colliders and triggers.
+    std::unique_ptr<btCollisionObject> object;
+    ObjectTag tag;
+    bool inWorld = false;
+    Pose pose;          // this step's world pose of the collider's object
+    Pose lastPose;      // pose the own object was last placed at
+    bool placed = false;
+    btTransform local;  // pose of the shape in the body frame (attached colliders)
+    Pose relative;      // object pose relative to the body's object (attached colliders)
+    bool relativeSet = false;
+};
+
+struct BodyRec {
+    PhysicsWorld::Impl* world = nullptr;
+    RigidBody* rb = nullptr;  // nullptr once the component left the world
+    std::uint64_t seq = 0;
+    bool dead = false;
+    std::vector<ColliderRec*> colliders;  // attached colliders, by creation
+    bool shapeDirty = true;
+    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<btCompoundShape> compound;
+    ObjectTag tag;
+    bool inWorld = false;
+    Vector3 com{0};  // centre of mass in the object's rotated, unscaled frame
+    btVector3 inertia{1, 1, 1};  // per unit mass
+    unsigned comVersion = 0;
+    Pose pose;      // this step's world pose of the object
+    Pose lastPose;  // pose last given to or read from the body
+    bool synced = false;
+    // Settings as applied to Bullet.
+    float mass = -1;
+    bool kinematic = false;
+    bool detect = true;  // detectCollisions at the last flush
+    bool gravity = true;
+    int constraints = -1;
+    int ccd = -1;
+    // movePosition / moveRotation for the next step.
+    bool movePending = false, writeKinematic = false;
+    Vector3 movePos{0};
+    Quaternion moveRot{1, 0, 0, 0};
+    bool moveHasPos = false, moveHasRot = false;
+    btVector3 preVelocity{0, 0, 0};
+    bool wasAwake = false;
+    int depth = 0;
+};
+
+struct JointRec {
+    Joint* joint = nullptr;
+    std::uint64_t seq = 0;
+    bool dead = false;
+    BodyRec* own = nullptr;
+    BodyRec* connected = nullptr;
+    btRigidBody* ownBt = nullptr;
+    btRigidBody* connectedBt = nullptr;
+    unsigned ownCom = 0, connectedCom = 0;
+    std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
+    std::unique_ptr<btTypedConstraint> limit;  // distance limit of the limited linear axes
+    // Frames in the objects' rotated, unscaled frames (world frame for the world).
+    btTransform frameConnected, frameOwn;
+    // Inputs the constraint was built and configured from.
+    Vector3 anchor{0}, connectedAnchor{0}, axis{0}, secondary{0};
+    bool autoAnchor = true, collide = false;
+    bool configured = false;
+    std::vector<float> settings;
+};
+
+// A pair of colliders touching (or overlapping, for triggers) after a step.
+struct Pair {
+    ColliderRec* a = nullptr;  // lower sequence number
+    ColliderRec* b = nullptr;
+    std::uint64_t seqA = 0, seqB = 0;
+    bool trigger = false;
+    int firstPoint = 0, pointCount = 0;
+    btVector3 impulseOnA{0, 0, 0};
+    bool gone = false;  // ended early: one collider left the world
+    bool operator<(const Pair& o) const {
+        if (seqA != o.seqA) return seqA < o.seqA;
+        if (seqB != o.seqB) return seqB < o.seqB;
+        return trigger < o.trigger;
+    }
+    bool sameKey(const Pair& o) const { return seqA == o.seqA && seqB == o.seqB && trigger == o.trigger; }
+};
+
+// An event due for a pair after a step.
+struct PairEvent {
+    int kind;  // 0 enter, 1 stay, 2 exit
+    bool trigger;
+    Collider* a;
+    Collider* b;
+    std::uint64_t seqA, seqB;
+    int pair;  // index into the current pairs; -1 for exits
+};
+
+// A contact point of a pair, with the normal pointing toward the pair's collider a.
+struct PairPoint {
+    btVector3 point;
+    btVector3 normalTowardA;
+    float separation;
+};
+
+}  // namespace physics
+
+struct PhysicsWorld::Impl {
+    explicit Impl(PhysicsWorld& owner);
+    ~Impl();
+
+    PhysicsWorld& owner;
+    Scene& scene;
+    std::unique_ptr<btDefaultCollisionConfiguration> config;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btOverlapFilterCallback> filter;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+
+    std::vector<std::unique_ptr<physics::BodyRec>> bodies;
+    std::vector<std::unique_ptr<physics::ColliderRec>> colliders;
+    std::vector<std::unique_ptr<physics::JointRec>> joints;
+    std::vector<physics::BodyRec*> writeOrder;
+    bool writeOrderDirty = true;
+    std::vector<physics::ColliderRec*> slots;
+    std::vector<int> freeSlots;
+    std::uint64_t nextSeq = 1;
+    bool anyDead = false;
+    Vector3 gravity{0};
+    std::set<std::pair<std::uint64_t, std::uint64_t>> ignoredPairs;
+    long steps = 0;
+
+    // Touching pairs after the last step, sorted; their points.
+    std::vector<physics::Pair> pairs;
+    std::vector<physics::PairPoint> points;
+    int delivering = 0;
+    bool stepping = false;
+
+    // Membership, called by the components at once; Bullet objects follow at the next flush.
+    void addCollider(Collider& c);
+    void removeCollider(Collider& c);
+    void colliderParentChanged(Collider& c);
+    void addBody(RigidBody& rb);
+    void removeBody(RigidBody& rb);
+    void addJoint(Joint& j);
+    void removeJoint(Joint& j);
+
+    physics::BodyRec* findBody(const GameObject& g) const;
+    void moveCollider(physics::ColliderRec* c, physics::BodyRec* to);
+
+    // Brings the Bullet objects up to date with the components and transforms.
+    void flush();
+    void step(float dt);
+
+    // Queries.
+    struct Filter {
+        std::uint32_t mask;
+        bool triggers;
+        const physics::ColliderRec* only = nullptr;
+    };
+    Filter makeFilter(std::uint32_t mask, QueryTriggerInteraction q) const;
+    bool accepts(const Filter& f, const physics::ColliderRec* r) const;
+    bool ray(const Vector3& origin, const Vector3& direction, float maxDistance, const Filter& f, bool all,
+             std::vector<RaycastHit>& out);
+    bool sweep(const btConvexShape& shape, const Vector3& origin, const Quaternion& rot, const Vector3& direction,
+               float maxDistance, const Filter& f, RaycastHit& hit);
+    std::vector<Collider*> overlap(btCollisionShape& shape, const Vector3& position, const Quaternion& rot,
+                                   const Filter& f);
+
+    // Shape of a collider in world space.
+    btTransform shapeTransform(const physics::ColliderRec& r) const;
+    bool containsPoint(const physics::ColliderRec& r, const btVector3& p) const;
+    void fillHit(RaycastHit& hit, const physics::ColliderRec& r, const btVector3& point, const btVector3& normal,
+                 float distance, int triangle) const;
+
+    // Events.
+    void gatherPairs();
+    // False when a handler destroyed the world (with its scene); nothing of it may be touched then.
+    bool deliver(std::vector<physics::Pair>& previous);
+    // Exits due when collider `c` (record `r`, part of `body` until now) leaves the world.
+    void sendExits(physics::ColliderRec* r, Collider& c, RigidBody* body);
+    physics::ColliderRec* slotRec(int slot, const physics::ObjectTag* tag) const;
+    std::vector<physics::Pair> runs, previousPairs;
+    std::vector<physics::PairPoint> rawPoints;
+    std::vector<int> runOrder;
+    std::vector<physics::PairEvent> events, laterEvents;
+    Collision scratch;
+    std::vector<std::vector<Component*>> recipientScratch;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+
+private:
+    void buildShape(physics::ColliderRec& r, const physics::ShapeKey& key);
+    void placeOwnObject(physics::ColliderRec& r);
+    void removeOwnObject(physics::ColliderRec& r);
+    void rebuildBody(physics::BodyRec& b);
+    void createBody(physics::BodyRec& b);
+    void applyBodySettings(physics::BodyRec& b);
+    void syncBodyPose(physics::BodyRec& b);
+    void updateJoint(physics::JointRec& j);
+    void dropConstraint(physics::JointRec& j);
+    void removeBodyFromWorld(physics::BodyRec& b);
+    void addBodyToWorld(physics::BodyRec& b);
+    void writeBack();
+    // Wakes the bodies touching `o` (it is about to move or go away).
+    void wakeTouching(const btCollisionObject* o);
+    void placeAttachedTriggers(bool updateAabb);
+    void computePoses();
+    void freeDead();
+};
+
+}  // namespace engine

@@ -1,0 +1,330 @@
+// Joint constraints: every joint is a six-axis constraint between the connected body (or the world)
+// and the joint's own body, plus a distance limit for configurable joints with limited linear axes.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/physics/PhysicsInternal.h"
+
+namespace engine {
+
+using namespace physics;
+
+namespace {
+
+// Keeps the anchors within `limit` of each other, measured in the limited axes of the connected frame.
+class LinearLimitConstraint : public btTypedConstraint {
+public:
+    LinearLimitConstraint(btRigidBody& a, btRigidBody& b, const btTransform& fa, const btTransform& fb)
+        : btTypedConstraint(D6_SPRING_2_CONSTRAINT_TYPE, a, b), frameA(fa), frameB(fb) {}
+
+    btTransform frameA, frameB;
+    bool axes[3] = {false, false, false};
+    btScalar limit = 0, bounce = 0;
+
+    void getInfo1(btConstraintInfo1* info) override {
+        btVector3 n;
+        btScalar len;
+        info->m_numConstraintRows = separation(n, len) ? 1 : 0;
+        info->nub = 0;
+    }
+
+    void getInfo2(btConstraintInfo2* info) override {
+        btVector3 n;
+        btScalar len;
+        if (!separation(n, len)) return;
+        const btTransform& ta = m_rbA.getCenterOfMassTransform();
+        const btTransform& tb = m_rbB.getCenterOfMassTransform();
+        btVector3 ra = ta.getBasis() * frameA.getOrigin();
+        btVector3 rb = tb.getBasis() * frameB.getOrigin();
+        btVector3 ca = ra.cross(n), cb = rb.cross(n);
+        for (int i = 0; i < 3; ++i) {
+            info->m_J1linearAxis[i] = n[i];
+            info->m_J1angularAxis[i] = ca[i];
+            info->m_J2linearAxis[i] = -n[i];
+            info->m_J2angularAxis[i] = -cb[i];
+        }
+        btScalar err = len - limit;
+        btScalar rhs = err > 0 ? info->fps * info->erp * err : err * info->fps;
+        if (bounce > 0 && err >= 0) {
+            btScalar sep = n.dot(m_rbB.getVelocityInLocalPoint(rb) - m_rbA.getVelocityInLocalPoint(ra));
+            if (sep > 0) rhs = std::max(rhs, bounce * sep);
+        }
+        info->m_constraintError[0] = rhs;
+        info->m_lowerLimit[0] = 0;
+        info->m_upperLimit[0] = SIMD_INFINITY;
+    }
+
+    void setParam(int, btScalar, int) override {}
+    btScalar getParam(int, int) const override { return 0; }
+
+private:
+    // Direction from anchor A to anchor B within the limited axes, and its length.
+    bool separation(btVector3& n, btScalar& len) const {
+        if (limit <= 0) return false;
+        const btTransform& ta = m_rbA.getCenterOfMassTransform();
+        const btTransform& tb = m_rbB.getCenterOfMassTransform();
+        btVector3 d = tb * frameB.getOrigin() - ta * frameA.getOrigin();
+        btMatrix3x3 basis = ta.getBasis() * frameA.getBasis();
+        btVector3 v(0, 0, 0);
+        for (int i = 0; i < 3; ++i)
+            if (axes[i]) {
+                btVector3 ax = basis.getColumn(i);
+                v += ax * ax.dot(d);
+            }
+        len = v.length();
+        if (len < btScalar(1e-6)) return false;
+        n = v / len;
+        return true;
+    }
+};
+
+// An orthonormal joint basis with x along `axis` and y as near `secondary` as possible.
+btMatrix3x3 jointBasis(Vector3 axis, Vector3 secondary) {
+    Vector3 x = glm::length(axis) > 1e-6f ? glm::normalize(axis) : math::right;
+    Vector3 y = secondary - x * glm::dot(x, secondary);
+    if (glm::length(y) < 1e-6f) {
+        y = std::fabs(x.y) < 0.9f ? math::up - x * x.y : math::forward - x * x.z;
+    }
+    y = glm::normalize(y);
+    Vector3 z = glm::cross(x, y);
+    return btMatrix3x3(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z);
+}
+
+btTransform inComFrame(const btTransform& objectFrame, const Vector3& com) {
+    btTransform t = objectFrame;
+    t.setOrigin(t.getOrigin() - toBt(com));
+    return t;
+}
+
+int motionOf(ConfigurableJointMotion m) { return std::clamp(static_cast<int>(m), 0, 2); }
+
+float radians(float deg) { return std::isfinite(deg) ? deg * math::Deg2Rad : 0.0f; }
+
+Vector3 divide(const Vector3& v, const Vector3& s) {
+    Vector3 r;
+    for (int i = 0; i < 3; ++i) r[i] = s[i] != 0 ? v[i] / s[i] : v[i];
+    return r;
+}
+
+// The joint's settings that are applied to a built constraint, flattened for comparison.
+std::vector<float> settingsOf(const Joint& j) {
+    std::vector<float> s;
+    auto lim = [&](const SoftJointLimit& l) { s.insert(s.end(), {l.limit, l.bounciness, l.contactDistance}); };
+    auto drive = [&](const JointDrive& d) { s.insert(s.end(), {d.positionSpring, d.positionDamper, d.maximumForce}); };
+    if (auto* c = dynamic_cast<const ConfigurableJoint*>(&j)) {
+        s.push_back(1);
+        for (auto m : {c->xMotion, c->yMotion, c->zMotion, c->angularXMotion, c->angularYMotion, c->angularZMotion})
+            s.push_back(static_cast<float>(static_cast<int>(m)));
+        lim(c->linearLimit);
+        lim(c->lowAngularXLimit);
+        lim(c->highAngularXLimit);
+        lim(c->angularYLimit);
+        lim(c->angularZLimit);
+        s.insert(s.end(), {c->targetPosition.x, c->targetPosition.y, c->targetPosition.z});
+        drive(c->xDrive);
+        drive(c->yDrive);
+        drive(c->zDrive);
+    } else if (auto* h = dynamic_cast<const HingeJoint*>(&j)) {
+        s.push_back(2);
+        s.insert(s.end(), {h->useSpring ? 1.0f : 0.0f, h->spring.spring, h->spring.damper, h->spring.targetPosition,
+                           h->useLimits ? 1.0f : 0.0f, h->limits.min, h->limits.max, h->limits.bounciness,
+                           h->useMotor ? 1.0f : 0.0f, h->motor.targetVelocity, h->motor.force});
+    } else {
+        s.push_back(0);
+    }
+    return s;
+}
+
+Vector3 axisOf(const Joint& j) {
+    if (auto* c = dynamic_cast<const ConfigurableJoint*>(&j)) return c->axis;
+    if (auto* h = dynamic_cast<const HingeJoint*>(&j)) return h->axis;
+    return math::right;
+}
+
+Vector3 secondaryOf(const Joint& j) {
+    if (auto* c = dynamic_cast<const ConfigurableJoint*>(&j)) return c->secondaryAxis;
+    return math::up;
+}
+
+}  // namespace
+
+void PhysicsWorld::Impl::dropConstraint(JointRec& j) {
+    // What the joint held starts moving again.
+    if (j.constraint) {
+        j.ownBt->activate(true);
+        if (j.connected) j.connectedBt->activate(true);
+    }
+    if (j.limit) world->removeConstraint(j.limit.get());
+    if (j.constraint) world->removeConstraint(j.constraint.get());
+    j.limit.reset();
+    j.constraint.reset();
+    j.own = j.connected = nullptr;
+    j.ownBt = j.connectedBt = nullptr;
+    j.configured = false;
+}
+
+void PhysicsWorld::Impl::updateJoint(JointRec& j) {
+    Joint& jt = *j.joint;
+    RigidBody* ownRb = jt.getComponent<RigidBody>();
+    BodyRec* own = ownRb && ownRb->world_ == &owner ? ownRb->rec_ : nullptr;
+    BodyRec* conn = nullptr;
+    bool valid = own && own->body;
+    if (RigidBody* cb = jt.connectedBody.get()) {
+        conn = cb->world_ == &owner ? cb->rec_ : nullptr;
+        if (!conn || conn == own || !conn->body) valid = false;
+    }
+    if (!valid) {
+        if (j.constraint) dropConstraint(j);
+        return;
+    }
+    btRigidBody* ownBt = own->body.get();
+    btRigidBody* connBt = conn ? conn->body.get() : &btTypedConstraint::getFixedBody();
+    Vector3 axis = axisOf(jt), secondary = secondaryOf(jt);
+    bool rebuild = !j.constraint || own != j.own || conn != j.connected || ownBt != j.ownBt || connBt != j.connectedBt ||
+                   jt.anchor != j.anchor || axis != j.axis || secondary != j.secondary ||
+                   jt.autoConfigureConnectedAnchor != j.autoAnchor || jt.enableCollision != j.collide ||
+                   (!jt.autoConfigureConnectedAnchor && jt.connectedAnchor != j.connectedAnchor);
+    if (rebuild) {
+        dropConstraint(j);
+        const Pose& po = own->lastPose;
+        Pose pc = conn ? conn->lastPose : Pose{};
+        btMatrix3x3 basis = jointBasis(axis, secondary);
+        Vector3 anchorOwn = po.scale * jt.anchor;
+        j.frameOwn = btTransform(basis, toBt(anchorOwn));
+        Vector3 worldAnchor = po.position + po.rotation * anchorOwn;
+        btMatrix3x3 worldBasis = btMatrix3x3(toBt(po.rotation)) * basis;
+        Quaternion invC = glm::conjugate(pc.rotation);
+        Vector3 anchorConn;
+        if (jt.autoConfigureConnectedAnchor) {
+            anchorConn = invC * (worldAnchor - pc.position);
+            jt.connectedAnchor = divide(anchorConn, pc.scale);
+        } else {
+            anchorConn = pc.scale * jt.connectedAnchor;
+        }
+        j.frameConnected = btTransform(btMatrix3x3(toBt(invC)) * worldBasis, toBt(anchorConn));
+        j.own = own;
+        j.connected = conn;
+        j.ownBt = ownBt;
+        j.connectedBt = connBt;
+        j.anchor = jt.anchor;
+        j.connectedAnchor = jt.connectedAnchor;
+        j.axis = axis;
+        j.secondary = secondary;
+        j.autoAnchor = jt.autoConfigureConnectedAnchor;
+        j.collide = jt.enableCollision;
+        j.ownCom = own->comVersion;
+        j.connectedCom = conn ? conn->comVersion : 0;
+        btTransform fa = inComFrame(j.frameConnected, conn ? conn->com : Vector3(0));
+        btTransform fb = inComFrame(j.frameOwn, own->com);
+        j.constraint = std::make_unique<btGeneric6DofSpring2Constraint>(*connBt, *ownBt, fa, fb, RO_XYZ);
+        world->addConstraint(j.constraint.get(), !jt.enableCollision);
+        ownBt->activate(true);
+        if (conn) connBt->activate(true);
+    } else if (own->comVersion != j.ownCom || (conn && conn->comVersion != j.connectedCom)) {
+        j.ownCom = own->comVersion;
+        j.connectedCom = conn ? conn->comVersion : 0;
+        btTransform fa = inComFrame(j.frameConnected, conn ? conn->com : Vector3(0));
+        btTransform fb = inComFrame(j.frameOwn, own->com);
+        j.constraint->setFrames(fa, fb);
+        if (auto* l = static_cast<LinearLimitConstraint*>(j.limit.get())) {
+            l->frameA = fa;
+            l->frameB = fb;
+        }
+    }
+
+    std::vector<float> settings = settingsOf(jt);
+    if (j.configured && settings == j.settings) return;
+    j.settings = settings;
+    j.configured = true;
+    btGeneric6DofSpring2Constraint& c = *j.constraint;
+    for (int i = 0; i < 6; ++i) {
+        c.enableSpring(i, false);
+        c.enableMotor(i, false);
+        c.setLimit(i, 0, 0);
+    }
+    bool limited[3] = {false, false, false};
+    float linearLimit = 0, linearBounce = 0;
+    if (auto* cj = dynamic_cast<ConfigurableJoint*>(&jt)) {
+        int lin[3] = {motionOf(cj->xMotion), motionOf(cj->yMotion), motionOf(cj->zMotion)};
+        int ang[3] = {motionOf(cj->angularXMotion), motionOf(cj->angularYMotion), motionOf(cj->angularZMotion)};
+        linearLimit = std::isfinite(cj->linearLimit.limit) ? cj->linearLimit.limit : 0;
+        linearBounce = std::clamp(cj->linearLimit.bounciness, 0.0f, 1.0f);
+        const JointDrive* drives[3] = {&cj->xDrive, &cj->yDrive, &cj->zDrive};
+        for (int i = 0; i < 3; ++i) {
+            if (lin[i] == 0 || (lin[i] == 1 && linearLimit <= 0)) continue;  // locked
+            c.setLimit(i, 1, -1);
+            limited[i] = lin[i] == 1;
+            const JointDrive& d = *drives[i];
+            if (d.positionSpring > 0 || d.positionDamper > 0) {
+                c.enableSpring(i, true);
+                c.setStiffness(i, std::max(0.0f, d.positionSpring));
+                c.setDamping(i, std::max(0.0f, d.positionDamper));
+                c.setEquilibriumPoint(i, -cj->targetPosition[i]);
+            }
+        }
+        // The constraint measures angles the other way round: limits are mirrored.
+        float lo[3] = {-radians(cj->highAngularXLimit.limit), -radians(cj->angularYLimit.limit),
+                       -radians(cj->angularZLimit.limit)};
+        float hi[3] = {-radians(cj->lowAngularXLimit.limit), radians(cj->angularYLimit.limit),
+                       radians(cj->angularZLimit.limit)};
+        float bounce[3] = {cj->lowAngularXLimit.bounciness, cj->angularYLimit.bounciness, cj->angularZLimit.bounciness};
+        const float yMax = 89 * math::Deg2Rad;
+        for (int i = 0; i < 3; ++i) {
+            if (ang[i] == 0) continue;
+            if (ang[i] == 2) {
+                c.setLimit(3 + i, 1, -1);
+                continue;
+            }
+            float l = std::min(lo[i], hi[i]), h = std::max(lo[i], hi[i]);
+            if (i == 1) l = std::max(l, -yMax), h = std::min(h, yMax);
+            c.setLimit(3 + i, l, h);
+            c.setBounce(3 + i, std::clamp(bounce[i], 0.0f, 1.0f));
+        }
+    } else if (auto* hj = dynamic_cast<HingeJoint*>(&jt)) {
+        // The constraint measures the angle the other way round: values are negated.
+        if (hj->useLimits) {
+            float l = -radians(std::max(hj->limits.min, hj->limits.max));
+            float h = -radians(std::min(hj->limits.min, hj->limits.max));
+            c.setLimit(3, l, h);
+            c.setBounce(3, std::clamp(hj->limits.bounciness, 0.0f, 1.0f));
+        } else {
+            c.setLimit(3, 1, -1);
+        }
+        if (hj->useSpring) {
+            c.enableSpring(3, true);
+            c.setStiffness(3, std::max(0.0f, hj->spring.spring));
+            c.setDamping(3, std::max(0.0f, hj->spring.damper));
+            c.setEquilibriumPoint(3, -radians(hj->spring.targetPosition));
+        }
+        if (hj->useMotor) {
+            c.enableMotor(3, true);
+            c.setTargetVelocity(3, -radians(hj->motor.targetVelocity));
+            c.setMaxMotorForce(3, std::max(0.0f, hj->motor.force));
+        }
+    }
+    bool anyLimited = (limited[0] || limited[1] || limited[2]) && linearLimit > 0;
+    if (anyLimited && !j.limit) {
+        btTransform fa = inComFrame(j.frameConnected, conn ? conn->com : Vector3(0));
+        btTransform fb = inComFrame(j.frameOwn, own->com);
+        j.limit = std::make_unique<LinearLimitConstraint>(*connBt, *ownBt, fa, fb);
+        world->addConstraint(j.limit.get(), !jt.enableCollision);
+    } else if (!anyLimited && j.limit) {
+        world->removeConstraint(j.limit.get());
+        j.limit.reset();
+    }
+    if (auto* l = static_cast<LinearLimitConstraint*>(j.limit.get())) {
+        for (int i = 0; i < 3; ++i) l->axes[i] = limited[i];
+        l->limit = linearLimit;
+        l->bounce = linearBounce;
+    }
+    ownBt->activate(true);
+    if (conn) connBt->activate(true);
+}
+
+float HingeJoint::angle() const {
+    if (!rec_ || !rec_->constraint) return 0;
+    rec_->constraint->calculateTransforms();
+    return -rec_->constraint->getAngle(0) * math::Rad2Deg;
+}
+
+}  // namespace engine

@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/Time.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/testing/Harness.h"
+#include "tests/platform/physics_support.h"
+
+using namespace engine;
+using namespace physics_test;
+
+TEST(PhysicsBody, DroppedShapesComeToRestOnTheFloorAtTheirHeight) {
+    struct Case {
+        const char* name;
+        std::function<void(GameObject&)> add;
+        Vector3 scale;
+        float restY;
+    };
+    const Case cases[] = {
+        {"unit box", [](GameObject& g) { g.addComponent<BoxCollider>(); }, {1, 1, 1}, 0.5f},
+        {"box scaled tall", [](GameObject& g) { g.addComponent<BoxCollider>(); }, {1, 2, 1}, 1.0f},
+        {"box with a centre offset", [](GameObject& g) { g.addComponent<BoxCollider>()->center = {0, 0.5f, 0}; },
+         {1, 1, 1}, 0.0f},
+        {"sphere scaled twice", [](GameObject& g) { g.addComponent<SphereCollider>(); }, {2, 2, 2}, 1.0f},
+        {"upright capsule", [](GameObject& g) { g.addComponent<CapsuleCollider>(); }, {1, 1, 1}, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::testing::Harness h;
+        makeFloor(h.scene());
+        GameObject* g = h.scene().createObject("body");
+        g->transform().setPosition({0, 3, 0});
+        g->transform().setLocalScale(c.scale);
+        c.add(*g);
+        auto* rb = g->addComponent<RigidBody>();
+        if (std::string(c.name) == "upright capsule") rb->constraints = RigidbodyConstraints::FreezeRotation;
+        h.stepSeconds(3);
+        EXPECT_NEAR(g->transform().position().y, c.restY, 0.02f);
+        EXPECT_NEAR(g->transform().position().x, 0, 1e-3f);
+        EXPECT_LT(glm::length(rb->velocity()), 0.05f);
+    }
+}
+
+TEST(PhysicsBody, BodyUnderATransformedParentWritesItsWorldPose) {
+    engine::testing::Harness h;
+    makeFloor(h.scene());
+    GameObject* holder = h.scene().createObject("holder");
+    holder->transform().setPosition({5, 2, 0});
+    holder->transform().setEulerAngles({0, 90, 0});
+    holder->transform().setLocalScale({2, 2, 2});
+    GameObject* g = makeBox(h.scene(), "piece", {5, 4, 1}, {0.5f, 0.5f, 0.5f}, true, &holder->transform());
+    h.stepSeconds(3);
+    // Scaled by the parent the box is 1 unit tall; it lands where it was dropped.
+    Vector3 p = g->transform().position();
+    EXPECT_NEAR(p.y, 0.5f, 0.02f);
+    EXPECT_NEAR(p.x, 5, 1e-3f);
+    EXPECT_NEAR(p.z, 1, 1e-3f);
+    EXPECT_EQ(g->transform().parent(), &holder->transform());
+}
+
+TEST(PhysicsBody, TransformsMovedByCodeMoveTheirBodies) {
+    engine::testing::Harness h;
+    makeFloor(h.scene());
+    GameObject* dyn = makeBox(h.scene(), "dynamic", {0, 0.5f, 0}, {1, 1, 1}, true);
+    GameObject* kin = makeBox(h.scene(), "kinematic", {10, 0.5f, 0}, {1, 1, 1}, true);
+    kin->getComponent<RigidBody>()->isKinematic = true;
+    GameObject* holder = h.scene().createObject("holder");
+    GameObject* carried = makeBox(h.scene(), "carried", {-10, 0.5f, 0}, {1, 1, 1}, true, &holder->transform());
+    h.stepSeconds(1);
+
+    dyn->transform().setPosition({0, 5, 0});
+    kin->transform().setPosition({10, 0.5f, 8});
+    holder->transform().setPosition({0, 0, 6});  // carries its child body along
+    h.step(1);
+    EXPECT_GT(dyn->transform().position().y, 4.5f);  // starts falling from where it was put
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::raycast({10, 5, 8}, math::down, hit));
+    EXPECT_EQ(&hit.collider->gameObject(), kin);
+    EXPECT_NEAR(carried->transform().position().z, 6, 1e-3f);
+    ASSERT_TRUE(Physics::raycast({-10, 5, 6}, math::down, hit));
+    EXPECT_EQ(&hit.collider->gameObject(), carried);
+    h.stepSeconds(2);
+    EXPECT_NEAR(dyn->transform().position().y, 0.5f, 0.02f);
+}
+
+TEST(PhysicsBody, KinematicMovePositionSweepsAndPushes) {
+    engine::testing::Harness h;
+    makeFloor(h.scene());
+    GameObject* pusher = makeBox(h.scene(), "pusher", {-2, 0.5f, 0}, {1, 1, 1}, true);
+    auto* prb = pusher->getComponent<RigidBody>();
+    prb->isKinematic = true;
+    GameObject* crate = makeBox(h.scene(), "crate", {0, 0.5f, 0}, {1, 1, 1}, true);
+    h.step(5);
+    struct Mover : Behaviour {
+        RigidBody* rb = nullptr;
+        void fixedUpdate() override { rb->movePosition(rb->position() + Vector3(2, 0, 0) * Time::fixedDeltaTime()); }
+    };
+    pusher->addComponent<Mover>()->rb = prb;
+    h.stepSeconds(2);
+    EXPECT_NEAR(pusher->transform().position().x, 2, 0.1f);  // the transform follows the swept body
+    EXPECT_GT(crate->transform().position().x, 2.5f);          // and the crate was pushed ahead of it
+}
+
+TEST(PhysicsBody, ForceModesChangeVelocityAsDocumented) {
+    struct Case {
+        ForceMode mode;
+        float expectedVx;  // mass 2, push 10 along x, one step of 0.02 s
+    };
+    const Case cases[] = {{ForceMode::Force, 0.1f},
+                          {ForceMode::Acceleration, 0.2f},
+                          {ForceMode::Impulse, 5.0f},
+                          {ForceMode::VelocityChange, 10.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        engine::testing::Harness h;
+        GameObject* g = makeBox(h.scene(), "b", {0, 0, 0}, {1, 1, 1}, true);
+        auto* rb = g->getComponent<RigidBody>();
+        rb->mass = 2;
+        rb->useGravity = false;
+        Physics::setAutoSimulation(false);
+        rb->addForce({10, 0, 0}, c.mode);
+        Physics::simulate(0.02f);
+        EXPECT_NEAR(rb->velocity().x, c.expectedVx, 1e-4f);
+        // Forces last one step; impulses once.
+        Physics::simulate(0.02f);
+        EXPECT_NEAR(rb->velocity().x, c.expectedVx, 1e-4f);
+    }
+}
+
+TEST(PhysicsBody, TorqueAndForceAtPositionSpinTheBody) {
+    engine::testing::Harness h;
+    GameObject* g = makeBox(h.scene(), "b", {0, 0, 0}, {1, 1, 1}, true);
+    auto* rb = g->getComponent<RigidBody>();
+    rb->useGravity = false;
+    rb->angularDrag = 0;
+    Physics::setAutoSimulation(false);
+    rb->addTorque({0, 1, 0}, ForceMode::VelocityChange);
+    Physics::simulate(0.02f);
+    EXPECT_NEAR(rb->angularVelocity().y, 1, 1e-4f);
+    rb->setAngularVelocity({0, 0, 0});
+    rb->addForceAtPosition({0, 0, 1}, {1, 0, 0}, ForceMode::Impulse);  // off-centre push turns about -y
+    Physics::simulate(0.02f);
+    EXPECT_LT(rb->angularVelocity().y, -0.1f);
+    EXPECT_NEAR(rb->velocity().z, 1, 1e-4f);
+}
+
+TEST(PhysicsBody, ConstraintsFreezeTheirAxes) {
+    engine::testing::Harness h;
+    GameObject* g = makeBox(h.scene(), "b", {0, 0, 0}, {1, 1, 1}, true);
+    auto* rb = g->getComponent<RigidBody>();
+    rb->useGravity = false;
+    rb->constraints = RigidbodyConstraints::FreezePositionX | RigidbodyConstraints::FreezeRotation;
+    EXPECT_TRUE(hasFlags(rb->constraints, RigidbodyConstraints::FreezeRotationY));
+    EXPECT_FALSE(hasFlags(rb->constraints, RigidbodyConstraints::FreezePositionY));
+    rb->setVelocity({5, 3, 0});
+    rb->addTorque({10, 10, 10}, ForceMode::Impulse);
+    h.stepSeconds(0.5f);
+    Vector3 p = g->transform().position();
+    EXPECT_FLOAT_EQ(p.x, 0);
+    EXPECT_GT(p.y, 1.0f);
+    EXPECT_LT(math::angle(g->transform().rotation(), math::identity), 1e-3f);
+}
+
+TEST(PhysicsBody, GravitySettingAndUseGravity) {
+    engine::testing::Harness h;
+    GameObject* a = makeBox(h.scene(), "a", {0, 0, 0}, {1, 1, 1}, true);
+    GameObject* b = makeBox(h.scene(), "b", {5, 0, 0}, {1, 1, 1}, true);
+    b->getComponent<RigidBody>()->useGravity = false;
+    Physics::setAutoSimulation(false);
+    EXPECT_EQ(Physics::gravity(), Vector3(0, -9.81f, 0));
+    Physics::setGravity({0, -20, 0});
+    Physics::simulate(0.02f);
+    EXPECT_NEAR(a->getComponent<RigidBody>()->velocity().y, -0.4f, 1e-4f);
+    EXPECT_EQ(b->getComponent<RigidBody>()->velocity(), Vector3(0));
+    b->getComponent<RigidBody>()->useGravity = true;
+    Physics::simulate(0.02f);
+    EXPECT_NEAR(b->getComponent<RigidBody>()->velocity().y, -0.4f, 1e-4f);
+}
+
+TEST(PhysicsBody, DragSlowsAndMaxAngularVelocityCaps) {
+    engine::testing::Harness h;
+    GameObject* free = makeBox(h.scene(), "free", {0, 0, 0}, {1, 1, 1}, true);
+    GameObject* dragged = makeBox(h.scene(), "dragged", {0, 0, 10}, {1, 1, 1}, true);
+    for (GameObject* g : {free, dragged}) {
+        auto* rb = g->getComponent<RigidBody>();
+        rb->useGravity = false;
+        rb->setVelocity({4, 0, 0});
+        rb->setAngularVelocity({0, 50, 0});
+    }
+    dragged->getComponent<RigidBody>()->drag = 2;
+    h.stepSeconds(1);
+    EXPECT_NEAR(free->getComponent<RigidBody>()->velocity().x, 4, 1e-4f);
+    float v = dragged->getComponent<RigidBody>()->velocity().x;
+    EXPECT_NEAR(v, 4 * std::pow(1 / 1.04f, 50), 0.01f);  // 1/(1 + drag dt) per step
+    EXPECT_LE(glm::length(free->getComponent<RigidBody>()->angularVelocity()), 7.0f + 1e-3f);
+}
+
+TEST(PhysicsBody, KinematicToggleAndZeroMass) {
+    engine::testing::Harness h;
+    GameObject* g = makeBox(h.scene(), "b", {0, 5, 0}, {1, 1, 1}, true);
+    auto* rb = g->getComponent<RigidBody>();
+    rb->isKinematic = true;
+    h.stepSeconds(0.5f);
+    EXPECT_FLOAT_EQ(g->transform().position().y, 5);
+    rb->isKinematic = false;
+    rb->mass = 0;  // counts as a tiny mass, not as a static body
+    h.stepSeconds(0.5f);
+    EXPECT_LT(g->transform().position().y, 4.0f);
+    EXPECT_FALSE(rb->isSleeping());
+}
+
+TEST(PhysicsBody, RestingBodiesFallAsleepAndWakeWhenTouched) {
+    engine::testing::Harness h;
+    makeFloor(h.scene());
+    GameObject* g = makeBox(h.scene(), "b", {0, 0.5f, 0}, {1, 1, 1}, true);
+    auto* rb = g->getComponent<RigidBody>();
+    h.stepSeconds(4);
+    EXPECT_TRUE(rb->isSleeping());
+    rb->wakeUp();
+    EXPECT_FALSE(rb->isSleeping());
+    rb->sleep();
+    EXPECT_TRUE(rb->isSleeping());
+    rb->addForce({0, 500, 0});
+    EXPECT_FALSE(rb->isSleeping());
+    h.step(2);
+    EXPECT_GT(g->transform().position().y, 0.5f);
+}
+
+TEST(PhysicsBody, CentreOfMassFollowsTheColliders) {
+    engine::testing::Harness h;
+    GameObject* g = h.scene().createObject("b");
+    g->transform().setPosition({1, 2, 3});
+    g->addComponent<BoxCollider>()->center = {0, 1, 0};
+    auto* rb = g->addComponent<RigidBody>();
+    EXPECT_NEAR(rb->centerOfMass().y, 1, 1e-6f);
+    EXPECT_NEAR(rb->worldCenterOfMass().y, 3, 1e-5f);
+    rb->setCenterOfMass({0, 0, 0});
+    EXPECT_EQ(rb->centerOfMass(), Vector3(0));
+    EXPECT_NEAR(rb->worldCenterOfMass().y, 2, 1e-5f);
+    EXPECT_NEAR(rb->position().y, 2, 1e-5f);
+    rb->resetCenterOfMass();
+    EXPECT_NEAR(rb->centerOfMass().y, 1, 1e-6f);
+}
+
+TEST(PhysicsBody, SleepingBodiesWakeWhenTheirSupportGoesOrMoves) {
+    struct Case {
+        const char* name;
+        std::function<void(GameObject& floor)> act;
+    };
+    const Case cases[] = {
+        {"floor destroyed", [](GameObject& f) { destroyImmediate(&f); }},
+        {"floor deactivated", [](GameObject& f) { f.setActive(false); }},
+        {"floor collider disabled", [](GameObject& f) { f.getComponent<Collider>()->setEnabled(false); }},
+        {"floor moved down", [](GameObject& f) { f.transform().setPosition({0, -3, 0}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::testing::Harness h;
+        GameObject* floor = makeBox(h.scene(), "floor", {0, -0.5f, 0}, {4, 1, 4}, false);
+        GameObject* g = makeBox(h.scene(), "b", {0, 0.5f, 0}, {1, 1, 1}, true);
+        h.stepSeconds(2);
+        ASSERT_TRUE(g->getComponent<RigidBody>()->isSleeping());
+        c.act(*floor);
+        h.stepSeconds(0.5f);
+        EXPECT_LT(g->transform().position().y, -0.3f);
+    }
+}
+
+TEST(PhysicsBody, NonFiniteInputsAreIgnored) {
+    engine::testing::Harness h;
+    makeFloor(h.scene());
+    GameObject* g = makeBox(h.scene(), "b", {0, 2, 0}, {1, 1, 1}, true);
+    auto* rb = g->getComponent<RigidBody>();
+    rb->mass = NAN;
+    rb->setVelocity({NAN, 0, 0});
+    rb->addForce({INFINITY, 0, 0}, ForceMode::Impulse);
+    rb->setAngularVelocity({0, NAN, 0});
+    rb->movePosition({NAN, 1, 1});
+    h.step(10);
+    g->transform().setPosition({NAN, 0, 0});
+    h.stepSeconds(2);
+    Vector3 p = g->transform().position();
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    EXPECT_NEAR(p.y, 0.5f, 0.02f);
+    RaycastHit hit;
+    EXPECT_FALSE(Physics::raycast({0, 5, 0}, {NAN, -1, 0}, hit));
+    EXPECT_FALSE(Physics::raycast({0, 5, 0}, {0, 0, 0}, hit));
+    EXPECT_FALSE(Physics::sphereCast({0, 5, 0}, -1, math::down, hit));
+    EXPECT_TRUE(Physics::overlapSphere({0, 0, 0}, NAN).empty());
+}

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include "platform/physics/Collider.h"
+#include "platform/physics/Joint.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/testing/Harness.h"
+#include "tests/platform/physics_support.h"
+
+using namespace engine;
+using namespace physics_test;
+
+namespace {
+
+// A ball tied to a kinematic anchor at (0, 5, 0) by a configurable joint with a 1.5 distance limit.
+struct Tether {
+    engine::testing::Harness h;
+    GameObject* anchor;
+    GameObject* ball;
+    ConfigurableJoint* joint;
+    Tether(ConfigurableJointMotion x, ConfigurableJointMotion y, ConfigurableJointMotion z) {
+        anchor = h.scene().createObject("anchor");
+        anchor->transform().setPosition({0, 5, 0});
+        anchor->addComponent<RigidBody>()->isKinematic = true;
+        ball = makeSphere(h.scene(), "ball", {0, 4, 0}, 0.2f, true);
+        joint = ball->addComponent<ConfigurableJoint>();
+        joint->connectedBody = anchor->getComponent<RigidBody>();
+        joint->autoConfigureConnectedAnchor = false;
+        joint->xMotion = x;
+        joint->yMotion = y;
+        joint->zMotion = z;
+        joint->linearLimit.limit = 1.5f;
+    }
+    Vector3 offset() { return ball->transform().position() - anchor->transform().position(); }
+};
+
+}  // namespace
+
+TEST(PhysicsJoint, ConfigurableJointLinearLimitHoldsItsBody) {
+    using M = ConfigurableJointMotion;
+    Tether t(M::Limited, M::Limited, M::Limited);
+    t.ball->getComponent<RigidBody>()->setVelocity({10, 4, 3});
+    float worst = 0;
+    for (int i = 0; i < 180; ++i) {
+        t.h.step();
+        worst = std::max(worst, glm::length(t.offset()));
+    }
+    EXPECT_LE(worst, 1.5f + 0.05f);
+    EXPECT_GT(worst, 1.4f);
+    t.ball->getComponent<RigidBody>()->drag = 3;
+    t.h.stepSeconds(6);
+    EXPECT_NEAR(t.offset().y, -1.5f, 0.05f);  // hangs at the end of its rope
+
+    // A shorter limit pulls it in; free axes let it go.
+    t.joint->linearLimit.limit = 0.5f;
+    t.h.stepSeconds(2);
+    EXPECT_NEAR(glm::length(t.offset()), 0.5f, 0.05f);
+    t.joint->xMotion = t.joint->yMotion = t.joint->zMotion = M::Free;
+    t.ball->getComponent<RigidBody>()->drag = 0;
+    t.h.stepSeconds(1);
+    EXPECT_LT(t.offset().y, -3);
+}
+
+TEST(PhysicsJoint, LimitedAndLockedAxesOfAConfigurableJoint) {
+    using M = ConfigurableJointMotion;
+    Tether t(M::Locked, M::Limited, M::Locked);
+    t.ball->getComponent<RigidBody>()->setVelocity({10, 0, 10});
+    float worstY = 0, worstSide = 0;
+    for (int i = 0; i < 120; ++i) {
+        t.h.step();
+        Vector3 o = t.offset();
+        worstY = std::max(worstY, std::fabs(o.y));
+        worstSide = std::max(worstSide, std::max(std::fabs(o.x), std::fabs(o.z)));
+    }
+    EXPECT_LE(worstY, 1.55f);
+    EXPECT_LT(worstSide, 0.05f);
+    EXPECT_NEAR(t.offset().y, -1.5f, 0.05f);
+}
+
+TEST(PhysicsJoint, RemovingAJointAtRunTimeFreesItsBody) {
+    using M = ConfigurableJointMotion;
+    Tether t(M::Limited, M::Limited, M::Limited);
+    t.h.stepSeconds(2);
+    EXPECT_NEAR(t.offset().y, -1.5f, 0.05f);
+    destroy(t.joint);
+    t.h.stepSeconds(1);
+    EXPECT_LT(t.offset().y, -4);
+}
+
+TEST(PhysicsJoint, DrivesPullTheAnchorTowardTheNegatedTarget) {
+    engine::testing::Harness h;
+    GameObject* g = makeBox(h.scene(), "b", {2, 3, 0}, {0.5f, 0.5f, 0.5f}, true);
+    g->getComponent<RigidBody>()->useGravity = false;
+    auto* j = g->addComponent<ConfigurableJoint>();  // to the world, anchors meet at (2, 3, 0)
+    j->angularXMotion = j->angularYMotion = j->angularZMotion = ConfigurableJointMotion::Locked;
+    j->xDrive = j->yDrive = j->zDrive = JointDrive{200, 30, 1000};
+    j->targetPosition = {0, 1, -0.5f};
+    h.stepSeconds(4);
+    Vector3 p = g->transform().position();
+    EXPECT_NEAR(p.x, 2, 0.01f);
+    EXPECT_NEAR(p.y, 2, 0.02f);
+    EXPECT_NEAR(p.z, 0.5f, 0.02f);
+    EXPECT_NEAR(j->connectedAnchor.y, 3, 1e-4f);  // configured from the first pose
+}
+
+TEST(PhysicsJoint, FixedJointKeepsTheRelativePose) {
+    engine::testing::Harness h;
+    makeFloor(h.scene());
+    GameObject* a = makeBox(h.scene(), "a", {0, 3, 0}, {1, 1, 1}, true);
+    GameObject* b = makeBox(h.scene(), "b", {1.2f, 3.5f, 0}, {1, 1, 1}, true);
+    a->transform().setEulerAngles({0, 0, 20});
+    auto* j = b->addComponent<FixedJoint>();
+    j->connectedBody = a->getComponent<RigidBody>();
+    Quaternion rel0 = glm::inverse(a->transform().rotation()) * b->transform().rotation();
+    Vector3 local0 = a->transform().inverseTransformPoint(b->transform().position());
+    h.stepSeconds(3);
+    Quaternion rel = glm::inverse(a->transform().rotation()) * b->transform().rotation();
+    EXPECT_LT(math::angle(rel, rel0), 1.0f);
+    EXPECT_LT(glm::length(a->transform().inverseTransformPoint(b->transform().position()) - local0), 0.02f);
+    EXPECT_LT(a->transform().position().y, 2.0f);  // the pair fell as one
+}
+
+TEST(PhysicsJoint, HingeMotorTurnsAboutTheAxisOnly) {
+    engine::testing::Harness h;
+    GameObject* g = makeBox(h.scene(), "wheel", {0, 2, 0}, {1, 1, 0.2f}, true);
+    auto* hinge = g->addComponent<HingeJoint>();
+    hinge->axis = {0, 0, 1};
+    hinge->useMotor = true;
+    hinge->motor = JointMotor{90, 100, false};
+    h.stepSeconds(1);
+    auto* rb = g->getComponent<RigidBody>();
+    Vector3 w = rb->angularVelocity();
+    EXPECT_NEAR(w.z, 90 * math::Deg2Rad, 0.05f);
+    EXPECT_NEAR(w.x, 0, 1e-3f);
+    EXPECT_NEAR(w.y, 0, 1e-3f);
+    EXPECT_LT(glm::length(g->transform().position() - Vector3(0, 2, 0)), 0.01f);
+    EXPECT_GT(hinge->angle(), 30);
+}
+
+TEST(PhysicsJoint, HingeLimitsHoldAPendulum) {
+    engine::testing::Harness h;
+    GameObject* g = makeBox(h.scene(), "arm", {1, 0, 0}, {2, 0.2f, 0.2f}, true);
+    auto* hinge = g->addComponent<HingeJoint>();
+    hinge->axis = {0, 0, 1};
+    hinge->anchor = {-1, 0, 0};  // pivot at the world origin
+    hinge->useLimits = true;
+    hinge->limits = JointLimits{-30, 30, 0};
+    float worst = 0;
+    for (int i = 0; i < 120; ++i) {
+        h.step();
+        Vector3 tip = g->transform().transformPoint({1, 0, 0});
+        worst = std::max(worst, std::fabs(std::atan2(tip.y, tip.x)) * math::Rad2Deg);
+    }
+    EXPECT_LT(worst, 32);
+    EXPECT_GT(worst, 25);
+    EXPECT_NEAR(hinge->angle(), -30, 2);  // turned clockwise about +z
+    EXPECT_LT(glm::length(g->transform().transformPoint({-1, 0, 0})), 0.02f);
+}
+
+TEST(PhysicsJoint, JointAddedAtRunTimeBringsItsBody) {
+    engine::testing::Harness h;
+    GameObject* g = h.scene().createObject("bare");
+    auto* j = g->addComponent<FixedJoint>();
+    ASSERT_NE(j->body(), nullptr);
+    h.stepSeconds(1);
+    EXPECT_NEAR(g->transform().position().y, 0, 1e-3f);  // held by the world
+}

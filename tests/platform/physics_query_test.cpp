@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/ProjectSettings.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/MeshCollider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/render/Mesh.h"
+#include "platform/testing/Harness.h"
+#include "tests/platform/physics_support.h"
+
+using namespace engine;
+using namespace physics_test;
+
+namespace {
+
+int layer(const char* name) {
+    int l = LayerMask::nameToLayer(name);
+    EXPECT_GE(l, 0) << name;
+    return l;
+}
+
+// A 2 x 2 quad in the xz plane facing up, uv (0,0) at (-1, -1) and (1,1) at (1, 1).
+std::shared_ptr<Mesh> quadMesh() {
+    auto m = std::make_shared<Mesh>();
+    m->vertices = {{-1, 0, -1}, {-1, 0, 1}, {1, 0, 1}, {1, 0, -1}};
+    m->uv = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    m->setTriangles({0, 1, 2, 0, 2, 3});
+    return m;
+}
+
+}  // namespace
+
+TEST(PhysicsQuery, LayerMatrixFiltersContactsPerCollider) {
+    engine::testing::Harness h;
+    GameObject* floor = makeFloor(h.scene());
+    floor->setLayer(layer("ground"));
+    Physics::ignoreLayerCollision(layer("debris"), layer("ground"));
+    EXPECT_TRUE(Physics::getIgnoreLayerCollision(layer("ground"), layer("debris")));
+    GameObject* debris = makeBox(h.scene(), "debris", {0, 2, 0}, {1, 1, 1}, true);
+    debris->setLayer(layer("debris"));
+    GameObject* crate = makeBox(h.scene(), "crate", {3, 2, 0}, {1, 1, 1}, true);
+    // A compound whose lower part is debris: it passes the floor until the upper part lands.
+    GameObject* mixed = h.scene().createObject("mixed");
+    mixed->transform().setPosition({-3, 3, 0});
+    mixed->addComponent<RigidBody>()->constraints = RigidbodyConstraints::FreezeRotation;
+    GameObject* low = makeBox(h.scene(), "low", {-3, 2, 0}, {1, 1, 1}, false, &mixed->transform());
+    low->setLayer(layer("debris"));
+    makeBox(h.scene(), "high", {-3, 3, 0}, {1, 1, 1}, false, &mixed->transform());
+    auto* log = floor->addComponent<EventLog>();
+    h.stepSeconds(2);
+    EXPECT_LT(debris->transform().position().y, -3);
+    EXPECT_NEAR(crate->transform().position().y, 0.5f, 0.02f);
+    EXPECT_NEAR(mixed->transform().position().y, 0.5f, 0.03f);
+    for (auto& e : log->entries) EXPECT_NE(e.other, "debris");
+    for (auto& e : log->entries) EXPECT_NE(e.other, "low");
+}
+
+TEST(PhysicsQuery, LayerMasksFilterRays) {
+    engine::testing::Harness h;
+    GameObject* floor = makeFloor(h.scene());
+    floor->setLayer(layer("ground"));
+    GameObject* crate = makeBox(h.scene(), "crate", {0, 2, 0}, {1, 1, 1}, false);
+    GameObject* hidden = makeBox(h.scene(), "hidden", {0, 4, 0}, {1, 1, 1}, false);
+    hidden->setLayer(2);  // "Ignore Raycast"
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::raycast({0, 10, 0}, math::down, hit));
+    EXPECT_EQ(&hit.collider->gameObject(), crate);
+    EXPECT_NEAR(hit.distance, 7.5f, 1e-4f);
+    ASSERT_TRUE(Physics::raycast({0, 10, 0}, math::down, hit, INFINITY, Physics::AllLayers));
+    EXPECT_EQ(&hit.collider->gameObject(), hidden);
+    ASSERT_TRUE(Physics::raycast({0, 10, 0}, math::down, hit, INFINITY, LayerMask::getMask({"ground"})));
+    EXPECT_EQ(&hit.collider->gameObject(), floor);
+    EXPECT_NEAR(hit.point.y, 0, 1e-4f);
+    EXPECT_FALSE(Physics::raycast({0, 10, 0}, math::down, hit, INFINITY, ~LayerMask::getMask({"ground", "Default", "Ignore Raycast"})));
+    EXPECT_FALSE(Physics::raycast({0, 10, 0}, math::down, hit, 7.0f));  // max distance
+    auto all = Physics::raycastAll({0, 10, 0}, math::down, INFINITY, Physics::AllLayers);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(&all[0].collider->gameObject(), hidden);  // nearest first
+    EXPECT_EQ(&all[1].collider->gameObject(), crate);
+    EXPECT_EQ(&all[2].collider->gameObject(), floor);
+    EXPECT_LT(all[0].distance, all[1].distance);
+}
+
+TEST(PhysicsQuery, RayStartingInsideAColliderMissesIt) {
+    struct Case {
+        const char* name;
+        std::function<void(GameObject&)> add;
+    };
+    const Case cases[] = {
+        {"box", [](GameObject& g) { g.addComponent<BoxCollider>()->size = {2, 2, 2}; }},
+        {"sphere", [](GameObject& g) { g.addComponent<SphereCollider>()->radius = 1; }},
+        {"capsule", [](GameObject& g) { g.addComponent<CapsuleCollider>()->direction = 0; }},
+        {"convex mesh",
+         [](GameObject& g) {
+             auto* m = g.addComponent<MeshCollider>();
+             m->sharedMesh = Mesh::primitive(PrimitiveType::Cube);
+             m->convex = true;
+             g.transform().setLocalScale({2, 2, 2});
+         }},
+        {"part of a body",
+         [](GameObject& g) {
+             g.addComponent<BoxCollider>()->size = {2, 2, 2};
+             g.addComponent<RigidBody>()->isKinematic = true;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::testing::Harness h;
+        GameObject* g = h.scene().createObject("inside");
+        c.add(*g);
+        GameObject* wall = makeBox(h.scene(), "wall", {5, 0, 0}, {1, 4, 4}, false);
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::raycast({0.3f, 0.1f, 0}, math::right, hit));
+        EXPECT_EQ(&hit.collider->gameObject(), wall);
+        EXPECT_NEAR(hit.distance, 4.2f, 1e-3f);
+        auto all = Physics::raycastAll({0.3f, 0.1f, 0}, math::right);
+        ASSERT_EQ(all.size(), 1u);
+        EXPECT_EQ(&all[0].collider->gameObject(), wall);
+        // From outside it is hit on its surface.
+        ASSERT_TRUE(Physics::raycast({-5, 0.1f, 0}, math::right, hit));
+        EXPECT_EQ(&hit.collider->gameObject(), g);
+        EXPECT_NEAR(hit.normal.x, -1, 0.05f);
+    }
+}
+
+TEST(PhysicsQuery, TriggerRuleOfQueries) {
+    struct Case {
+        QueryTriggerInteraction rule;
+        bool globalHitsTriggers;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {QueryTriggerInteraction::UseGlobal, true, "trigger"},
+        {QueryTriggerInteraction::UseGlobal, false, "wall"},
+        {QueryTriggerInteraction::Ignore, true, "wall"},
+        {QueryTriggerInteraction::Collide, false, "trigger"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.expected) + " " + std::to_string(static_cast<int>(c.rule)));
+        engine::testing::Harness h;
+        EXPECT_TRUE(Physics::queriesHitTriggers());  // from assets/project.json
+        Physics::setQueriesHitTriggers(c.globalHitsTriggers);
+        makeBox(h.scene(), "trigger", {2, 0, 0}, {1, 1, 1}, false)->getComponent<Collider>()->isTrigger = true;
+        makeBox(h.scene(), "wall", {5, 0, 0}, {1, 1, 1}, false);
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::raycast({0, 0, 0}, math::right, hit, INFINITY, Physics::DefaultRaycastLayers, c.rule));
+        EXPECT_EQ(hit.collider->gameObject().name(), c.expected);
+        auto found = Physics::overlapBox({3.5f, 0, 0}, {2, 1, 1}, math::identity, Physics::AllLayers, c.rule);
+        EXPECT_EQ(found.size(), std::string(c.expected) == "trigger" ? 2u : 1u);
+    }
+}
+
+TEST(PhysicsQuery, MeshColliderHitsGiveTextureCoordinates) {
+    engine::testing::Harness h;
+    GameObject* g = h.scene().createObject("quad");
+    g->transform().setPosition({0, 1, 0});
+    g->transform().setLocalScale({2, 1, 2});
+    auto* mc = g->addComponent<MeshCollider>();
+    mc->sharedMesh = quadMesh();
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::raycast({1, 5, -1}, math::down, hit));  // a quarter in from the (-2,-2) corner
+    EXPECT_EQ(hit.collider, mc);
+    EXPECT_NEAR(hit.point.y, 1, 1e-4f);
+    EXPECT_NEAR(hit.normal.y, 1, 1e-4f);
+    EXPECT_NEAR(hit.textureCoord.x, 0.75f, 1e-4f);
+    EXPECT_NEAR(hit.textureCoord.y, 0.25f, 1e-4f);
+    EXPECT_GE(hit.triangleIndex, 0);
+    Vector3 b = hit.barycentricCoordinate;
+    EXPECT_NEAR(b.x + b.y + b.z, 1, 1e-5f);
+    // One-sided: a ray from below passes through.
+    EXPECT_FALSE(Physics::raycast({1, -5, -1}, math::up, hit));
+    // A mesh changed in place is rebuilt.
+    mc->sharedMesh->vertices = {{-1, 1, -1}, {-1, 1, 1}, {1, 1, 1}, {1, 1, -1}};
+    mc->sharedMesh->markChanged();
+    ASSERT_TRUE(Physics::raycast({1, 5, -1}, math::down, hit));
+    EXPECT_NEAR(hit.point.y, 2, 1e-4f);
+}
+
+TEST(PhysicsQuery, SphereAndBoxCasts) {
+    engine::testing::Harness h;
+    GameObject* near = makeBox(h.scene(), "near", {0, 0, 0}, {1, 4, 4}, false);
+    near->setLayer(layer("obstacle"));
+    GameObject* far = makeBox(h.scene(), "far", {6, 0, 0}, {1, 4, 4}, false);
+    far->setLayer(layer("door"));
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::sphereCast({-5, 0, 0}, 0.5f, math::right, hit));
+    EXPECT_EQ(&hit.collider->gameObject(), near);
+    EXPECT_NEAR(hit.distance, 4.0f, 0.02f);
+    EXPECT_NEAR(hit.point.x, -0.5f, 0.02f);
+    EXPECT_NEAR(hit.normal.x, -1, 0.02f);
+    EXPECT_FALSE(Physics::sphereCast({-5, 0, 0}, 0.5f, math::right, hit, 3.5f));
+    // Overlapping at the start: not reported; the next collider is.
+    ASSERT_TRUE(Physics::sphereCast({-0.3f, 0, 0}, 0.5f, math::right, hit));
+    EXPECT_EQ(&hit.collider->gameObject(), far);
+    ASSERT_TRUE(Physics::boxCast({-5, 0, 0}, {0.5f, 0.5f, 0.5f}, math::right, hit, math::identity, INFINITY,
+                                 LayerMask::getMask({"door"})));
+    EXPECT_EQ(hit.collider->gameObject().layer(), layer("door"));
+    EXPECT_NEAR(hit.distance, 10.0f, 0.02f);
+    // Turned 45 degrees the box reaches further ahead: it hits sooner.
+    ASSERT_TRUE(Physics::boxCast({-5, 0, 0}, {0.5f, 0.5f, 0.5f}, math::right, hit, math::euler(0, 45, 0)));
+    EXPECT_NEAR(hit.distance, 4.5f - 0.7071f, 0.03f);
+}
+
+TEST(PhysicsQuery, OverlapsListCollidersInCreationOrder) {
+    engine::testing::Harness h;
+    GameObject* a = makeSphere(h.scene(), "a", {1, 0, 0}, 0.5f, false);
+    GameObject* b = makeBox(h.scene(), "b", {-1, 0, 0}, {1, 1, 1}, true);
+    b->getComponent<RigidBody>()->isKinematic = true;
+    GameObject* c = makeBox(h.scene(), "c", {0, 1, 0}, {1, 1, 1}, false);
+    c->setLayer(layer("enemy"));
+    makeBox(h.scene(), "far", {10, 0, 0}, {1, 1, 1}, false);
+    auto found = Physics::overlapSphere({0, 0, 0}, 1.0f);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(&found[0]->gameObject(), a);
+    EXPECT_EQ(&found[1]->gameObject(), b);
+    EXPECT_EQ(&found[2]->gameObject(), c);
+    found = Physics::overlapSphere({0, 0, 0}, 1.0f, ~LayerMask::getMask({"enemy"}));
+    EXPECT_EQ(found.size(), 2u);
+    EXPECT_TRUE(Physics::checkSphere({10, 0.6f, 0}, 0.2f));
+    EXPECT_FALSE(Physics::checkSphere({10, 2, 0}, 0.2f));
+}
+
+TEST(PhysicsQuery, BoundsAndClosestPoint) {
+    engine::testing::Harness h;
+    GameObject* g = makeBox(h.scene(), "b", {1, 0, 0}, {2, 2, 2}, false);
+    g->transform().setLocalScale({2, 1, 1});
+    auto* col = g->getComponent<Collider>();
+    math::Bounds bb = col->bounds();
+    EXPECT_NEAR(bb.center.x, 1, 1e-4f);
+    EXPECT_NEAR(bb.extents.x, 2, 1e-3f);
+    EXPECT_NEAR(bb.extents.y, 1, 1e-3f);
+    Vector3 p = col->closestPoint({10, 0, 0});
+    EXPECT_NEAR(p.x, 3, 1e-3f);
+    EXPECT_NEAR(p.y, 0, 1e-3f);
+    EXPECT_EQ(col->closestPoint({1.5f, 0.2f, 0}), Vector3(1.5f, 0.2f, 0));
+    RaycastHit hit;
+    EXPECT_TRUE(col->raycast({{1, 5, 0}, math::down}, hit, 10));
+    EXPECT_NEAR(hit.point.y, 1, 1e-4f);
+    EXPECT_FALSE(col->raycast({{1, 5, 0}, math::down}, hit, 3));
+}
