@@ -102,8 +102,7 @@ void BM_Manual300Steps30Bodies(benchmark::State& state) {
         start.emplace_back(c->gameObject().getComponent<RigidBody>(), c->position());
     PhysicsWorld& w = *Physics::world();
     w.autoSimulation = false;
-    double awake = 0, points = 0;
-    bool first = true;
+    double awake = 0, points = 0, steps = 0;
     for (auto _ : state) {
         for (auto& [rb, p] : start) {
             rb->setPosition(p);
@@ -113,15 +112,13 @@ void BM_Manual300Steps30Bodies(benchmark::State& state) {
         }
         for (int i = 0; i < 300; ++i) {
             w.simulate(0.02f);
-            if (first) {
-                for (auto& entry : start) awake += entry.first->isSleeping() ? 0 : 1;
-                points += w.stats().contactPoints;
-            }
+            for (auto& entry : start) awake += entry.first->isSleeping() ? 0 : 1;
+            points += w.stats().contactPoints;
+            ++steps;
         }
-        first = false;
     }
-    state.counters["awake_share"] = awake / (300.0 * static_cast<double>(start.size()));
-    state.counters["contacts_per_step"] = points / 300.0;
+    state.counters["awake_share"] = awake / (steps * static_cast<double>(start.size()));
+    state.counters["contacts_per_step"] = points / steps;
     state.SetLabel(std::string("ms per frame: 300 steps of 30 bodies, ") + towerLabel(toppling));
 }
 BENCHMARK(BM_Manual300Steps30Bodies)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);

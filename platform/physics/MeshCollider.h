@@ -1,7 +1,7 @@
 #pragma once
-// A collider shaped by a mesh: its convex hull when `convex`, else the triangles themselves (static
-// or kinematic bodies only; on a dynamic body the hull is used). Ray hits on a triangle mesh report
-// the texture coordinate. Without a mesh it takes its object's MeshFilter mesh when it awakes.
+// A collider shaped by a mesh: its convex hull when `convex`, else the triangles themselves. Triangle
+// meshes are static and rays hit only their front faces; as part of a body the hull is used. Ray hits on a triangle mesh report the texture coordinate. Without a mesh it takes its
+// object's MeshFilter mesh when it awakes.
 #include <memory>
 
 #include "platform/physics/Collider.h"

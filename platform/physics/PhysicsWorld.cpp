@@ -520,7 +520,7 @@ void PhysicsWorld::Impl::syncBodyPose(BodyRec& b) {
 }
 
 void PhysicsWorld::Impl::removeOwnObject(ColliderRec& r) {
-    if (r.inWorld && !r.trigger) wakeTouching(r.object.get());
+    if (r.inWorld && !r.tag.trigger) wakeTouching(r.object.get());
     if (r.inWorld) world->removeCollisionObject(r.object.get());
     r.inWorld = false;
     r.object.reset();
@@ -650,7 +650,7 @@ void PhysicsWorld::Impl::flush() {
                 key.mesh = mc.sharedMesh.get();
                 key.meshVersion = key.mesh ? key.mesh->version() : 0;
                 key.convex = mc.convex;
-                key.hull = mc.convex || (r.body && r.body->rb && !r.body->rb->isKinematic);
+                key.hull = mc.convex || r.body != nullptr;
                 break;
             }
             default: break;

@@ -64,8 +64,8 @@ public:
     void ignoreCollision(Collider& a, Collider& b, bool ignore = true);
     bool getIgnoreCollision(const Collider& a, const Collider& b) const;
 
-    // Outlines of every collider for the renderer's debug view (green static, yellow moving,
-    // grey sleeping, as the simulation draws them).
+    // Outlines of every collider for the renderer's debug view: green static, magenta triggers,
+    // yellow moving bodies, grey sleeping ones, blue kinematic ones.
     std::vector<PhysicsDebugLine> debugLines();
 
     int bodyCount() const;

@@ -236,6 +236,13 @@ TEST(PhysicsWorld, DebugLinesOutlineTheColliders) {
     ball->getComponent<RigidBody>()->isKinematic = true;
     auto lines = Physics::debugLines();
     ASSERT_GE(lines.size(), 12u);
+    int green = 0, blue = 0;
+    for (auto& l : lines) {
+        green += l.color == Color(0, 1, 0, 1);
+        blue += l.color.b > 0.9f && l.color.r < 0.5f;
+    }
+    EXPECT_GE(green, 12);  // the static box
+    EXPECT_GT(blue, 0);    // the kinematic ball
     math::Bounds all = box->getComponent<Collider>()->bounds();
     all.encapsulate(ball->getComponent<Collider>()->bounds());
     for (auto& l : lines) {
