@@ -185,7 +185,9 @@ TEST(PhysicsEvents, LeavingMidContactSendsTheExitsThatAreDue) {
             int exits = c.crateHearsExit ? 1 : 0;
             EXPECT_EQ(crateLog->count("collisionExit"), exits);
             EXPECT_EQ(crateLog->count("triggerExit"), exits);
-            if (c.crateHearsExit) EXPECT_TRUE(crateLog->entries.back().kind.find("Exit") != std::string::npos);
+            if (c.crateHearsExit) {
+                EXPECT_TRUE(crateLog->entries.back().kind.find("Exit") != std::string::npos);
+            }
         }
     }
 }
