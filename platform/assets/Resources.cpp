@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "platform/assets/SceneLoader.h"
@@ -93,12 +94,23 @@ bool Resources::templateExists(std::string_view path) { return file(path, ".json
 GameObject* Resources::loadTemplate(std::string_view path) {
     auto it = templates().find(path);
     if (it != templates().end()) return it->second.get();
+    // Templates being parsed: one that holds itself, directly or through others, would recurse without end.
+    static std::set<std::string, std::less<>> loading;
+    if (loading.count(path)) {
+        Log::error("template contains itself: " + std::string(path));
+        return nullptr;
+    }
     GameObject* root = nullptr;
     auto text = readText(path, ".json");
     if (!text) {
         Log::warning("resource not found: " + std::string(path));
     } else {
         ++s_parseCount;
+        struct Mark {
+            std::set<std::string, std::less<>>& set;
+            std::set<std::string, std::less<>>::iterator it;
+            ~Mark() { set.erase(it); }
+        } mark{loading, loading.emplace(path).first};
         try {
             root = loadTemplateInto(store(), *text, "assets/" + std::string(path) + ".json");
         } catch (const AssetError& e) {

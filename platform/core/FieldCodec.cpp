@@ -1,6 +1,7 @@
 #include "platform/core/FieldCodec.h"
 
 #include <cctype>
+#include <cstdint>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -34,7 +35,12 @@ void LoadContext::runFixups() {
 }
 
 int readEnum(const nlohmann::json& j, const std::vector<std::string>& names, LoadContext& ctx) {
-    if (j.is_number_integer()) return j.get<int>();
+    if (j.is_number_integer()) {
+        if (names.empty()) return j.get<int>();
+        // With names, only their indexes are values of the enumeration.
+        bool negative = !j.is_number_unsigned() && j.get<std::int64_t>() < 0;
+        if (!negative && j.get<std::uint64_t>() < names.size()) return j.get<int>();
+    }
     if (j.is_string()) {
         auto s = j.get<std::string>();
         for (std::size_t i = 0; i < names.size(); ++i)
@@ -113,6 +119,7 @@ void FieldCodec<math::Rect>::read(const nlohmann::json& j, math::Rect& r, LoadCo
 // Bindings: [{"target": "path", "component": "Type", "method": "name", "arg": 3 | 1.5 | "text" | {"object": "path"}}]
 void FieldCodec<BoundEvent>::read(const nlohmann::json& j, BoundEvent& e, LoadContext& ctx) {
     if (!j.is_array()) ctx.fail("an array of bindings, got " + describe(j));
+    if (!e.bindings.empty()) ctx.keepUntilDone(std::make_shared<std::vector<EventBinding>>(std::move(e.bindings)));
     e.bindings.clear();
     e.bindings.resize(j.size());
     std::string base = ctx.pointer;

@@ -38,6 +38,9 @@ public:
     // Runs `assign` with the object at `path` once the whole file is built.
     void deferRef(const std::string& path, std::function<bool(GameObject*)> assign);
     void runFixups();
+    // Keeps replaced storage that earlier deferred references still point into until the file is done
+    // (a field read twice, as by two overrides of one component).
+    void keepUntilDone(std::shared_ptr<void> storage) { kept_.push_back(std::move(storage)); }
 
 private:
     struct Fixup {
@@ -46,6 +49,7 @@ private:
         std::function<bool(GameObject*)> assign;
     };
     std::vector<Fixup> fixups_;
+    std::vector<std::shared_ptr<void>> kept_;
 };
 
 // Maps source objects and components to their copies while instantiating.
@@ -163,6 +167,7 @@ template <class V>
 struct FieldCodec<std::vector<V>> {
     static void read(const nlohmann::json& j, std::vector<V>& v, LoadContext& ctx) {
         if (!j.is_array()) ctx.fail("an array, got " + describe(j));
+        if (!v.empty()) ctx.keepUntilDone(std::make_shared<std::vector<V>>(std::move(v)));
         v.clear();
         v.resize(j.size());
         std::string base = ctx.pointer;

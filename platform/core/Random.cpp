@@ -20,7 +20,11 @@ void Random::initState(std::uint32_t seed) {
 }
 
 Random::State Random::state() { return s_state; }
-void Random::setState(const State& st) { s_state = st; }
+void Random::setState(const State& st) {
+    s_state = st;
+    // All zeros is a fixed point of xorshift.
+    if ((s_state.s[0] | s_state.s[1] | s_state.s[2] | s_state.s[3]) == 0) s_state.s[3] = 1;
+}
 
 std::uint32_t Random::next() {
     auto& s = s_state.s;

@@ -257,7 +257,8 @@ void Scene::destroyImmediate(GameObject* obj) {
 }
 
 void Scene::destroyComponent(Component* c, bool immediate) {
-    if (!c || !c->alive() || dynamic_cast<Transform*>(c)) return;
+    // A destroyed component is already through onDestroy (or about to be, with its object).
+    if (!c || !c->alive() || c->destroyed_ || dynamic_cast<Transform*>(c)) return;
     if (!immediate && running_) {
         componentDestroys_.emplace_back(c);
         return;

@@ -10,7 +10,7 @@ public:
     static float fixedDeltaTime() { return s_fixedDeltaTime; }
     static void setFixedDeltaTime(float dt);
     static float timeScale() { return s_timeScale; }
-    static void setTimeScale(float s) { s_timeScale = s < 0 ? 0 : s; }
+    static void setTimeScale(float s) { s_timeScale = s > 0 ? s : 0; }  // NaN reads as 0
     // Scaled time since the scene started.
     static float time() { return s_time; }
     static float unscaledTime() { return s_unscaledTime; }

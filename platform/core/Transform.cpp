@@ -1,6 +1,7 @@
 #include "platform/core/Transform.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -26,7 +27,20 @@ Vector3 Transform::position() const {
 }
 
 void Transform::setPosition(const Vector3& p) {
-    localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p;
+    if (!parent_) {
+        localPosition_ = p;
+        return;
+    }
+    Vector3 local = parent_->inverseTransformPoint(p);
+    if (std::isfinite(local.x) && std::isfinite(local.y) && std::isfinite(local.z)) {
+        localPosition_ = local;
+        return;
+    }
+    // A parent scaled to zero on an axis has no inverse: solve the other axes, keep this one's offset.
+    Vector3 d = math::inverse(parent_->rotation()) * (p - parent_->position());
+    Vector3 s = parent_->lossyScale();
+    for (int i = 0; i < 3; ++i)
+        if (s[i] != 0) localPosition_[i] = d[i] / s[i];
 }
 
 Quaternion Transform::rotation() const {

@@ -69,7 +69,9 @@ template <>
 struct ArgConvert<int> {
     static bool get(const MessageArg& a, int& out) {
         if (auto* i = std::get_if<int>(&a)) return out = *i, true;
-        if (auto* f = std::get_if<float>(&a)) return out = static_cast<int>(*f), true;
+        // A float outside the int range (or NaN) has no int value.
+        if (auto* f = std::get_if<float>(&a))
+            return *f >= -2147483648.0f && *f < 2147483648.0f ? (out = static_cast<int>(*f), true) : false;
         return false;
     }
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 
@@ -91,4 +93,25 @@ TEST(Conventions, FindByPathAndSiblings) {
     a->setActive(false);
     EXPECT_EQ(scene.find("a"), nullptr);
     EXPECT_EQ(scene.findPath("world/level_parent/a"), a);
+}
+
+TEST(Conventions, PlacingUnderAParentScaledToZeroStaysFinite) {
+    // A parent flattened on one axis, or shrunk to nothing (a pop-in animation), has no inverse.
+    Scene scene;
+    GameObject* flat = scene.createObject("flat");
+    flat->transform().setLocalPosition({5, 0, 0});
+    flat->transform().setLocalScale({1, 0, 1});
+    GameObject* a = scene.createObject("a", &flat->transform());
+    a->transform().setPosition({6, 2, 3});
+    Vector3 local = a->transform().localPosition();
+    ASSERT_TRUE(std::isfinite(local.x) && std::isfinite(local.y) && std::isfinite(local.z));
+    expectVec(a->transform().position(), {6, 0, 3});
+
+    GameObject* none = scene.createObject("none");
+    none->transform().setLocalScale(Vector3(0));
+    GameObject* b = scene.createObject("b");
+    b->transform().setLocalPosition({1, 2, 3});
+    b->transform().setParent(&none->transform(), true);
+    local = b->transform().localPosition();
+    EXPECT_TRUE(std::isfinite(local.x) && std::isfinite(local.y) && std::isfinite(local.z));
 }

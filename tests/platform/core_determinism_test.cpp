@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
 #include "platform/core/TypeRegistry.h"
@@ -57,4 +59,14 @@ TEST(Determinism, RandomStateCanBeSavedAndRestored) {
     }
     EXPECT_EQ(Random::range(3, 3), 3);
     EXPECT_EQ(Random::range(7, 2), 7);
+}
+
+TEST(Determinism, AnAllZeroStateStillGivesNumbers) {
+    // A default state is all zeros, a fixed point of the generator: the rejection loops would never end.
+    Random::setState(Random::State{});
+    std::vector<int> seen;
+    for (int i = 0; i < 8; ++i) seen.push_back(Random::range(0, 1000));
+    EXPECT_NE(std::count(seen.begin(), seen.end(), seen[0]), 8);
+    EXPECT_LE(glm::length(Random::insideUnitSphere()), 1.0f);
+    EXPECT_NEAR(glm::length(Random::onUnitSphere()), 1.0f, 1e-5f);
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "platform/assets/Resources.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
@@ -21,6 +24,7 @@ public:
     std::string lastText;
     GameObject* lastObject = nullptr;
     std::function<void()> onUpdate;
+    std::function<void()> onDestroyed;
 
     void rec(const char* hook) { g_calls.push_back(tag + ":" + hook); }
     void awake() override { rec("awake"); }
@@ -33,7 +37,10 @@ public:
     void lateUpdate() override { rec("lateUpdate"); }
     void fixedUpdate() override { rec("fixedUpdate"); }
     void onDisable() override { rec("onDisable"); }
-    void onDestroy() override { rec("onDestroy"); }
+    void onDestroy() override {
+        rec("onDestroy");
+        if (onDestroyed) onDestroyed();
+    }
 
     void ping() { rec("ping"); }
     void takeInt(int v) { lastInt = v; }
@@ -100,6 +107,22 @@ TEST_F(Lifecycle, FixedStepsPerFrameFollowTheAccumulator) {
     EXPECT_NEAR(Time::fixedDeltaTime(), 0.02f, 1e-7f);
 }
 
+TEST_F(Lifecycle, ANotANumberTimeScaleDoesNotStopTheClockForGood) {
+    make("a");
+    h.step();
+    Time::setTimeScale(std::numeric_limits<float>::quiet_NaN());
+    h.step();
+    Time::setTimeScale(1);
+    int fixed = 0;
+    for (int i = 0; i < 60; ++i) {
+        g_calls.clear();
+        h.step();
+        for (auto& c : only("a")) fixed += c == "fixedUpdate";
+    }
+    EXPECT_EQ(fixed, 50);
+    EXPECT_TRUE(std::isfinite(Time::time()));
+}
+
 TEST_F(Lifecycle, ActivationAndDeactivationRunEnableHooksOnTheSubtree) {
     Recorder* parent = make("p");
     Recorder* child = make("c", &parent->transform());
@@ -156,6 +179,20 @@ TEST_F(Lifecycle, DeferredDestroyHappensAtTheEndOfTheFrame) {
     EXPECT_TRUE(only("b").empty());
 }
 
+TEST_F(Lifecycle, AComponentDestroyedAgainFromAHookGetsOneOnDestroy) {
+    Recorder* a = make("a");
+    auto* b = a->gameObject().addComponent<Recorder>();
+    b->tag = "b";
+    h.step();
+    // b's hook removes a, whose object is already on its way out.
+    b->onDestroyed = [&] { h.scene().destroyComponent(a, true); };
+    g_calls.clear();
+    destroyImmediate(&a->gameObject());
+    EXPECT_EQ(only("a"), (std::vector<std::string>{"onDisable", "onDestroy"}));
+    EXPECT_EQ(only("b"), (std::vector<std::string>{"onDisable", "onDestroy"}));
+    h.step();
+}
+
 TEST_F(Lifecycle, RefsReadAsNoneAfterDestroy) {
     Recorder* p = make("p");
     Recorder* c = make("c", &p->transform());
@@ -197,6 +234,14 @@ TEST_F(Lifecycle, NamedMessages) {
     g.sendMessage("takeFloat", 2);  // an int converts to a float parameter
     g.sendMessage("takeText", std::string("hi"));
     g.sendMessage("takeObject", static_cast<Object*>(&g));
+    // Floats convert to an int parameter only when they are in its range.
+    g.sendMessage("takeInt", 3.9f);
+    EXPECT_EQ(a->lastInt, 3);
+    for (float bad : {1e20f, -1e20f, std::numeric_limits<float>::quiet_NaN()}) {
+        g.sendMessage("takeInt", bad);
+        EXPECT_EQ(a->lastInt, 3) << bad;
+    }
+    g.sendMessage("takeInt", 7);
     EXPECT_EQ(only("a").back(), "ping");
     EXPECT_EQ(a->lastInt, 7);
     EXPECT_FLOAT_EQ(a->lastFloat, 2.0f);

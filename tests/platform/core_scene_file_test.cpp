@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "platform/assets/Resources.h"
@@ -26,6 +28,7 @@ public:
     Ref<GameObject> self;
     Ref<GameObject> item;
     std::vector<float> numbers;
+    std::vector<Ref<GameObject>> others;
     Color tint;
     Mode mode = Mode::Slow;
     BoundEvent onPing;
@@ -52,6 +55,7 @@ void registerLinker() {
         .field("self", &Linker::self)
         .field("item", &Linker::item)
         .field("numbers", &Linker::numbers)
+        .field("others", &Linker::others)
         .field("tint", &Linker::tint)
         .enumField("mode", &Linker::mode, {"slow", "fast"})
         .field("onPing", &Linker::onPing)
@@ -146,6 +150,9 @@ TEST_F(SceneFile, MalformedFilesGiveClearErrors) {
         {"{\"objects\": [{\"components\": [{\"type\": \"Linker\", \"colour\": 1}]}]}", "/objects/0/components/0/colour: expected a field of Linker"},
         {"{\"objects\": [{\"components\": [{\"type\": \"Linker\", \"speed\": \"fast\"}]}]}", "/objects/0/components/0/speed: expected a number"},
         {"{\"objects\": [{\"components\": [{\"type\": \"Linker\", \"mode\": \"warp\"}]}]}", "expected an integer or one of slow, fast"},
+        {"{\"objects\": [{\"components\": [{\"type\": \"Linker\", \"mode\": 2}]}]}", "expected an integer or one of slow, fast"},
+        {"{\"objects\": [{\"components\": [{\"type\": \"Linker\", \"mode\": -1}]}]}", "expected an integer or one of slow, fast"},
+        {"{\"objects\": [{\"components\": [{\"type\": \"Linker\", \"mode\": 1}]}]}", ""},
         {"{\"objects\": [{\"components\": [{\"type\": \"Linker\", \"tint\": \"12345\"}]}]}", "expected a colour"},
         {"{\"objects\": [{\"components\": [{\"type\": \"Linker\", \"other\": \"missing/path\"}]}]}", "expected an object at path \"missing/path\""},
         {"{\"objects\": [{\"name\": \"a\", \"components\": [{\"type\": \"Linker\", \"peer\": \"a\"}]}, {\"name\": \"b\"}]}", ""},
@@ -204,4 +211,48 @@ TEST_F(SceneFile, UpwardBindingsReachTheNearestAncestorWithTheMethod) {
     copyButton->getComponent<Clicker>()->onClick.invoke();
     EXPECT_EQ(copy->transform().find("inner")->gameObject().getComponent<Linker>()->pingedBy, copyButton);
     scene.findPath("lonely")->getComponent<Clicker>()->onClick.invoke();  // nobody above: nothing happens
+}
+
+TEST_F(SceneFile, AFieldOverriddenTwiceKeepsTheLastValue) {
+    // "Linker" and "Linker#0" name the same component; the second, longer lists replace the first.
+    Scene& scene = h.scene();
+    loadSceneText(scene, R"({"objects": [
+      {"name": "a"}, {"name": "b"}, {"name": "c"},
+      {"template": "tests/core_item", "name": "x", "overrides": [
+        {"components": {"Linker": {"others": ["a"],
+                                   "onPing": [{"target": "a", "component": "Linker", "method": "ping"}]}}},
+        {"components": {"Linker#0": {"others": ["b", "c", "b"],
+                                     "onPing": [{"target": "b", "component": "Linker", "method": "ping"},
+                                                {"target": "c", "component": "Linker", "method": "ping"},
+                                                {"target": "x", "component": "Linker", "method": "ping",
+                                                 "arg": {"object": "c"}}]}}}]}]})",
+                  "twice.json");
+    auto* l = scene.findPath("x")->getComponent<Linker>();
+    ASSERT_EQ(l->others.size(), 3u);
+    EXPECT_EQ(l->others[0].get(), scene.findPath("b"));
+    EXPECT_EQ(l->others[1].get(), scene.findPath("c"));
+    EXPECT_EQ(l->others[2].get(), scene.findPath("b"));
+    ASSERT_EQ(l->onPing.bindings.size(), 3u);
+    EXPECT_EQ(l->onPing.bindings[0].target.get(), scene.findPath("b"));
+    EXPECT_EQ(l->onPing.bindings[1].target.get(), scene.findPath("c"));
+    l->onPing.invoke();
+    EXPECT_EQ(l->pingedBy, scene.findPath("c"));
+}
+
+TEST_F(SceneFile, TemplatesThatContainThemselvesFailToLoad) {
+    // a holds b, b holds a: loading either would recurse without end.
+    std::filesystem::path oldRoot = Resources::root();
+    std::filesystem::path dir = h.dataDir() / "assets";
+    std::filesystem::create_directories(dir / "loop");
+    std::ofstream(dir / "loop/a.json") << R"({"children": [{"template": "loop/b"}]})";
+    std::ofstream(dir / "loop/b.json") << R"({"children": [{"template": "loop/a"}]})";
+    std::ofstream(dir / "loop/self.json") << R"({"components": [{"type": "Linker", "item": {"template": "loop/self"}}]})";
+    Resources::setRoot(dir);
+    Log::clear();
+    EXPECT_EQ(instantiate("loop/a"), nullptr);
+    EXPECT_TRUE(Log::contains("loop/a"));
+    GameObject* self = instantiate("loop/self");  // a reference to its own template reads as none
+    ASSERT_NE(self, nullptr);
+    EXPECT_FALSE(self->getComponent<Linker>()->item);
+    Resources::setRoot(oldRoot);
 }
