@@ -98,7 +98,7 @@ int GlobalData::getNextRandomIndex(const std::string& key) {
 int GlobalData::getIslandIdByLevel(int islandCount, int level) {
     if (islandCount < 1) return 0;
     engine::Random::State saved = engine::Random::state();
-    engine::Random::initState(static_cast<std::uint32_t>(level / islandCount + 1230));
+    engine::Random::initState(static_cast<std::uint32_t>(static_cast<long long>(level / islandCount) + 1230));
     std::vector<int> islands;
     for (int i = 0; i < islandCount; ++i) islands.push_back(i);
     islands = UtilsRandom::randomList(islands, 1);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <optional>
 #include <set>
 
@@ -124,6 +125,14 @@ TEST_F(GlobalDataTest, IslandOfBadInputStaysInRange) {
     int island = GlobalData::getIslandIdByLevel(3, -1);
     EXPECT_GE(island, 0);
     EXPECT_LT(island, 3);
+}
+
+TEST_F(GlobalDataTest, IslandOfTheLargestLevelStaysInRange) {
+    // A debug-typed level may be any int; the seed of its block must not overflow.
+    EXPECT_EQ(GlobalData::getIslandIdByLevel(1, INT_MAX), 0);
+    int island = GlobalData::getIslandIdByLevel(2, INT_MAX);
+    EXPECT_GE(island, 0);
+    EXPECT_LT(island, 2);
 }
 
 TEST_F(GlobalDataTest, RandomIndexCycleHandsOutEveryIndexOnceAndStoresTheLast) {

@@ -3,8 +3,11 @@
 #include "framework/GlobalData.h"
 #include "framework/LevelLoop.h"
 #include "framework/SetButtons.h"
+#include "framework/XXXMain.h"
 #include "platform/services/Analytics.h"
 #include "platform/testing/Harness.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Text.h"
 
 using namespace engine;
 
@@ -271,4 +274,27 @@ TEST_F(Loop, EnterGuardsResultTransitions) {
     c->_waitTime = 0;
     h.step();
     EXPECT_EQ(c->setUpSerial(), serial + 1);
+}
+
+TEST_F(Loop, LabelNamesTheOneBasedLevelOfEveryTypedValue) {
+    auto* c = makeController<XXXMain>();
+    GameObject* labelObject = h.scene().createObject("label");
+    c->levelLabel = Ref<Text>(labelObject->addComponent<Text>());
+    h.scene().findPath("controller/row/edtbox")->addComponent<InputField>();
+    h.step();
+    EXPECT_EQ(c->levelLabel->text, "Level 1");
+    struct Case {
+        const char* typed;
+        const char* label;
+    };
+    // The field stores any int unchecked; the largest one still gets a label.
+    const Case cases[] = {{"4", "Level 5"}, {"-1", "Level 0"}, {"2147483647", "Level 2147483648"}};
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.typed);
+        h.scene().findPath("controller/row/edtbox")->getComponent<InputField>()->setText(cs.typed);
+        c->onBtnClicked(button_go);
+        h.step();
+        EXPECT_EQ(c->_mode, 2);
+        EXPECT_EQ(c->levelLabel->text, cs.label);
+    }
 }
