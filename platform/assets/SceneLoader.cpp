@@ -121,7 +121,7 @@ private:
             ctx_.pointer = ptr + "/scale";
             const json& s = j["scale"];
             Vector3 v;
-            if (s.is_number()) v = Vector3(s.get<float>());
+            if (s.is_number()) v = Vector3(readFloat(s, ctx_));
             else FieldCodec<Vector3>::read(s, v, ctx_);
             t.setLocalScale(v);
         }

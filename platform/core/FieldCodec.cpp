@@ -1,7 +1,9 @@
 #include "platform/core/FieldCodec.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -51,6 +53,12 @@ int readEnum(const nlohmann::json& j, const std::vector<std::string>& names, Loa
     ctx.fail("an integer" + (opts.empty() ? std::string() : " or one of " + opts) + ", got " + describe(j));
 }
 
+float readFloat(const nlohmann::json& j, LoadContext& ctx) {
+    double d = j.get<double>();
+    if (!(std::fabs(d) <= std::numeric_limits<float>::max())) ctx.fail("a number in the float range, got " + describe(j));
+    return static_cast<float>(d);
+}
+
 static int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -75,7 +83,7 @@ Color readColor(const nlohmann::json& j, LoadContext& ctx) {
         float ch[4] = {0, 0, 0, 1};
         for (std::size_t i = 0; i < j.size(); ++i) {
             if (!j[i].is_number()) ctx.fail("a colour of numbers, got " + describe(j));
-            ch[i] = j[i].get<float>();
+            ch[i] = readFloat(j[i], ctx);
         }
         return {ch[0], ch[1], ch[2], ch[3]};
     }
@@ -96,7 +104,7 @@ void FieldCodec<Quaternion>::read(const nlohmann::json& j, Quaternion& q, LoadCo
         float v[4];
         for (std::size_t i = 0; i < j.size(); ++i) {
             if (!j[i].is_number()) ctx.fail("a rotation of numbers, got " + describe(j));
-            v[i] = j[i].get<float>();
+            v[i] = readFloat(j[i], ctx);
         }
         if (j.size() == 3) q = math::euler(v[0], v[1], v[2]);
         else {
@@ -113,7 +121,7 @@ void FieldCodec<math::Rect>::read(const nlohmann::json& j, math::Rect& r, LoadCo
     if (!j.is_array() || j.size() != 4) ctx.fail("a rect [x, y, width, height], got " + describe(j));
     for (auto& v : j)
         if (!v.is_number()) ctx.fail("a rect of numbers, got " + describe(j));
-    r = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j[3].get<float>()};
+    r = {readFloat(j[0], ctx), readFloat(j[1], ctx), readFloat(j[2], ctx), readFloat(j[3], ctx)};
 }
 
 // Bindings: [{"target": "path", "component": "Type", "method": "name", "arg": 3 | 1.5 | "text" | {"object": "path"}}]
@@ -154,7 +162,7 @@ void FieldCodec<BoundEvent>::read(const nlohmann::json& j, BoundEvent& e, LoadCo
         if (b.contains("arg")) {
             const auto& a = b["arg"];
             if (a.is_number_integer()) eb.arg = a.get<int>();
-            else if (a.is_number()) eb.arg = a.get<float>();
+            else if (a.is_number()) eb.arg = readFloat(a, ctx);
             else if (a.is_string()) eb.arg = a.get<std::string>();
             else if (a.is_object() && a.contains("object") && a["object"].is_string()) {
                 ctx.deferRef(a["object"].get<std::string>(), [slot](GameObject* g) {

@@ -63,6 +63,8 @@ public:
 };
 
 int readEnum(const nlohmann::json& j, const std::vector<std::string>& names, LoadContext& ctx);
+// A JSON number as a float; fails when it lies outside the float range.
+float readFloat(const nlohmann::json& j, LoadContext& ctx);
 Color readColor(const nlohmann::json& j, LoadContext& ctx);
 // Resolves a Ref path to an object for a Ref<T> field (helpers behind the Ref codec).
 GameObject* templateRoot(const nlohmann::json& j, LoadContext& ctx);
@@ -88,7 +90,8 @@ struct FieldCodec<V, std::enable_if_t<std::is_arithmetic_v<V>>> {
             v = static_cast<V>(x);
         } else {
             if (!j.is_number()) ctx.fail("a number, got " + describe(j));
-            v = j.get<V>();
+            if constexpr (std::is_same_v<V, float>) v = readFloat(j, ctx);
+            else v = j.get<V>();
         }
     }
     static void copy(const V& s, V& d, CloneContext&) { d = s; }
@@ -110,7 +113,7 @@ struct FieldCodec<glm::vec<N, float, glm::defaultp>> {
         if (!j.is_array() || j.size() != N) ctx.fail("an array of " + std::to_string(N) + " numbers, got " + describe(j));
         for (glm::length_t i = 0; i < N; ++i) {
             if (!j[i].is_number()) ctx.fail("an array of numbers, got " + describe(j));
-            v[i] = j[i].get<float>();
+            v[i] = readFloat(j[i], ctx);
         }
     }
     static void copy(const V& s, V& d, CloneContext&) { d = s; }
