@@ -172,7 +172,8 @@ public:
 
     void templateUpdateUI(int normalState = 0) {
         if constexpr (requires { self().levelLabel; })
-            if (self().levelLabel) loop::setLabel(self().levelLabel.get(), "Level " + std::to_string(static_cast<long long>(_level) + 1));
+            if (self().levelLabel)
+                loop::setLabel(self().levelLabel.get(), "Level " + std::to_string(static_cast<long long>(_level) + 1));
         switchResultPanels(normalState);
     }
 
