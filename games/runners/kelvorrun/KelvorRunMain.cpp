@@ -152,7 +152,7 @@ void KelvorRunMain::setCameraState(int state) {
 }
 
 void KelvorRunMain::updateUI() {
-    loop::setLabel(levelLabel.get(), "Level " + std::to_string(_level + 1));
+    loop::setLabel(levelLabel.get(), "Level " + std::to_string(static_cast<long long>(_level) + 1));
     switchResultPanels(0);
     if (Transform* t = transform().find("coins/title"))
         loop::setLabel(t->gameObject().getComponent<Text>(), std::to_string(GlobalData::intByKey("coins", 0)));
