@@ -3,6 +3,7 @@
 #include "framework/Actions.h"
 #include "framework/AnimatorUpdate.h"
 #include "framework/FollowCamera.h"
+#include "framework/PersonController.h"
 #include "framework/SetButtons.h"
 #include "framework/Tips.h"
 #include "framework/XLiner.h"
@@ -22,6 +23,7 @@ void registerFrameworkTypes() {
     registerPathTypes();
     registerEffectTypes();
     registerAnimatorDriverTypes();
+    registerDragInputTypes();
 
     const std::vector<std::string> kActionKinds{"Unknown", "MoveTo", "RotateTo", "ScaleTo", "ColorTo", "AlphaTo"};
 
