@@ -1,6 +1,7 @@
 #include "platform/ui/Canvas.h"
 
 #include <cmath>
+#include <vector>
 
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -68,7 +69,7 @@ void Canvas::bindRect(bool on) {
 
 void Canvas::placeRoot() {
     RectTransform* rt = ensureRect();
-    bool driven = isActiveAndEnabled() && isRootCanvas() && effectiveRenderMode() != RenderMode::WorldSpace;
+    bool driven = isActiveAndEnabled() && effectiveRenderMode() != RenderMode::WorldSpace && isRootCanvas();
     bindRect(driven);
     if (!driven) return;
     float sf = scaleFactor();
@@ -105,7 +106,8 @@ void Canvas::updateLayout() {
 void Canvas::updateCanvases(Scene& scene) {
     auto* es = scene.findSystem<EventSystem>();
     if (!es) return;
-    for (Canvas* c : es->rootCanvasesInDrawOrder()) c->updateLayout();
+    std::vector<Canvas*> order = es->cachedRootCanvasesInDrawOrder();
+    for (Canvas* c : order) c->updateLayout();
 }
 
 void Canvas::forceUpdateCanvases() {
@@ -114,7 +116,12 @@ void Canvas::forceUpdateCanvases() {
 
 void Canvas::awake() {
     ensureRect();
-    if (Scene* s = gameObject().scene()) s->system<EventSystem>();
+    if (Scene* s = gameObject().scene()) s->system<EventSystem>().canvasesChanged();
+}
+
+void Canvas::canvasesChanged() {
+    if (Scene* s = gameObject().scene())
+        if (auto* es = s->findSystem<EventSystem>()) es->canvasesChanged();
 }
 
 // Placing waits for the layout pass (or a query), so code may set the render mode after adding the canvas.
@@ -128,6 +135,12 @@ void Canvas::onDisable() {
     bindRect(false);
 }
 
-void Canvas::onDestroy() { bindRect(false); }
+void Canvas::onDestroy() {
+    bindRect(false);
+    canvasesChanged();
+}
+
+// Moving changes the hierarchy order, and whether this canvas (or one below it) is a root.
+void Canvas::onParentChanged() { canvasesChanged(); }
 
 }  // namespace engine

@@ -50,10 +50,13 @@ public:
     void onEnable() override;
     void onDisable() override;
     void onDestroy() override;
+    void onParentChanged() override;
 
 private:
     RectTransform* ensureRect();
     void bindRect(bool on);
+    // Tells the event system that the set of root canvases or their order may have changed.
+    void canvasesChanged();
 };
 
 }  // namespace engine

@@ -28,20 +28,6 @@ int modeRank(RenderMode m) {
     return 2;
 }
 
-// Sibling indices from the scene root down to `t`: orders objects as the hierarchy lists them.
-std::vector<int> hierarchyKey(const Transform& t, const std::vector<GameObject*>& roots) {
-    std::vector<int> key;
-    const Transform* cur = &t;
-    while (cur->parent()) {
-        key.push_back(cur->siblingIndex());
-        cur = cur->parent();
-    }
-    auto it = std::find(roots.begin(), roots.end(), &cur->gameObject());
-    key.push_back(static_cast<int>(it - roots.begin()));
-    std::reverse(key.begin(), key.end());
-    return key;
-}
-
 math::Rect intersect(const math::Rect& a, const math::Rect& b) {
     if (a.width < 0) return b;
     if (b.width < 0) return a;
@@ -108,46 +94,109 @@ void EventSystem::addCanvas(Canvas& c) {
     for (auto& r : canvases_)
         if (r.get() == &c) return;
     canvases_.emplace_back(&c);
+    canvasesChanged();
 }
 
 void EventSystem::removeCanvas(Canvas& c) {
     canvases_.erase(std::remove_if(canvases_.begin(), canvases_.end(),
                                    [&](const Ref<Canvas>& r) { return !r || r.get() == &c; }),
                     canvases_.end());
+    canvasesChanged();
 }
 
-std::vector<Canvas*> EventSystem::rootCanvasesInDrawOrder() const {
+std::vector<Canvas*> EventSystem::rootCanvasesInDrawOrder() const { return cachedRootCanvasesInDrawOrder(); }
+
+const std::vector<Canvas*>& EventSystem::cachedRootCanvasesInDrawOrder() const {
+    if (!drawOrderValid()) rebuildDrawOrder();
+    return order_;
+}
+
+// Everything the order depends on that no hook reports: activation, render mode (a camera may go away),
+// sorting order, and the sibling indices on the way to each root canvas.
+bool EventSystem::drawOrderValid() const {
+    if (orderVersion_ != canvasVersion_ || orderStates_.size() != canvases_.size()) return false;
+    for (std::size_t i = 0; i < canvases_.size(); ++i) {
+        const CanvasState& s = orderStates_[i];
+        Canvas* c = canvases_[i].get();
+        if (c != s.canvas || !c) return false;
+        bool active = c->isActiveAndEnabled();
+        if (active != s.active) return false;
+        if (active && (modeRank(c->effectiveRenderMode()) != s.rank || c->sortingOrder != s.sortingOrder))
+            return false;
+    }
+    if (orderRoots_.empty()) return true;
+    std::vector<GameObject*> roots = scene().rootObjects();
+    for (const CachedRoot& r : orderRoots_) {
+        std::size_t n = r.path.size();
+        for (std::size_t j = 0; j < n; ++j) {
+            const Transform* t = r.path[j];
+            const Transform* parent = j + 1 < n ? r.path[j + 1] : nullptr;
+            if (t->parent() != parent) return false;
+            auto index = static_cast<std::size_t>(r.key[n - 1 - j]);
+            if (parent) {
+                if (index >= parent->children().size() || parent->children()[index] != t) return false;
+            } else if (index >= roots.size() || roots[index] != &t->gameObject()) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void EventSystem::rebuildDrawOrder() const {
     struct Item {
         Canvas* canvas;
         int rank, order;
         std::vector<int> key;
+        std::vector<const Transform*> path;
     };
     std::vector<Item> items;
     std::vector<GameObject*> roots;
     bool haveRoots = false;
+    orderStates_.clear();
     for (auto& r : canvases_) {
         Canvas* c = r.get();
-        if (!c || !c->isActiveAndEnabled() || !c->isRootCanvas()) continue;
+        bool active = c && c->isActiveAndEnabled();
+        int rank = active ? modeRank(c->effectiveRenderMode()) : 0;
+        int order = active ? c->sortingOrder : 0;
+        orderStates_.push_back({c, active, rank, order});
+        if (!active || !c->isRootCanvas()) continue;
         if (!haveRoots) {
             roots = scene().rootObjects();
             haveRoots = true;
         }
-        items.push_back({c, modeRank(c->effectiveRenderMode()), c->sortingOrder, hierarchyKey(c->transform(), roots)});
+        // Sibling indices from the scene root down to the canvas: orders objects as the hierarchy lists them.
+        Item item{c, rank, order, {}, {}};
+        const Transform* cur = &c->transform();
+        while (cur->parent()) {
+            item.path.push_back(cur);
+            item.key.push_back(cur->siblingIndex());
+            cur = cur->parent();
+        }
+        item.path.push_back(cur);
+        auto it = std::find(roots.begin(), roots.end(), &cur->gameObject());
+        item.key.push_back(static_cast<int>(it - roots.begin()));
+        std::reverse(item.key.begin(), item.key.end());
+        items.push_back(std::move(item));
     }
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
         if (a.rank != b.rank) return a.rank < b.rank;
         if (a.order != b.order) return a.order < b.order;
         return a.key < b.key;
     });
-    std::vector<Canvas*> out;
-    out.reserve(items.size());
-    for (auto& i : items) out.push_back(i.canvas);
-    return out;
+    order_.clear();
+    orderRoots_.clear();
+    for (auto& i : items) {
+        order_.push_back(i.canvas);
+        orderRoots_.push_back({std::move(i.path), std::move(i.key)});
+    }
+    orderVersion_ = canvasVersion_;
 }
 
 std::vector<EventSystem::GraphicEntry> EventSystem::graphicsInDrawOrder() const {
     std::vector<GraphicEntry> out;
-    for (Canvas* c : rootCanvasesInDrawOrder()) {
+    std::vector<Canvas*> order = cachedRootCanvasesInDrawOrder();
+    for (Canvas* c : order) {
         Walk w{out, c, c->eventCamera()};
         w.visit(c->gameObject(), 1.0f, true, true, math::Rect{0, 0, -1, -1}, true);
     }

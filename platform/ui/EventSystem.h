@@ -44,6 +44,9 @@ public:
     // Active root canvases in drawing order: world space, then screen space with a camera, then overlay;
     // by sorting order within each, then by hierarchy order.
     std::vector<Canvas*> rootCanvasesInDrawOrder() const;
+    // The same list, kept between calls: sorted again only when a canvas, its place in the hierarchy, its
+    // activation, render mode or sorting order changed. Valid until the next call or canvas change.
+    const std::vector<Canvas*>& cachedRootCanvasesInDrawOrder() const;
 
     // One drawn graphic with the state its ancestors give it.
     struct GraphicEntry {
@@ -65,6 +68,25 @@ public:
     void processPointer();
 
 private:
+    friend class Canvas;
+    // A root canvas of the cached order and the path to it: each transform up to the scene root with its
+    // sibling index (the hierarchy key the order was sorted by).
+    struct CachedRoot {
+        std::vector<const Transform*> path;
+        std::vector<int> key;  // root index first
+    };
+    // What the cached order was built from, one entry per registered canvas.
+    struct CanvasState {
+        Canvas* canvas;
+        bool active;
+        int rank;
+        int sortingOrder;
+    };
+    // Canvas hooks: a canvas came, went, moved in the hierarchy or changed which canvases are roots.
+    void canvasesChanged() { ++canvasVersion_; }
+    bool drawOrderValid() const;
+    void rebuildDrawOrder() const;
+
     void press(std::vector<RaycastResult>& hits);
     void drag();
     void release(std::vector<RaycastResult>& hits);
@@ -72,6 +94,11 @@ private:
     void updateSelected();
 
     std::vector<Ref<Canvas>> canvases_;
+    unsigned long canvasVersion_ = 0;
+    mutable unsigned long orderVersion_ = ~0ul;
+    mutable std::vector<CanvasState> orderStates_;
+    mutable std::vector<CachedRoot> orderRoots_;
+    mutable std::vector<Canvas*> order_;
     PointerEventData data_;
     Ref<GameObject> selected_;
     Vector2 lastPosition_{0};
