@@ -5,6 +5,7 @@
 #include "framework/FollowCamera.h"
 #include "framework/PersonController.h"
 #include "framework/SetButtons.h"
+#include "framework/SmallBehaviours.h"
 #include "framework/Tips.h"
 #include "framework/XLiner.h"
 #include "framework/XXXMain.h"
@@ -23,6 +24,7 @@ void registerFrameworkTypes() {
     registerPathTypes();
     registerEffectTypes();
     registerAnimatorDriverTypes();
+    registerSmallBehaviourTypes();
     registerDragInputTypes();
 
     const std::vector<std::string> kActionKinds{"Unknown", "MoveTo", "RotateTo", "ScaleTo", "ColorTo", "AlphaTo"};
