@@ -2,6 +2,7 @@
 // The games' static helpers, one class whose members come from a header per theme.
 #include "framework/UtilsActions.h"
 #include "framework/UtilsColor.h"
+#include "framework/UtilsCreators.h"
 #include "framework/UtilsMisc.h"
 #include "framework/UtilsPhysics.h"
 #include "framework/UtilsRandom.h"
@@ -18,4 +19,5 @@ class Utils : public UtilsScene,
               public UtilsPhysics,
               public UtilsSound,
               public UtilsActions,
-              public UtilsTips {};
+              public UtilsTips,
+              public UtilsCreators {};
