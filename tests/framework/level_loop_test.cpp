@@ -205,7 +205,9 @@ TEST_F(Loop, GoButtonTable) {
         int v = 12345;
         bool ok = *cs.typed && loop::parseLevel(cs.typed, v);
         EXPECT_EQ(ok, cs.accepted);
-        if (ok) EXPECT_EQ(v, cs.stored);
+        if (ok) {
+            EXPECT_EQ(v, cs.stored);
+        }
     }
     // A negative stored level still names an existing template.
     EXPECT_EQ(loop::levelResource("kelvorrun", -1, 6), "kelvorrun/prefabs/level_5");

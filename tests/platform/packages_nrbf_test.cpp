@@ -218,7 +218,9 @@ TEST(Nrbf, TruncatedAndDamagedStreamsNeverCrash) {
             // Whatever decodes resolves: every reference points at a record.
             for (const Record& r : doc.objects)
                 for (const Value& v : r.values)
-                    if (v.kind == Value::Kind::Reference) EXPECT_NE(doc.find(v.ref), nullptr);
+                    if (v.kind == Value::Kind::Reference) {
+                        EXPECT_NE(doc.find(v.ref), nullptr);
+                    }
         } catch (const NrbfError&) {
         }
     }
