@@ -5,22 +5,7 @@
 
 namespace engine::animation_detail {
 
-nlohmann::json parseJson(const std::string& text, const std::string& file) {
-    try {
-        return nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        std::size_t end = e.byte > 0 ? std::min<std::size_t>(e.byte - 1, text.size()) : 0;
-        int line = 1, col = 1;
-        for (std::size_t i = 0; i < end; ++i) {
-            if (text[i] == '\n') line++, col = 1;
-            else ++col;
-        }
-        std::string msg = e.what();
-        auto p = msg.find("syntax error");
-        throw AssetError(file + ": at line " + std::to_string(line) + ", column " + std::to_string(col) + ": " +
-                         (p == std::string::npos ? msg : msg.substr(p)));
-    }
-}
+nlohmann::json parseJson(const std::string& text, const std::string& file) { return parseJsonDocument(text, file); }
 
 void checkKeys(const nlohmann::json& j, std::initializer_list<const char*> allowed, LoadContext& ctx) {
     if (!j.is_object()) ctx.fail("an object, got " + describe(j));

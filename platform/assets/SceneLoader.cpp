@@ -16,30 +16,7 @@ namespace engine {
 
 namespace {
 
-// Line and column of a byte offset, for syntax errors.
-std::string lineCol(const std::string& text, std::size_t byte) {
-    int line = 1, col = 1;
-    for (std::size_t i = 0; i < byte && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            col = 1;
-        } else {
-            ++col;
-        }
-    }
-    return "line " + std::to_string(line) + ", column " + std::to_string(col);
-}
-
-json parse(const std::string& text, const std::string& file) {
-    try {
-        return json::parse(text);
-    } catch (const json::parse_error& e) {
-        std::string msg = e.what();
-        auto p = msg.find("syntax error");
-        throw AssetError(file + ": at " + lineCol(text, e.byte > 0 ? e.byte - 1 : 0) + ": " +
-                         (p == std::string::npos ? msg : msg.substr(p)));
-    }
-}
+json parse(const std::string& text, const std::string& file) { return parseJsonDocument(text, file); }
 
 class Builder {
 public:

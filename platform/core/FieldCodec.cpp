@@ -17,6 +17,27 @@ std::string describe(const nlohmann::json& j) {
     return std::string(j.type_name()) + " " + s;
 }
 
+nlohmann::json parseJsonDocument(const std::string& text, const std::string& file) {
+    try {
+        return nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        std::size_t end = e.byte > 0 ? std::min<std::size_t>(e.byte - 1, text.size()) : 0;
+        int line = 1, col = 1;
+        for (std::size_t i = 0; i < end; ++i) {
+            if (text[i] == '\n') {
+                ++line;
+                col = 1;
+            } else {
+                ++col;
+            }
+        }
+        std::string msg = e.what();
+        auto p = msg.find("syntax error");
+        throw AssetError(file + ": at line " + std::to_string(line) + ", column " + std::to_string(col) + ": " +
+                         (p == std::string::npos ? msg : msg.substr(p)));
+    }
+}
+
 void LoadContext::fail(const std::string& expected) const {
     throw AssetError(file + ": at " + (pointer.empty() ? std::string("/") : pointer) + ": expected " + expected);
 }

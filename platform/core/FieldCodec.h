@@ -62,6 +62,9 @@ public:
     }
 };
 
+// Parses a JSON document; a syntax error throws AssetError naming the file, line and column.
+nlohmann::json parseJsonDocument(const std::string& text, const std::string& file);
+
 int readEnum(const nlohmann::json& j, const std::vector<std::string>& names, LoadContext& ctx);
 // A JSON number as a float; fails when it lies outside the float range.
 float readFloat(const nlohmann::json& j, LoadContext& ctx);
