@@ -86,23 +86,14 @@ std::shared_ptr<AnimationClip> AnimationClip::fromJson(const json& j, LoadContex
 }
 
 std::shared_ptr<AnimationClip> AnimationClip::load(const std::string& path) {
-    return Resources::cached<AnimationClip>(path, [&]() -> std::shared_ptr<AnimationClip> {
-        auto text = Resources::readText(path, ".json");
-        if (!text) {
-            Log::warning("animation clip not found: " + path);
-            return nullptr;
-        }
+    auto read = [&](const std::string& text, const std::string& file) {
         LoadContext ctx;
-        ctx.file = "assets/" + path + ".json";
-        try {
-            auto c = fromJson(parseJson(*text, ctx.file), ctx);
-            if (c->name.empty()) c->name = path.substr(path.find_last_of('/') + 1);
-            return c;
-        } catch (const AssetError& e) {
-            Log::error(e.what());
-            return nullptr;
-        }
-    });
+        ctx.file = file;
+        auto c = fromJson(parseJson(text, ctx.file), ctx);
+        if (c->name.empty()) c->name = Resources::baseName(path);
+        return c;
+    };
+    return Resources::cachedJson<AnimationClip>(path, "animation clip", read);
 }
 
 void FieldCodec<std::shared_ptr<AnimationClip>>::read(const json& j, std::shared_ptr<AnimationClip>& v,

@@ -305,21 +305,12 @@ std::shared_ptr<AnimatorController> AnimatorController::parse(const std::string&
 }
 
 std::shared_ptr<AnimatorController> AnimatorController::load(const std::string& path) {
-    return Resources::cached<AnimatorController>(path, [&]() -> std::shared_ptr<AnimatorController> {
-        auto text = Resources::readText(path, ".json");
-        if (!text) {
-            Log::warning("animator controller not found: " + path);
-            return nullptr;
-        }
-        try {
-            auto c = parse(*text, "assets/" + path + ".json");
-            if (c->name_.empty()) c->name_ = path.substr(path.find_last_of('/') + 1);
-            return c;
-        } catch (const AssetError& e) {
-            Log::error(e.what());
-            return nullptr;
-        }
-    });
+    return Resources::cachedJson<AnimatorController>(path, "animator controller",
+                                                     [&](const std::string& text, const std::string& file) {
+                                                         auto c = parse(text, file);
+                                                         if (c->name_.empty()) c->name_ = Resources::baseName(path);
+                                                         return c;
+                                                     });
 }
 
 }  // namespace engine

@@ -13,7 +13,9 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/core/AssetError.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 #include "platform/core/Math.h"
 
 namespace engine {
@@ -50,6 +52,27 @@ public:
         cache()[key] = r;
         return r;
     }
+
+    // A JSON resource ("<path>.json") parsed once by `parse(text, file)`; a missing file is none plus a
+    // warning naming `what`, a malformed one (AssetError) none plus the error.
+    template <class T, class Parse>
+    static std::shared_ptr<T> cachedJson(const std::string& path, const char* what, Parse parse) {
+        return cached<T>(path, [&]() -> std::shared_ptr<T> {
+            auto text = readText(path, ".json");
+            if (!text) {
+                Log::warning(std::string(what) + " not found: " + path);
+                return nullptr;
+            }
+            try {
+                return parse(*text, "assets/" + path + ".json");
+            } catch (const AssetError& e) {
+                Log::error(e.what());
+                return nullptr;
+            }
+        });
+    }
+    // Last segment of a resource path ("materials/colors/3" -> "3").
+    static std::string baseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
 private:
     static std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>>& cache();

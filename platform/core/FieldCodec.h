@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/AssetError.h"
 #include "platform/core/Event.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
@@ -17,11 +18,6 @@ namespace engine {
 
 class GameObject;
 
-// A scene or template file that cannot be used: names the file, the JSON position and what was expected.
-class AssetError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // State of one file being loaded; field codecs report errors and defer references through it.
 class LoadContext {

@@ -55,21 +55,12 @@ std::shared_ptr<PhysicMaterial> PhysicMaterial::parse(const std::string& text, c
 }
 
 std::shared_ptr<PhysicMaterial> PhysicMaterial::load(const std::string& path) {
-    return Resources::cached<PhysicMaterial>(path, [&]() -> std::shared_ptr<PhysicMaterial> {
-        auto text = Resources::readText(path, ".json");
-        if (!text) {
-            Log::warning("physics material not found: " + path);
-            return nullptr;
-        }
-        try {
-            auto m = parse(*text, "assets/" + path + ".json");
-            if (m->name.empty()) m->name = path.substr(path.rfind('/') + 1);
-            return m;
-        } catch (const AssetError& e) {
-            Log::error(e.what());
-            return nullptr;
-        }
-    });
+    auto read = [&](const std::string& text, const std::string& file) {
+        auto m = parse(text, file);
+        if (m->name.empty()) m->name = Resources::baseName(path);
+        return m;
+    };
+    return Resources::cachedJson<PhysicMaterial>(path, "physics material", read);
 }
 
 }  // namespace engine

@@ -202,21 +202,12 @@ std::shared_ptr<Material> Material::parse(const std::string& text, const std::st
 }
 
 std::shared_ptr<Material> Material::load(const std::string& path) {
-    return Resources::cached<Material>(path, [&]() -> std::shared_ptr<Material> {
-        auto text = Resources::readText(path, ".json");
-        if (!text) {
-            Log::warning("material not found: " + path);
-            return nullptr;
-        }
-        try {
-            auto m = parse(*text, "assets/" + path + ".json");
-            if (m->name.empty()) m->name = path.substr(path.rfind('/') + 1);
-            return m;
-        } catch (const AssetError& e) {
-            Log::error(e.what());
-            return nullptr;
-        }
-    });
+    auto read = [&](const std::string& text, const std::string& file) {
+        auto m = parse(text, file);
+        if (m->name.empty()) m->name = Resources::baseName(path);
+        return m;
+    };
+    return Resources::cachedJson<Material>(path, "material", read);
 }
 
 }  // namespace engine

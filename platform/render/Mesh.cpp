@@ -220,20 +220,10 @@ std::shared_ptr<Mesh> Mesh::load(const std::string& path) {
         Log::warning("no such primitive mesh: " + path);
         return nullptr;
     }
-    return Resources::cached<Mesh>(path, [&]() -> std::shared_ptr<Mesh> {
-        auto text = Resources::readText(path, ".json");
-        if (!text) {
-            Log::warning("mesh not found: " + path);
-            return nullptr;
-        }
-        try {
-            auto m = parse(*text, "assets/" + path + ".json");
-            if (m->name.empty()) m->name = path;
-            return m;
-        } catch (const AssetError& e) {
-            Log::error(e.what());
-            return nullptr;
-        }
+    return Resources::cachedJson<Mesh>(path, "mesh", [&](const std::string& text, const std::string& file) {
+        auto m = parse(text, file);
+        if (m->name.empty()) m->name = path;
+        return m;
     });
 }
 
