@@ -208,37 +208,10 @@ void UtilsTips::delayTipText(GameObject* obj, float delay) {
     for (Actions* a : obj->getComponents<Actions>()) a->delay += delay;
 }
 
-void UtilsTips::showRandomEffect(const GameObject* original, const math::Rect& rect, const Vector3& target) {
-    if (!original) return;
-    for (int i = 0; i < 10; ++i) {
-        GameObject* copy = instantiate(*original, uiRoot(), false);
-        if (!copy) return;
-        const Vector3 pos = UtilsUi::randomPositionInRect(rect);
-        Transform& t = copy->transform();
-        t.setLocalPosition(pos);
-        t.setLocalRotation(math::identity);
-        t.setLocalScale(Vector3(1.5f));
-        const Ref<GameObject> self(copy);
-        Actions* a = copy->getComponent<Actions>();
-        if (!a) {
-            finishEffect(self);
-            continue;
-        }
-        a->moveFrom.reset();
-        a->moveTo.reset();
-        a->isWorldPositon = false;
-        a->moveFromPosition = pos;
-        a->moveToPosition = target;
-        a->duration = 0.5f;
-        a->delay = static_cast<float>(i) * 0.1f;
-        a->runAction(false, [self](Actions&) { finishEffect(self); });
-    }
-}
-
-void UtilsTips::flyRubyTo(const GameObject* original, const Vector3& from, const Vector3& to,
-                          Actions::Callback callback) {
-    if (!original) return;
-    GameObject* copy = instantiate(*original, uiRoot(), false);
+// A copy of `original` on the UI root that tweens from `from` to `to` (local) and is gone at the end.
+static void flyCopy(const GameObject& original, const Vector3& from, const Vector3& to, float duration, float delay,
+                    Actions::Callback callback) {
+    GameObject* copy = instantiate(original, uiRoot(), false);
     if (!copy) return;
     Transform& t = copy->transform();
     t.setLocalPosition(from);
@@ -255,10 +228,21 @@ void UtilsTips::flyRubyTo(const GameObject* original, const Vector3& from, const
     a->isWorldPositon = false;
     a->moveFromPosition = from;
     a->moveToPosition = to;
-    a->duration = 0.6f;
-    a->delay = 0;
+    a->duration = duration;
+    a->delay = delay;
     a->runAction(false, [self, callback](Actions& finished) {
         finishEffect(self);
         if (callback) callback(finished);
     });
+}
+
+void UtilsTips::showRandomEffect(const GameObject* original, const math::Rect& rect, const Vector3& target) {
+    if (!original) return;
+    for (int i = 0; i < 10; ++i)
+        flyCopy(*original, UtilsUi::randomPositionInRect(rect), target, 0.5f, static_cast<float>(i) * 0.1f, nullptr);
+}
+
+void UtilsTips::flyRubyTo(const GameObject* original, const Vector3& from, const Vector3& to,
+                          Actions::Callback callback) {
+    if (original) flyCopy(*original, from, to, 0.6f, 0, std::move(callback));
 }

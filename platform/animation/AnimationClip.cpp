@@ -51,7 +51,7 @@ void readCurve(const json& j, const char* key, std::vector<ClipKeyframe>& out, L
     for (std::size_t i = 0; i < it->size(); ++i) {
         PointerScope pi(ctx, std::to_string(i));
         const json& k = (*it)[i];
-        checkKeys(k, {"time", "value"}, ctx);
+        checkObjectKeys(k, {"time", "value"}, ctx);
         if (!k.contains("time") || !k.contains("value")) ctx.fail("a key with \"time\" and \"value\"");
         ClipKeyframe key;
         readNumber(k, "time", key.time, ctx);
@@ -70,7 +70,7 @@ void readCurve(const json& j, const char* key, std::vector<ClipKeyframe>& out, L
 }  // namespace
 
 std::shared_ptr<AnimationClip> AnimationClip::fromJson(const json& j, LoadContext& ctx) {
-    checkKeys(j, {"name", "length", "loop", "position", "rotation", "scale"}, ctx);
+    checkObjectKeys(j, {"name", "length", "loop", "position", "rotation", "scale"}, ctx);
     auto c = std::make_shared<AnimationClip>();
     readString(j, "name", c->name, ctx);
     readCurve(j, "position", c->position, ctx);

@@ -7,19 +7,6 @@ namespace engine::animation_detail {
 
 nlohmann::json parseJson(const std::string& text, const std::string& file) { return parseJsonDocument(text, file); }
 
-void checkKeys(const nlohmann::json& j, std::initializer_list<const char*> allowed, LoadContext& ctx) {
-    if (!j.is_object()) ctx.fail("an object, got " + describe(j));
-    for (auto& [k, v] : j.items()) {
-        bool ok = false;
-        for (const char* a : allowed) ok = ok || k == a;
-        if (!ok) {
-            std::string list;
-            for (const char* a : allowed) list += std::string(list.empty() ? "" : ", ") + a;
-            ctx.fail("one of the keys " + list + ", got \"" + k + "\"");
-        }
-    }
-}
-
 void readString(const nlohmann::json& j, const char* key, std::string& out, LoadContext& ctx) {
     auto it = j.find(key);
     if (it == j.end()) return;

@@ -11,8 +11,10 @@ namespace engine::animation_detail {
 // Parses text; throws AssetError naming the file, line and column.
 nlohmann::json parseJson(const std::string& text, const std::string& file);
 
-// Fails unless `j` is an object whose keys are all in `allowed`.
-void checkKeys(const nlohmann::json& j, std::initializer_list<const char*> allowed, LoadContext& ctx);
+// Fails unless `j` is an object whose keys are all in `allowed`; the error names the object's place.
+inline void checkObjectKeys(const nlohmann::json& j, std::initializer_list<const char*> allowed, LoadContext& ctx) {
+    engine::checkKeys(j, allowed, ctx, false);
+}
 
 // Sets ctx.pointer to `base` + "/" + `key` for the scope of one read.
 class PointerScope {

@@ -45,7 +45,7 @@ public:
     AnimatorControllerReader(AnimatorController& c, LoadContext& ctx) : c_(c), ctx_(ctx) {}
 
     void read(const json& root) {
-        checkKeys(root, {"name", "parameters", "states", "defaultState", "anyState"}, ctx_);
+        checkObjectKeys(root, {"name", "parameters", "states", "defaultState", "anyState"}, ctx_);
         readString(root, "name", c_.name_, ctx_);
         if (root.contains("parameters")) parameters(root["parameters"]);
         if (!root.contains("states")) ctx_.fail("a \"states\" array");
@@ -78,7 +78,7 @@ private:
         for (std::size_t i = 0; i < list.size(); ++i) {
             PointerScope pi(ctx_, std::to_string(i));
             const json& j = list[i];
-            checkKeys(j, {"name", "type", "default"}, ctx_);
+            checkObjectKeys(j, {"name", "type", "default"}, ctx_);
             AnimatorController::Parameter par;
             if (!j.contains("name")) ctx_.fail("a parameter with a \"name\"");
             readString(j, "name", par.name, ctx_);
@@ -119,7 +119,7 @@ private:
         for (std::size_t i = 0; i < list.size(); ++i) {
             PointerScope pi(ctx_, std::to_string(i));
             const json& j = list[i];
-            checkKeys(j, {"name", "clip", "length", "speed", "loop", "transitions"}, ctx_);
+            checkObjectKeys(j, {"name", "clip", "length", "speed", "loop", "transitions"}, ctx_);
             AnimatorController::State s;
             if (!j.contains("name")) ctx_.fail("a state with a \"name\"");
             readString(j, "name", s.name, ctx_);
@@ -174,9 +174,9 @@ private:
 
     AnimatorController::Transition transition(const json& j, int from) {
         if (from < 0)
-            checkKeys(j, {"to", "conditions", "hasExitTime", "exitTime", "duration", "offset", "canTransitionToSelf"}, ctx_);
+            checkObjectKeys(j, {"to", "conditions", "hasExitTime", "exitTime", "duration", "offset", "canTransitionToSelf"}, ctx_);
         else
-            checkKeys(j, {"to", "conditions", "hasExitTime", "exitTime", "duration", "offset"}, ctx_);
+            checkObjectKeys(j, {"to", "conditions", "hasExitTime", "exitTime", "duration", "offset"}, ctx_);
         AnimatorController::Transition t;
         t.from = from;
         if (!j.contains("to")) ctx_.fail("a transition with a \"to\" state");
@@ -219,7 +219,7 @@ private:
     }
 
     AnimatorController::Condition condition(const json& j) {
-        checkKeys(j, {"parameter", "mode", "value"}, ctx_);
+        checkObjectKeys(j, {"parameter", "mode", "value"}, ctx_);
         AnimatorController::Condition c;
         if (!j.contains("parameter")) ctx_.fail("a condition with a \"parameter\"");
         {

@@ -38,6 +38,20 @@ nlohmann::json parseJsonDocument(const std::string& text, const std::string& fil
     }
 }
 
+void checkKeys(const nlohmann::json& j, std::initializer_list<const char*> allowed, LoadContext& ctx, bool pointAtKey) {
+    if (!j.is_object()) ctx.fail("an object, got " + describe(j));
+    for (auto& [k, v] : j.items()) {
+        bool ok = false;
+        for (const char* a : allowed) ok = ok || k == a;
+        if (!ok) {
+            std::string list;
+            for (const char* a : allowed) list += std::string(list.empty() ? "" : ", ") + a;
+            if (pointAtKey) ctx.pointer += "/" + k;
+            ctx.fail("one of the keys " + list + ", got \"" + k + "\"");
+        }
+    }
+}
+
 void LoadContext::fail(const std::string& expected) const {
     throw AssetError(file + ": at " + (pointer.empty() ? std::string("/") : pointer) + ": expected " + expected);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // How each field type is read from scene files and copied when an object is instantiated.
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -60,6 +61,11 @@ public:
 
 // Parses a JSON document; a syntax error throws AssetError naming the file, line and column.
 nlohmann::json parseJsonDocument(const std::string& text, const std::string& file);
+
+// Fails unless `j` is an object whose keys are all in `allowed`; the error's position is the unknown key,
+// or the object itself without `pointAtKey`.
+void checkKeys(const nlohmann::json& j, std::initializer_list<const char*> allowed, LoadContext& ctx,
+               bool pointAtKey = true);
 
 int readEnum(const nlohmann::json& j, const std::vector<std::string>& names, LoadContext& ctx);
 // A JSON number as a float; fails when it lies outside the float range.

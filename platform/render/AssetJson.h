@@ -21,7 +21,7 @@ void readKey(const nlohmann::json& j, const char* key, V& out, LoadContext& ctx)
     ctx.pointer = base;
 }
 
-// Fails on a key of `j` that is not in `allowed`.
-void checkKeys(const nlohmann::json& j, std::initializer_list<const char*> allowed, LoadContext& ctx);
+// checkKeys: see platform/core/FieldCodec.h.
+using engine::checkKeys;
 
 }  // namespace engine::render_detail
