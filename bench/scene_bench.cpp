@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "demos/Demos.h"
+#include "games/puzzle/parvish/Game.h"
 #include "games/runners/kelvorrun/Game.h"
 #include "platform/testing/Harness.h"
 
@@ -31,5 +32,20 @@ BENCHMARK(BM_TemplateSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300)
 
 void BM_KelvorRunSceneFrame(benchmark::State& state) { runScene(state, "kelvorrun/scene", "Canvas/normal/btn_play"); }
 BENCHMARK(BM_KelvorRunSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+// The ball-dividing puzzle with its ten balls dropped and settled in the tray.
+void BM_ParvishSceneFrame(benchmark::State& state) {
+    parvish::registerGame();
+    engine::testing::Harness h;
+    if (!h.load("parvish/scene")) {
+        state.SkipWithError(h.loadError().c_str());
+        return;
+    }
+    h.step(5);
+    h.tap({270, 480});
+    h.step(240);
+    for (auto _ : state) h.step();
+}
+BENCHMARK(BM_ParvishSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 }  // namespace
