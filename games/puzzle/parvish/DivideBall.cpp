@@ -1,6 +1,6 @@
 #include "games/puzzle/parvish/DivideBall.h"
 
-#include "framework/Utils.h"
+#include "framework/helpers/Utils.h"
 #include "games/puzzle/parvish/Chain.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/TypeRegistry.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "framework/Utils.h"
+#include "framework/helpers/Utils.h"
 #include "games/puzzle/parvish/Chain.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/ProjectSettings.h"
@@ -106,15 +106,15 @@ void ParvishMain::destroyAllBalls() {
 }
 
 bool ParvishMain::onState(int mode) {
-    if (mode == 2) {
+    if (mode == Playing) {
         if (Input::getMouseButtonDown(0) && !Utils::isPointerOverUI()) {
             dropBalls();
-            _mode = kPuzzle;
+            _mode = Puzzle;
             _waitTime = 2;
         }
         return true;
     }
-    if (mode == kPuzzle) {
+    if (mode == Puzzle) {
         stepPuzzle();
         return true;
     }
@@ -171,7 +171,7 @@ void ParvishMain::stepPuzzle() {
         }
         if (ball_parent && static_cast<int>(balls().size()) < 2) {
             _waitTime = 1;
-            _mode = 3;
+            _mode = Won;
         }
     }
     if (Input::getMouseButtonUp(0)) releaseChain();

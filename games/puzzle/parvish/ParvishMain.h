@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "framework/LevelLoop.h"
+#include "framework/loop/LevelLoop.h"
 #include "games/puzzle/parvish/DivideBall.h"
 #include "platform/core/Ref.h"
 
@@ -18,8 +18,8 @@ namespace parvish {
 
 class ParvishMain : public LevelLoop<ParvishMain> {
 public:
-    // State of its own: 21, the chain puzzle.
-    static constexpr int kPuzzle = 21;
+    // State of its own: the chain puzzle.
+    enum State : int { Puzzle = 21 };
     static constexpr int kBallCount = 10;
     static constexpr float kBallInterval = 0.1f;
     static constexpr float kRayLength = 10;
@@ -51,17 +51,23 @@ public:
     // Balls in the tray.
     std::vector<DivideBall*> balls();
 
-    // Loop hooks.
-    bool onState(int mode);
-
     void awake() override;
 
+
 private:
+    bool onState(int mode);
     void dropBalls();
     void stepPuzzle();
     void addToChain(DivideBall& ball);
     void releaseChain();
     std::vector<int> chainNumbers();
+
+public:
+    static constexpr LoopHooks<ParvishMain> kHooks{.initLevel = &ParvishMain::initLevel,
+                                                   .onState = &ParvishMain::onState,
+                                                   .levelLabel = &ParvishMain::levelLabel,
+                                                   .followCamera = &ParvishMain::followCamera,
+                                                   .levelCount = &ParvishMain::levelCount};
 };
 
 void registerParvishMainType();

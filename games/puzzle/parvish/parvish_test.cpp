@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/GlobalData.h"
-#include "framework/Utils.h"
+#include "framework/loop/GlobalData.h"
+#include "framework/helpers/Utils.h"
 #include "games/puzzle/parvish/Chain.h"
 #include "games/puzzle/parvish/DivideBall.h"
 #include "games/puzzle/parvish/Game.h"
@@ -66,7 +66,7 @@ protected:
     // The first tap drops the ten balls; the puzzle takes input after its 2 s wait.
     void dropBalls() {
         h.tap({270, 480});
-        ASSERT_EQ(main->_mode, ParvishMain::kPuzzle);
+        ASSERT_EQ(main->_mode, ParvishMain::Puzzle);
         h.stepSeconds(3.0f);
         ASSERT_EQ(main->balls().size(), 10u);
     }
@@ -211,7 +211,7 @@ TEST_F(ParvishScene, APressOverTheUiNeitherChainsNorWins) {
     h.press(*h.screenPointOf(*set));
     h.step(5);
     EXPECT_FALSE(main->_touchDownFlag);
-    EXPECT_EQ(main->_mode, ParvishMain::kPuzzle);
+    EXPECT_EQ(main->_mode, ParvishMain::Puzzle);
     h.release();
     h.step();
     // The next press off the UI finds one ball left and wins a second later.
