@@ -2,6 +2,7 @@
 
 #include "demos/Demos.h"
 #include "games/puzzle/parvish/Game.h"
+#include "games/puzzle/scourby/Game.h"
 #include "games/runners/kelvorrun/Game.h"
 #include "games/stacking/numbrel/Game.h"
 
@@ -10,4 +11,5 @@ void registerAllGames() {
     kelvorrun::registerGame();
     numbrel::registerGame();
     parvish::registerGame();
+    scourby::registerGame();
 }

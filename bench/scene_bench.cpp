@@ -2,7 +2,9 @@
 #include <benchmark/benchmark.h>
 
 #include "demos/Demos.h"
+#include "framework/loop/GlobalData.h"
 #include "games/puzzle/parvish/Game.h"
+#include "games/puzzle/scourby/Game.h"
 #include "games/runners/kelvorrun/Game.h"
 #include "platform/testing/Harness.h"
 
@@ -47,5 +49,21 @@ void BM_ParvishSceneFrame(benchmark::State& state) {
     for (auto _ : state) h.step();
 }
 BENCHMARK(BM_ParvishSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+// The tiled-wall saw game's heaviest level (the most tiles) with the saw turning.
+void BM_ScourbySceneFrame(benchmark::State& state) {
+    scourby::registerGame();
+    engine::testing::Harness h;
+    GlobalData::setInt("current_level", 2);
+    if (!h.load("scourby/scene")) {
+        state.SkipWithError(h.loadError().c_str());
+        return;
+    }
+    h.step(5);
+    h.tap({270, 600});
+    h.step(30);
+    for (auto _ : state) h.step();
+}
+BENCHMARK(BM_ScourbySceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 }  // namespace

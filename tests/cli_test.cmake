@@ -61,3 +61,13 @@ if(rc EQUAL 1 AND err MATCHES "cannot render a screenshot")
 elseif(NOT rc EQUAL 0 OR NOT EXISTS ${shot})
   message(FATAL_ERROR "parvish screenshot failed: ${rc} ${err}")
 endif()
+# A headless screenshot of the tiled-wall saw game while the saw turns (skipped like the ones above).
+set(shot ${CMAKE_CURRENT_BINARY_DIR}/cli-scourby.png)
+file(REMOVE ${shot})
+execute_process(COMMAND ${EXE} run scourby --frames 140 --input ${CMAKE_CURRENT_LIST_DIR}/scourby-run.txt
+  --screenshot ${shot} --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+if(rc EQUAL 1 AND err MATCHES "cannot render a screenshot")
+  message(STATUS "screenshot skipped: ${err}")
+elseif(NOT rc EQUAL 0 OR NOT EXISTS ${shot})
+  message(FATAL_ERROR "scourby screenshot failed: ${rc} ${err}")
+endif()
