@@ -1,6 +1,7 @@
 #include "app/Games.h"
 
 #include "demos/Demos.h"
+#include "games/puzzle/decalmo/Game.h"
 #include "games/puzzle/parvish/Game.h"
 #include "games/puzzle/scourby/Game.h"
 #include "games/runners/kelvorrun/Game.h"
@@ -10,6 +11,7 @@ void registerAllGames() {
     demos::registerDemos();
     kelvorrun::registerGame();
     numbrel::registerGame();
+    decalmo::registerGame();
     parvish::registerGame();
     scourby::registerGame();
 }

@@ -3,6 +3,7 @@
 
 #include "demos/Demos.h"
 #include "framework/loop/GlobalData.h"
+#include "games/puzzle/decalmo/Game.h"
 #include "games/puzzle/parvish/Game.h"
 #include "games/puzzle/scourby/Game.h"
 #include "games/runners/kelvorrun/Game.h"
@@ -65,5 +66,21 @@ void BM_ScourbySceneFrame(benchmark::State& state) {
     for (auto _ : state) h.step();
 }
 BENCHMARK(BM_ScourbySceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+// The sticker puzzle's heaviest board (six stickers, level 34 with this seed's draws) while a flap folds.
+void BM_DecalmoSceneFrame(benchmark::State& state) {
+    decalmo::registerGame();
+    engine::testing::Harness h;
+    GlobalData::setInt("current_level", 34);
+    if (!h.load("decalmo/scene")) {
+        state.SkipWithError(h.loadError().c_str());
+        return;
+    }
+    h.step(5);
+    h.tap({70, 350});
+    h.step(10);
+    for (auto _ : state) h.step();
+}
+BENCHMARK(BM_DecalmoSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 }  // namespace

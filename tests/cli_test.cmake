@@ -71,3 +71,13 @@ if(rc EQUAL 1 AND err MATCHES "cannot render a screenshot")
 elseif(NOT rc EQUAL 0 OR NOT EXISTS ${shot})
   message(FATAL_ERROR "scourby screenshot failed: ${rc} ${err}")
 endif()
+# A headless screenshot of the sticker puzzle with one sticker opened (skipped like the ones above).
+set(shot ${CMAKE_CURRENT_BINARY_DIR}/cli-decalmo.png)
+file(REMOVE ${shot})
+execute_process(COMMAND ${EXE} run decalmo --frames 60 --input ${CMAKE_CURRENT_LIST_DIR}/decalmo-open.txt
+  --screenshot ${shot} --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data-decalmo RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+if(rc EQUAL 1 AND err MATCHES "cannot render a screenshot")
+  message(STATUS "screenshot skipped: ${err}")
+elseif(NOT rc EQUAL 0 OR NOT EXISTS ${shot})
+  message(FATAL_ERROR "decalmo screenshot failed: ${rc} ${err}")
+endif()

@@ -1,11 +1,13 @@
 #include "platform/Platform.h"
 #include "platform/packages/FullBodyIK.h"
+#include "platform/packages/PaperFold.h"
 #include "platform/packages/Spline.h"
 
 namespace engine {
 
 void registerPackageTypes() {
     registerFullBodyIKTypes();
+    registerPaperFoldTypes();
     registerSplineTypes();
 }
 
