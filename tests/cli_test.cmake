@@ -29,6 +29,16 @@ if(rc EQUAL 1 AND err MATCHES "cannot render a screenshot")
 elseif(NOT rc EQUAL 0 OR NOT EXISTS ${shot})
   message(FATAL_ERROR "screenshot run failed: ${rc} ${err}")
 endif()
+# A headless screenshot of the packages test scene, once the crate has broken and the puppet fallen.
+set(shot ${CMAKE_CURRENT_BINARY_DIR}/cli-packages.png)
+file(REMOVE ${shot})
+execute_process(COMMAND ${EXE} run tests/packages_scene --frames 90 --screenshot ${shot} RESULT_VARIABLE rc
+  OUTPUT_QUIET ERROR_VARIABLE err)
+if(rc EQUAL 1 AND err MATCHES "cannot render a screenshot")
+  message(STATUS "screenshot skipped: ${err}")
+elseif(NOT rc EQUAL 0 OR NOT EXISTS ${shot})
+  message(FATAL_ERROR "packages screenshot failed: ${rc} ${err}")
+endif()
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/cli-input.txt "5 down 270 600\n6 up\n20 down 270 600\n40 move 300 600\n41 up\n")
 execute_process(COMMAND ${EXE} run template --frames 60 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-input.txt
   --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
