@@ -251,7 +251,8 @@ void Fracture::hideOriginal(Vector3& velocity, Vector3& angular, float& mass) {
         velocity = body->velocity();
         angular = body->angularVelocity();
         mass = body->mass;
-        body->setEnabled(false);
+        // Removed rather than switched off, so the bodies below the object are the fragments alone.
+        g.scene()->destroyComponent(body, true);
     }
     for (auto* c : g.getComponents<Collider>()) c->setEnabled(false);
     for (auto* r : g.getComponents<Renderer>()) r->setEnabled(false);

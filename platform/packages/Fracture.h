@@ -1,8 +1,9 @@
 #pragma once
 // Breaking an object into rigid pieces. initialize() splits the mesh of its object at run time into
 // convex pieces by seeded plane cuts (closed pieces, the cut faces capped with their own normals and
-// planar uvs in sub-mesh 1), gives each a convex mesh collider and a rigid body, hides the original and
-// raises the demolition event with the list of fragments. With preSplit the pieces are authored as
+// planar uvs in sub-mesh 1), gives each a convex mesh collider and a rigid body (children of the object,
+// sharing its velocity), hides the original (renderers and colliders off, its body removed) and raises
+// the demolition event with the list of fragments. With preSplit the pieces are authored as
 // children with meshes, and the same call turns them loose instead.
 #include <cstdint>
 #include <functional>

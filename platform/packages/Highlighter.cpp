@@ -59,6 +59,7 @@ void Highlighter::show() {
                 copy->setColor(math::lerp(copy->color(), color, math::clamp01(tintAmount)));
                 mats.push_back(copy);
             }
+            t.tinted = mats;
             r->setSharedMaterials(std::move(mats));
             tinted_.push_back(std::move(t));
         }
@@ -83,7 +84,7 @@ void Highlighter::hide() {
     if (!on_) return;
     on_ = false;
     for (Tinted& t : tinted_)
-        if (t.renderer) t.renderer->setSharedMaterials(t.original);
+        if (t.renderer && t.renderer->sharedMaterials == t.tinted) t.renderer->setSharedMaterials(t.original);
     tinted_.clear();
     for (auto& s : shells_)
         if (s && s->scene()) s->scene()->destroyImmediate(s.get());

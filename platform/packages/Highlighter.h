@@ -2,7 +2,7 @@
 // Draws its object highlighted while enabled: an outline (a shell of the object's meshes pushed out along
 // the normals and seen only from inside, drawn unlit in the colour) or a tint of the object's materials
 // toward the colour. Disabling the component (or destroying it) takes the highlight off and restores
-// the materials.
+// the materials, unless something else has replaced them meanwhile.
 #include <memory>
 #include <vector>
 
@@ -43,6 +43,7 @@ private:
     struct Tinted {
         Ref<Renderer> renderer;
         std::vector<std::shared_ptr<Material>> original;
+        std::vector<std::shared_ptr<Material>> tinted;
     };
     std::vector<Tinted> tinted_;
     std::vector<Ref<GameObject>> shells_;

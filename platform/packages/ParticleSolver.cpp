@@ -69,7 +69,8 @@ void ParticleSolver::solveConstraints() {
     }
 }
 
-bool ParticleSolver::collideParticle(Particle& p, const std::vector<Collider*>& near, bool slide) {
+bool ParticleSolver::collideParticle(int index, const std::vector<Collider*>& near, bool last) {
+    Particle& p = particles[index];
     bool touched = false;
     for (Collider* c : near) {
         if (!c || !c->isActiveAndEnabled()) continue;
@@ -101,9 +102,10 @@ bool ParticleSolver::collideParticle(Particle& p, const std::vector<Collider*>& 
                 p.position += n * (best + radius);
             }
         }
-        if (slide) {
+        if (last) {
             Vector3 v = p.position - p.previous;
             p.previous += (v - n * glm::dot(v, n)) * math::clamp01(friction);
+            contacts_.push_back({index, c, n});
         }
         touched = true;
     }
@@ -134,17 +136,18 @@ void ParticleSolver::step(float dt) {
                 if (!c->isTrigger) near_[i].push_back(c);
         }
     }
-    contacts_ = 0;
+    contacts_.clear();
+    contactCount_ = 0;
     int passes = std::max(1, iterations);
     std::vector<char> touched(collisions ? particles.size() : 0, 0);
     for (int it = 0; it < passes; ++it) {
         solveConstraints();
         if (collisions)
             for (std::size_t i = 0; i < particles.size(); ++i)
-                if (!near_[i].empty() && particles[i].invMass > 0 && collideParticle(particles[i], near_[i], it == passes - 1))
+                if (!near_[i].empty() && particles[i].invMass > 0 && collideParticle(static_cast<int>(i), near_[i], it == passes - 1))
                     touched[i] = 1;
     }
-    for (char t : touched) contacts_ += t;
+    for (char t : touched) contactCount_ += t;
 }
 
 }  // namespace engine

@@ -33,6 +33,13 @@ public:
         float maxDistance = 0;
     };
 
+    // A particle touching a collider at the end of a step: the collider and the surface normal there.
+    struct Contact {
+        int particle = 0;
+        Collider* collider = nullptr;  // valid until the colliders change
+        Vector3 normal{0, 1, 0};
+    };
+
     std::vector<Particle> particles;
     std::vector<Constraint> constraints;
     std::vector<Tether> tethers;
@@ -57,14 +64,16 @@ public:
     void moveParticle(int index, const Vector3& p, bool teleport = false);
     // Advances by dt seconds (ignored when dt is not positive or not finite).
     void step(float dt);
-    // Number of particles touching a collider after the last step.
-    int contactCount() const { return contacts_; }
+    // Number of particles touching a collider after the last step, and the contacts themselves.
+    int contactCount() const { return contactCount_; }
+    const std::vector<Contact>& contacts() const { return contacts_; }
 
 private:
     void solveConstraints();
-    bool collideParticle(Particle& p, const std::vector<Collider*>& near, bool slide);
+    bool collideParticle(int index, const std::vector<Collider*>& near, bool last);
     std::vector<std::vector<Collider*>> near_;
-    int contacts_ = 0;
+    std::vector<Contact> contacts_;
+    int contactCount_ = 0;
 };
 
 }  // namespace engine

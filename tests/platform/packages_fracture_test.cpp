@@ -130,7 +130,7 @@ TEST_F(FractureTest, InitializeBreaksTheObjectOnce) {
     EXPECT_EQ(told, frags);
     EXPECT_FALSE(g->getComponent<MeshRenderer>()->enabled());
     EXPECT_FALSE(g->getComponent<BoxCollider>()->enabled());
-    EXPECT_FALSE(g->getComponent<RigidBody>()->enabled());
+    EXPECT_EQ(g->getComponent<RigidBody>(), nullptr);
     float mass = 0;
     for (GameObject* p : frags) {
         EXPECT_EQ(p->transform().parent(), &g->transform());
@@ -142,9 +142,7 @@ TEST_F(FractureTest, InitializeBreaksTheObjectOnce) {
         EXPECT_EQ(p->getComponent<MeshRenderer>()->sharedMaterials.size(), 2u);
     }
     EXPECT_NEAR(mass, 4, 1e-3);
-    int enabled = 0;
-    for (auto* b : g->getComponentsInChildren<RigidBody>()) enabled += b->enabled();
-    EXPECT_EQ(enabled, 16);  // the original's body is off
+    EXPECT_EQ(g->getComponentsInChildren<RigidBody>().size(), 16u);
 
     f->initialize();
     EXPECT_EQ(calls, 1);

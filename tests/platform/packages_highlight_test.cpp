@@ -69,4 +69,11 @@ TEST(Highlighter, TintRestoresTheMaterials) {
     EXPECT_EQ(original->color(), Color(0, 0, 0, 1));
     hl->setEnabled(false);
     EXPECT_EQ(g->getComponent<MeshRenderer>()->sharedMaterial(), original);
+
+    // Materials the game puts on while tinted (a dead grey skin, say) stay when the highlight goes off.
+    hl->setEnabled(true);
+    auto grey = std::make_shared<Material>();
+    g->getComponent<MeshRenderer>()->setSharedMaterial(grey);
+    hl->setEnabled(false);
+    EXPECT_EQ(g->getComponent<MeshRenderer>()->sharedMaterial(), grey);
 }

@@ -64,6 +64,9 @@ TEST(ParticleRope, RestsOnABox) {
     }
     EXPECT_NEAR(rope->currentLength(), 1.6f, 1.6f * 0.02f);
     EXPECT_GT(rope->solver().contactCount(), 15);
+    ASSERT_FALSE(rope->solver().contacts().empty());
+    EXPECT_EQ(rope->solver().contacts()[0].collider->gameObject().name(), "crate");
+    EXPECT_NEAR(rope->solver().contacts()[0].normal.y, 1, 1e-3);
     Vector3 before = rope->particlePosition(10);
     h.step(30);
     EXPECT_LT(glm::distance(rope->particlePosition(10), before), 0.01f);
