@@ -39,12 +39,12 @@ void FieldCodec<CharacterSlot>::read(const nlohmann::json& j, CharacterSlot& s, 
 void CharacterGenerator::makeReady() {
     objects_.clear();
     for (const CharacterSlot& s : slots) {
-        std::vector<GameObject*> found;
+        std::vector<Ref<GameObject>> found;
         for (const std::string& n : s.options) {
             GameObject* g = findUnder(transform(), n);
             if (!g) Log::warning("character generator on " + gameObject().name() + ": no option named '" + n + "'");
             else g->setActive(false);
-            found.push_back(g);
+            found.emplace_back(g);
         }
         objects_.push_back(std::move(found));
     }
@@ -115,7 +115,7 @@ void CharacterGenerator::apply(const CharacterLook& look) {
 
 GameObject* CharacterGenerator::chosen(std::string_view slot) const {
     for (std::size_t s = 0; s < slots.size() && s < look_.options.size(); ++s)
-        if (slots[s].name == slot && look_.options[s] >= 0) return objects_[s][look_.options[s]];
+        if (slots[s].name == slot && look_.options[s] >= 0) return objects_[s][look_.options[s]].get();
     return nullptr;
 }
 

@@ -10,7 +10,9 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/FieldCodec.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Math.h"
+#include "platform/core/Ref.h"
 
 namespace engine {
 
@@ -62,7 +64,7 @@ public:
 private:
     CharacterLook pick();
     bool enabledOption(const std::string& name) const;
-    std::vector<std::vector<GameObject*>> objects_;  // per slot, per option (null when missing)
+    std::vector<std::vector<Ref<GameObject>>> objects_;  // per slot, per option (none when missing)
     CharacterLook look_;
     bool ready_ = false;
 };

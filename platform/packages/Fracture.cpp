@@ -258,8 +258,15 @@ void Fracture::hideOriginal(Vector3& velocity, Vector3& angular, float& mass) {
     for (auto* r : g.getComponents<Renderer>()) r->setEnabled(false);
 }
 
-const std::vector<GameObject*>& Fracture::initialize() {
-    if (initialized_) return fragments_;
+std::vector<GameObject*> Fracture::fragments() const {
+    std::vector<GameObject*> out;
+    for (const Ref<GameObject>& g : fragments_)
+        if (g) out.push_back(g.get());
+    return out;
+}
+
+std::vector<GameObject*> Fracture::initialize() {
+    if (initialized_) return fragments();
     GameObject& g = gameObject();
     std::vector<GameObject*> made;
     if (preSplit) {
@@ -268,7 +275,7 @@ const std::vector<GameObject*>& Fracture::initialize() {
             if (ch->gameObject().getComponent<MeshFilter>()) children.push_back(&ch->gameObject());
         if (children.empty()) {
             Log::warning("fracture: " + g.name() + " has no authored pieces");
-            return fragments_;
+            return {};
         }
         Vector3 v, w;
         float mass;
@@ -292,7 +299,7 @@ const std::vector<GameObject*>& Fracture::initialize() {
         auto* filter = g.getComponent<MeshFilter>();
         if (!filter || !filter->sharedMesh) {
             Log::warning("fracture: " + g.name() + " has no mesh to split");
-            return fragments_;
+            return {};
         }
         auto pieces = fracture::split(*filter->sharedMesh, fragmentCount, static_cast<std::uint32_t>(seed));
         auto* renderer = g.getComponent<Renderer>();
@@ -321,10 +328,10 @@ const std::vector<GameObject*>& Fracture::initialize() {
         }
     }
     initialized_ = true;
-    fragments_ = std::move(made);
+    fragments_.assign(made.begin(), made.end());
     auto snapshot = listeners().list;
-    for (auto& [id, fn] : snapshot) fn(g, fragments_);
-    return fragments_;
+    for (auto& [id, fn] : snapshot) fn(g, made);
+    return made;
 }
 
 int Fracture::addDemolitionListener(DemolitionListener fn) {

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Math.h"
+#include "platform/core/Ref.h"
 
 namespace engine {
 
@@ -46,9 +48,10 @@ public:
     std::shared_ptr<Material> insideMaterial;
 
     // Breaks the object once; later calls do nothing. Returns the fragments.
-    const std::vector<GameObject*>& initialize();
+    std::vector<GameObject*> initialize();
     bool initialized() const { return initialized_; }
-    const std::vector<GameObject*>& fragments() const { return fragments_; }
+    // The fragments not destroyed since.
+    std::vector<GameObject*> fragments() const;
 
     // Called with the broken object and its fragments whenever any object breaks.
     using DemolitionListener = std::function<void(GameObject& demolished, const std::vector<GameObject*>& fragments)>;
@@ -57,7 +60,7 @@ public:
 
 private:
     void hideOriginal(Vector3& velocity, Vector3& angular, float& mass);
-    std::vector<GameObject*> fragments_;
+    std::vector<Ref<GameObject>> fragments_;
     bool initialized_ = false;
 };
 

@@ -105,7 +105,7 @@ bool ParticleSolver::collideParticle(int index, const std::vector<Collider*>& ne
         if (last) {
             Vector3 v = p.position - p.previous;
             p.previous += (v - n * glm::dot(v, n)) * math::clamp01(friction);
-            contacts_.push_back({index, c, n});
+            contacts_.push_back({index, Ref<Collider>(c), n});
         }
         touched = true;
     }

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+#include "platform/physics/Collider.h"
 
 namespace engine {
 
-class Collider;
 
 class ParticleSolver {
 public:
@@ -36,7 +37,7 @@ public:
     // A particle touching a collider at the end of a step: the collider and the surface normal there.
     struct Contact {
         int particle = 0;
-        Collider* collider = nullptr;  // valid until the colliders change
+        Ref<Collider> collider;
         Vector3 normal{0, 1, 0};
     };
 

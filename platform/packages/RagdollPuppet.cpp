@@ -44,8 +44,8 @@ void RagdollPuppet::setMode(Mode m) {
 }
 
 RigidBody* RagdollPuppet::part(std::string_view name) const {
-    for (RigidBody* b : parts_)
-        if (b->gameObject().name() == name) return b;
+    for (const Ref<RigidBody>& b : parts_)
+        if (b && b->gameObject().name() == name) return b.get();
     return nullptr;
 }
 
@@ -72,7 +72,7 @@ void RagdollPuppet::collectParts() {
     Transform& from = root ? *root : transform();
     if (partNames.empty()) {
         std::function<void(Transform&)> walk = [&](Transform& t) {
-            if (auto* b = t.gameObject().getComponent<RigidBody>()) parts_.push_back(b);
+            if (auto* b = t.gameObject().getComponent<RigidBody>()) parts_.emplace_back(b);
             for (Transform* ch : t.children()) walk(*ch);
         };
         walk(from);
@@ -83,27 +83,27 @@ void RagdollPuppet::collectParts() {
                 Log::warning("ragdoll puppet on " + gameObject().name() + ": no part named '" + n + "'");
                 continue;
             }
-            parts_.push_back(t->gameObject().getOrAddComponent<RigidBody>());
+            parts_.emplace_back(t->gameObject().getOrAddComponent<RigidBody>());
         }
     }
-    targets_.assign(parts_.size(), nullptr);
+    targets_.assign(parts_.size(), Ref<Transform>());
     startPositions_.clear();
     startRotations_.clear();
     Quaternion inv = math::inverse(transform().rotation());
     for (std::size_t i = 0; i < parts_.size(); ++i) {
         Transform& t = parts_[i]->transform();
-        if (target) targets_[i] = findByName(*target, t.gameObject().name());
+        if (target) targets_[i] = Ref<Transform>(findByName(*target, t.gameObject().name()));
         startPositions_.push_back(transform().inverseTransformPoint(t.position()));
         startRotations_.push_back(inv * t.rotation());
         parts_[i]->maxAngularVelocity = std::max(parts_[i]->maxAngularVelocity, 50.0f);
     }
     if (!addJoints) return;
-    for (RigidBody* b : parts_) {
+    for (const Ref<RigidBody>& b : parts_) {
         if (!b->gameObject().getComponents<Joint>().empty()) continue;
         RigidBody* above = nullptr;
         for (Transform* t = b->transform().parent(); t && !above; t = t->parent())
-            for (RigidBody* p : parts_)
-                if (&p->transform() == t) above = p;
+            for (const Ref<RigidBody>& p : parts_)
+                if (&p->transform() == t) above = p.get();
         if (!above) continue;
         auto* j = b->gameObject().addComponent<ConfigurableJoint>();
         j->connectedBody = Ref<RigidBody>(above);
@@ -118,7 +118,8 @@ void RagdollPuppet::collectParts() {
 
 void RagdollPuppet::applyMode() {
     for (std::size_t i = 0; i < parts_.size(); ++i) {
-        RigidBody* b = parts_[i];
+        RigidBody* b = parts_[i].get();
+        if (!b) continue;
         bool kinematic = mode == Mode::Animated;
         if (b->isKinematic == kinematic) continue;
         b->isKinematic = kinematic;
@@ -139,7 +140,7 @@ void RagdollPuppet::awake() {
 void RagdollPuppet::fixedUpdate() {
     float dt = Time::fixedDeltaTime();
     for (std::size_t i = 0; i < parts_.size(); ++i) {
-        RigidBody* b = parts_[i];
+        RigidBody* b = parts_[i].get();
         if (!b || !b->isActiveAndEnabled()) continue;
         Vector3 p = targetPosition(i);
         Quaternion q = targetRotation(i);

@@ -12,11 +12,11 @@
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Transform.h"
+#include "platform/physics/RigidBody.h"
 
 namespace engine {
 
 class Animator;
-class RigidBody;
 
 class RagdollPuppet : public Behaviour {
 public:
@@ -39,8 +39,8 @@ public:
     // Loose mode at pin weight 0 (the usual fall).
     void goLoose() { setMode(Mode::Loose), setPinWeight(0); }
 
-    // The parts, in hierarchy order (found at awake).
-    const std::vector<RigidBody*>& parts() const { return parts_; }
+    // The parts, in hierarchy order (found at awake); a part destroyed since reads as null.
+    const std::vector<Ref<RigidBody>>& parts() const { return parts_; }
     RigidBody* part(std::string_view name) const;
     // Where a part is meant to be now: its target transform, or its start pose carried by this object.
     Vector3 targetPosition(std::size_t index) const;
@@ -54,8 +54,8 @@ public:
 private:
     void collectParts();
     void applyMode();
-    std::vector<RigidBody*> parts_;
-    std::vector<Transform*> targets_;       // per part; null: use the start pose
+    std::vector<Ref<RigidBody>> parts_;
+    std::vector<Ref<Transform>> targets_;   // per part; none: use the start pose
     std::vector<Vector3> startPositions_;   // per part, in this object's space
     std::vector<Quaternion> startRotations_;
 };

@@ -153,6 +153,10 @@ TEST_F(FractureTest, InitializeBreaksTheObjectOnce) {
         EXPECT_LT(y, 1.6f);
         EXPECT_GT(y, -0.1f);
     }
+    // A fragment the game destroys leaves the list.
+    h.scene().destroy(frags[0]);
+    h.step();
+    EXPECT_EQ(f->fragments().size(), 15u);
 }
 
 // Authored pieces are turned loose by the same call; without pieces or a mesh nothing breaks.

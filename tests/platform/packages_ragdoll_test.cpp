@@ -97,4 +97,12 @@ TEST_F(RagdollTest, NamedPartsFollowATarget) {
     }
     EXPECT_LT(glm::distance(puppet->part("head")->position(), twinHead->position()), 0.06f);
     EXPECT_EQ(puppet->targetAnimator(), nullptr);
+
+    // A part lost on the way (a limb knocked off) is skipped from then on.
+    h.scene().destroy(&puppet->part("head")->gameObject());
+    h.step(3);
+    EXPECT_EQ(puppet->part("head"), nullptr);
+    EXPECT_FALSE(puppet->parts()[2]);
+    puppet->setMode(RagdollPuppet::Mode::Animated);
+    h.step();
 }
