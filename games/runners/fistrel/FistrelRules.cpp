@@ -17,7 +17,7 @@ bool parseStairNumber(std::string_view name, int& out) {
     const char* first = name.data();
     const char* last = first + name.size();
     if (*first == '+') ++first;
-    if (first == last) return false;
+    if (first == last || *first == '+' || (*first == '-' && first != name.data())) return false;
     int value = 0;
     auto [end, ec] = std::from_chars(first, last, value);
     if (ec != std::errc() || end != last) return false;
