@@ -1,6 +1,6 @@
 #include "games/runners/fistrel/FistrelMain.h"
 
-#include "framework/Utils.h"
+#include "framework/helpers/Utils.h"
 #include "games/runners/fistrel/FistrelRules.h"
 #include "games/runners/fistrel/Runner.h"
 #include "platform/assets/Resources.h"
@@ -29,12 +29,12 @@ void FistrelMain::onStart() {
 }
 
 bool FistrelMain::onButton(const std::string& name, GameObject&) {
-    if (name == "btn_play") _mode = 1;
+    if (name == "btn_play") _mode = SetUp;
     return true;
 }
 
 void FistrelMain::updateUI() {
-    if (Transform* b = transform().find("btn_play")) b->gameObject().setActive(_mode == 0);
+    if (Transform* b = transform().find("btn_play")) b->gameObject().setActive(_mode == Idle);
 }
 
 void FistrelMain::updateStairUIs() {
@@ -122,17 +122,17 @@ int FistrelMain::findStoppedRunnerIndex() const {
 }
 
 bool FistrelMain::onState(int mode) {
-    if (mode == 1) {
+    if (mode == SetUp) {
         initData();
-        _mode = 2;
-    } else if (mode == 2) {
+        _mode = Racing;
+    } else if (mode == Racing) {
         stateRacing();
     }
     return true;
 }
 
 void FistrelMain::finishRace() {
-    _mode = 0;
+    _mode = Idle;
     // Input is no longer read: a finger held at the end must not keep the player flying for good.
     if (Runner* p = player()) p->stopFly();
     updateUI();
@@ -166,7 +166,8 @@ void FistrelMain::stateRacing() {
 }
 
 void FistrelMain::update() {
-    if (_mode != 2) return;
+    LevelLoop::update();
+    if (_mode != Racing) return;
     Runner* p = player();
     if (!p) return;
     if (Input::getMouseButtonUp(0)) p->stopFly();

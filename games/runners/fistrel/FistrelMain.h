@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/LevelLoop.h"
+#include "framework/loop/LevelLoop.h"
 #include "platform/core/Ref.h"
 
 namespace fistrel {
@@ -15,20 +15,17 @@ class Runner;
 
 class FistrelMain : public LevelLoop<FistrelMain> {
 public:
-    // States: 0 idle (play button shown), 1 set-up, 2 racing.
-    static constexpr LoopOptions kLoop = [] {
-        LoopOptions o;
-        o.stepIn = StepIn::PhysicsStep;
-        o.frameRate60 = false;
-        o.levelAtStart = LevelAtStart::None;
-        o.cacheCameraTarget = false;
-        o.settings = SettingsHook::None;
-        o.startState = 0;
-        o.stepAtStart = false;
-        o.analytics = false;
-        o.debugButtons = false;
-        return o;
-    }();
+    // States: Idle (play button shown), SetUp, Racing.
+    enum State : int { Racing = Playing };
+    static constexpr LoopOptions kLoop{.stepIn = StepIn::PhysicsStep,
+                                       .frameRate60 = false,
+                                       .levelAtStart = LevelAtStart::None,
+                                       .cacheCameraTarget = false,
+                                       .settings = SettingsHook::None,
+                                       .startState = Idle,
+                                       .stepAtStart = false,
+                                       .analytics = false,
+                                       .debugButtons = false};
     static constexpr const char* RUNNER_TEMPLATE = "prefabs/fistrel/person";
     static constexpr const char* SKIN = "man_skate";
     static constexpr const char* RIVAL_NAME = "Rosa";
@@ -68,6 +65,13 @@ private:
 
     // Bumped by every race set-up, so the delayed win effect of an earlier race does nothing.
     unsigned _raceSerial = 0;
+
+public:
+    static constexpr LoopHooks<FistrelMain> kHooks{.updateUI = &FistrelMain::updateUI,
+                                                   .onState = &FistrelMain::onState,
+                                                   .onButton = &FistrelMain::onButton,
+                                                   .onStart = &FistrelMain::onStart,
+                                                   .followCamera = &FistrelMain::followCamera};
 };
 
 void registerFistrelMainType();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/Utils.h"
+#include "framework/helpers/Utils.h"
 #include "games/runners/fistrel/Balloon.h"
 #include "games/runners/fistrel/FistrelRules.h"
 #include "platform/animation/Animator.h"
@@ -354,7 +354,7 @@ void Runner::onCollisionExit(const Collision& c) {
 }
 
 void registerRunnerType() {
-    registerType<Runner>("fistrel::Runner")
+    registerType<Runner>("fistrel.Runner")
         .field("bonusRate", &Runner::bonusRate)
         .field("autoRun", &Runner::autoRun)
         .field("_text", &Runner::_text)

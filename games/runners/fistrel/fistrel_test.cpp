@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/FollowCamera.h"
+#include "framework/cameras/FollowCamera.h"
 #include "games/runners/fistrel/Balloon.h"
 #include "games/runners/fistrel/BalloonTrigger.h"
 #include "games/runners/fistrel/FistrelMain.h"

@@ -151,7 +151,7 @@ def person():
     return {"name": "person", "layer": "person", "components": [
         {"type": "RigidBody", "mass": 1, "constraints": "FreezeRotation", "collisionDetectionMode": "ContinuousDynamic"},
         {"type": "CapsuleCollider", "radius": 0.35, "height": 2},
-        {"type": "fistrel::Runner", "_text": "./ui/count", "crown": "./crown"}],
+        {"type": "fistrel.Runner", "_text": "./ui/count", "crown": "./crown"}],
         "children": [ui, crown, character, confetti]}
 
 
