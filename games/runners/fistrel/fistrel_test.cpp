@@ -310,8 +310,10 @@ TEST_F(FistrelRace, DecisionTable) {
         main->_mode = 2;
         player()->state = c.player;
         rival()->state = c.rival;
+        player()->fly();
         main->onState(2);
         EXPECT_EQ(main->_mode, c.mode);
+        EXPECT_EQ(player()->_isTouchDown, c.mode == 2) << "a decided race drops the held finger";
         if (c.line) {
             EXPECT_TRUE(Log::contains(c.line));
         } else {
