@@ -49,3 +49,7 @@ if(NOT rc EQUAL 1 OR NOT err MATCHES "cli-bad-input.txt:1")
 endif()
 # The template scene.
 screenshot(template template 30 --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data)
+# The balloon-flight duel in flight: play pressed, then the finger held from the first hurdle's take-off point.
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/cli-fistrel-input.txt "5 down 270 200\n6 up\n175 down 270 600\n")
+screenshot(fistrel fistrel 215 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-fistrel-input.txt
+  --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data)
