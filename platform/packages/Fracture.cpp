@@ -203,6 +203,7 @@ std::vector<Piece> split(const Mesh& mesh, int count, std::uint32_t seed) {
     count = std::clamp(count, 1, 256);
     std::vector<Poly> pieces{meshPoly(mesh)};
     float total = polyVolume(pieces[0]);
+    if (!(total > 0)) count = 1;  // nothing to cut: a flat or empty mesh
     // The global generator serves the cuts with its state kept aside, so callers see no change.
     Random::State saved = Random::state();
     Random::initState(seed);
@@ -297,7 +298,7 @@ std::vector<GameObject*> Fracture::initialize() {
         }
     } else {
         auto* filter = g.getComponent<MeshFilter>();
-        if (!filter || !filter->sharedMesh) {
+        if (!filter || !filter->sharedMesh || filter->sharedMesh->triangles().empty()) {
             Log::warning("fracture: " + g.name() + " has no mesh to split");
             return {};
         }

@@ -108,6 +108,10 @@ TEST(FractureSplit, NonConvexMeshSplitsItsBounds) {
     double sum = 0;
     for (auto& p : pieces) sum += p.volume;
     EXPECT_NEAR(sum, 1.0, 1e-3);
+
+    // A flat mesh encloses nothing to cut: one piece comes back.
+    auto quad = Mesh::primitive(PrimitiveType::Quad);
+    EXPECT_EQ(fracture::split(*quad, 8, 1).size(), 1u);
 }
 
 // Breaking at run time: fragments with convex colliders and bodies below the object, the original
