@@ -34,7 +34,7 @@ function(screenshot name scene frames)
 endfunction()
 screenshot(render tests/render_scene 3)
 # The packages scene once the crate has broken and the puppet fallen.
-screenshot(packages tests/packages_scene 120)
+screenshot(packages tests/packages_scene 180)
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/cli-input.txt "5 down 270 600\n6 up\n20 down 270 600\n40 move 300 600\n41 up\n")
 execute_process(COMMAND ${EXE} run template --frames 60 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-input.txt
   --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
