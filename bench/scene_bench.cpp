@@ -6,6 +6,7 @@
 #include "games/puzzle/decalmo/Game.h"
 #include "games/puzzle/parvish/Game.h"
 #include "games/puzzle/scourby/Game.h"
+#include "games/runners/fistrel/Game.h"
 #include "games/runners/kelvorrun/Game.h"
 #include "platform/testing/Harness.h"
 
@@ -14,6 +15,7 @@ namespace {
 // Loads a scene, presses `start` (a button's path, or empty for a tap at the screen centre), then measures frames.
 void runScene(benchmark::State& state, const char* scene, const char* start) {
     demos::registerDemos();
+    fistrel::registerGame();
     kelvorrun::registerGame();
     engine::testing::Harness h;
     if (!h.load(scene)) {
@@ -82,5 +84,9 @@ void BM_DecalmoSceneFrame(benchmark::State& state) {
     for (auto _ : state) h.step();
 }
 BENCHMARK(BM_DecalmoSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+// The duel's race: pickups, the rival's first flight with its balloons and ropes, the player at the hurdle.
+void BM_FistrelSceneFrame(benchmark::State& state) { runScene(state, "fistrel/scene", "Canvas/main/btn_play"); }
+BENCHMARK(BM_FistrelSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 }  // namespace
