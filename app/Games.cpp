@@ -1,10 +1,14 @@
 #include "app/Games.h"
 
 #include "demos/Demos.h"
+#include "framework/Framework.h"
 #include "games/runners/kelvorrun/Game.h"
 #include "games/stacking/numbrel/Game.h"
+#include "platform/Platform.h"
 
 void registerAllGames() {
+    engine::registerPlatformTypes();
+    registerFrameworkTypes();
     demos::registerDemos();
     kelvorrun::registerGame();
     numbrel::registerGame();

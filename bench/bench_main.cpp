@@ -1,0 +1,20 @@
+#include <benchmark/benchmark.h>
+
+#include "demos/Demos.h"
+#include "framework/Framework.h"
+#include "games/runners/kelvorrun/Game.h"
+#include "games/stacking/numbrel/Game.h"
+#include "platform/Platform.h"
+
+int main(int argc, char** argv) {
+    engine::registerPlatformTypes();
+    registerFrameworkTypes();
+    demos::registerDemos();
+    kelvorrun::registerGame();
+    numbrel::registerGame();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
