@@ -2,6 +2,7 @@
 
 #include "demos/Demos.h"
 #include "framework/Framework.h"
+#include "games/runners/fistrel/Game.h"
 #include "games/runners/kelvorrun/Game.h"
 #include "games/stacking/numbrel/Game.h"
 #include "platform/Platform.h"
@@ -10,6 +11,7 @@ void registerAllGames() {
     engine::registerPlatformTypes();
     registerFrameworkTypes();
     demos::registerDemos();
+    fistrel::registerGame();
     kelvorrun::registerGame();
     numbrel::registerGame();
 }

@@ -37,7 +37,7 @@ TypeInfo& TypeRegistry::add(const std::string& name, std::type_index type,
         if (it->second->type != type)
             throw std::logic_error("component type name \"" + name + "\" is taken by another C++ type (" +
                                    it->second->type.name() + ", now " + type.name() +
-                                   "); register a game's type under its namespace-qualified name, e.g. \"mygame::" +
+                                   "); register a game's type under its namespace-qualified name, e.g. \"mygame." +
                                    name + "\"");
         // The same type again (repeated set-up in tests) keeps one entry, freshly filled.
         TypeInfo& info = *it->second;

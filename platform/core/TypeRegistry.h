@@ -173,7 +173,7 @@ private:
 };
 
 // Registers T under `name`, its name in scene files: the class name for the engine's and the framework's
-// types, the namespace-qualified name ("mygame::Runner") for a game's type whose class name another
+// types, the namespace-qualified name ("mygame.Runner") for a game's type whose class name another
 // game may use too. A name taken by another C++ type throws std::logic_error.
 template <class T>
 TypeBuilder<T> registerType(const std::string& name) {

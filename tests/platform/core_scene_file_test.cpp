@@ -139,8 +139,8 @@ TEST(TypeRegistry, ANameTakenByAnotherTypeIsRefused) {
     EXPECT_EQ(info->type, std::type_index(typeid(FirstRunner)));
     EXPECT_NE(dynamic_cast<FirstRunner*>(info->create().get()), nullptr);
 
-    registerType<SecondRunner>("other::RegistryTestRunner");
-    EXPECT_EQ(TypeRegistry::instance().find("other::RegistryTestRunner")->type, std::type_index(typeid(SecondRunner)));
+    registerType<SecondRunner>("other.RegistryTestRunner");
+    EXPECT_EQ(TypeRegistry::instance().find("other.RegistryTestRunner")->type, std::type_index(typeid(SecondRunner)));
 
     struct Unregistered : Behaviour {};
     struct Derived : Unregistered {};
