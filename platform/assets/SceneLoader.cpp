@@ -35,6 +35,7 @@ public:
             if (!j["name"].is_string()) ctx_.fail("a name string, got " + describe(j["name"]));
             name = j["name"].get<std::string>();
         }
+        countObjects(1);
         GameObject* g = scene_.createObject(name, parent);
         applyObjectProps(*g, j, ptr);
         if (j.contains("components")) addComponents(*g, j["components"], ptr + "/components");
@@ -43,6 +44,19 @@ public:
     }
 
 private:
+    // Templates that hold each other many times over would multiply into millions of objects.
+    void countObjects(long long n) {
+        built_ += n;
+        if (built_ > kMaxObjectsPerLoad)
+            ctx_.fail("at most " + std::to_string(kMaxObjectsPerLoad) + " objects in one file with its templates");
+    }
+
+    static long long subtreeSize(const Transform& t) {
+        long long n = 1;
+        for (const Transform* c : t.children()) n += subtreeSize(*c);
+        return n;
+    }
+
     void checkKeys(const json& j, const char* const* keys, std::size_t n, const std::string& ptr) {
         for (auto& [k, _] : j.items()) {
             bool ok = false;
@@ -154,6 +168,7 @@ private:
         std::string path = j["template"].get<std::string>();
         GameObject* proto = Resources::loadTemplate(path);
         if (!proto) ctx_.fail("a loadable template, got \"" + path + "\"");
+        countObjects(subtreeSize(proto->transform()));
         GameObject* g = scene_.clone(*proto, parent, false);
         applyObjectProps(*g, j, ptr);
         if (j.contains("overrides")) {
@@ -217,6 +232,7 @@ private:
 
     Scene& scene_;
     LoadContext& ctx_;
+    long long built_ = 0;
 };
 
 void setupResolve(LoadContext& ctx, std::vector<GameObject*>* roots) {
