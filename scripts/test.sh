@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs what the build needs, builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs every test.
+# Installs what the build needs, builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs every test,
+# then runs each fuzz target for a short while (MINIGAMES_FUZZ_SECONDS, default 30; 0 skips them).
 set -e
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -8,5 +9,7 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMINIGAMES_SANITIZE=ON
 cmake --build "$BUILD" --parallel "$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-cd "$BUILD"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+(cd "$BUILD" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
+if [ "${MINIGAMES_FUZZ_SECONDS:-30}" != 0 ]; then
+  ./scripts/fuzz.sh "${MINIGAMES_FUZZ_SECONDS:-30}"
+fi

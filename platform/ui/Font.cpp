@@ -150,6 +150,15 @@ struct Font::Impl {
         return metrics.emplace(key, m).first->second;
     }
 
+    // Styles without a face of their own use the regular one.
+    void assignStyles(const std::string& name) {
+        for (int i = 0; i < 4; ++i) {
+            if (faces[i].ok) faceIndex[i] = i;
+            else if (faces[0].ok) faceIndex[i] = 0;
+        }
+        if (!faces[0].ok) Log::warning("font \"" + name + "\" could not be read; text is measured but not drawn");
+    }
+
     const Face* face(FontStyle style) const {
         int i = faceIndex[static_cast<int>(style)];
         return i >= 0 ? &faces[i] : nullptr;
@@ -212,11 +221,15 @@ Font::Font(std::string name) : name_(std::move(name)), impl_(std::make_unique<Im
         f.ok = impl_->open(f);
         if (!f.ok) f.data.clear();
     }
-    for (int i = 0; i < 4; ++i) {
-        if (impl_->faces[i].ok) impl_->faceIndex[i] = i;
-        else if (impl_->faces[0].ok) impl_->faceIndex[i] = 0;
-    }
-    if (!impl_->faces[0].ok) Log::warning("font \"" + name_ + "\" could not be read; text is measured but not drawn");
+    impl_->assignStyles(name_);
+}
+
+Font::Font(std::string name, std::vector<unsigned char> face) : name_(std::move(name)), impl_(std::make_unique<Impl>()) {
+    Impl::Face& f = impl_->faces[0];
+    f.data = std::move(face);
+    f.ok = impl_->open(f);
+    if (!f.ok) f.data.clear();
+    impl_->assignStyles(name_);
 }
 
 Font::~Font() = default;
