@@ -2,7 +2,7 @@
 #include <span>
 
 #include "FuzzSupport.h"
-#include "framework/LevelData.h"
+#include "framework/loop/LevelData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::setUpOnce();
