@@ -37,33 +37,21 @@ def r(x):
 
 # ---- the runner ---------------------------------------------------------------------------------------
 
-def part(name, mesh, mat, pos, scale, collider, mass, rot=None):
-    node = {"name": name, "layer": "person", "position": pos, "scale": scale, "components": [
-        {"type": "MeshFilter", "mesh": "primitives/" + mesh},
-        {"type": "MeshRenderer", "materials": ["kelvorrun/materials/" + mat]},
-        {"type": "RigidBody", "mass": mass, "isKinematic": True},
-        collider]}
-    if rot:
-        node["rotation"] = rot
-    return node
-
-
 def runner():
-    cap = {"type": "CapsuleCollider", "radius": 0.5, "height": 2}
-    sph = {"type": "SphereCollider", "radius": 0.5}
     grip = [0.28, 1.0, 0.4]
-    character = {"name": "character", "components": [
-        {"type": "Animator", "controller": "animators/character"},
-        {"type": "FullBodyIK",
-         "rightHandEffector": {"target": "./right_hand_target", "positionWeight": 1, "rotationWeight": 1},
-         "leftHandEffector": {"positionWeight": 1, "rotationWeight": 1}}],
+    # The shared humanoid, its head renamed to the name the runner looks up and its shapes in the runner's
+    # colours; the IK rig and the hand targets are added to it.
+    mat = "kelvorrun/materials/"
+    character = {
+        "template": "characters/humanoid", "name": "character",
+        "overrides": [
+            {"path": "hips/spine/spine2/head/head_mesh", "name": "Stickman_heads_sphere",
+             "components": {"MeshRenderer": {"materials": [mat + "skin"]}}}],
+        "components": [
+            {"type": "FullBodyIK",
+             "rightHandEffector": {"target": "./right_hand_target", "positionWeight": 1, "rotationWeight": 1},
+             "leftHandEffector": {"positionWeight": 1, "rotationWeight": 1}}],
         "children": [
-            part("Stickman_body", "capsule", "body", [0, 1.08, 0], [0.34, 0.36, 0.24], cap, 20),
-            part("Stickman_heads_sphere", "sphere", "skin", [0, 1.62, 0], [0.34, 0.34, 0.34], sph, 5),
-            part("arm_l", "capsule", "body", [-0.25, 1.12, 0.12], [0.1, 0.28, 0.1], cap, 3, [-55, 0, 0]),
-            part("arm_r", "capsule", "body", [0.25, 1.12, 0.16], [0.1, 0.28, 0.1], cap, 3, [-75, 0, 0]),
-            part("leg_l", "capsule", "body", [-0.11, 0.4, 0], [0.13, 0.4, 0.13], cap, 8),
-            part("leg_r", "capsule", "body", [0.11, 0.4, 0], [0.13, 0.4, 0.13], cap, 8),
             {"name": "right_arm_target", "position": grip},
             {"name": "right_arm_target_1", "position": [0.32, 1.3, 0.2]},
             {"name": "right_hand_target", "position": grip}]}
