@@ -348,7 +348,7 @@ def scene():
                  label("title", "SLIDE TO STEER", 64, (0, -70))]}]}
     camera = {"name": "Main Camera", "tag": "MainCamera", "position": [0, 6, -9], "rotation": [20, 0, 0],
               "components": [
-                  {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.1, "farClipPlane": 400,
+                  {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.3, "farClipPlane": 400,
                    "backgroundColor": "8fd3ff"},
                   {"type": "FollowCamera", "targetSmooth": 10, "cameraSmooth": 8},
                   {"type": "AudioListener"}],
