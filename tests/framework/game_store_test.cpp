@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "framework/GlobalData.h"
+#include "framework/loop/GlobalData.h"
 #include "platform/services/GameStore.h"
 #include "platform/services/PreferenceStore.h"
 #include "platform/testing/Harness.h"
