@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "framework/helpers/Utils.h"
+#include "framework/ui/Tips.h"
 #include "games/runners/kelvorrun/Game.h"
 #include "games/runners/kelvorrun/KelvorRunMain.h"
 #include "games/runners/kelvorrun/KelvorRunner.h"
@@ -110,6 +111,28 @@ TEST_F(KelvorFigure, TheRagdollFallsAsOneJointedFigure) {
     EXPECT_LT(glm::distance(head->position(), hips->position()), 1.0f);
     EXPECT_LT(hips->position().y, 0.6f) << "the figure lies on the road";
     EXPECT_GT(hips->position().y, -0.2f);
+}
+
+}  // namespace
+
+namespace {
+
+// The slide hint goes with the run: a result panel never shows under it, touched or not.
+TEST(KelvorHint, TheSlideHintLeavesWithTheResult) {
+    kelvorrun::registerGame();
+    engine::testing::Harness h(540, 960);
+    ASSERT_TRUE(h.load("kelvorrun/scene")) << h.loadError();
+    h.step();
+    auto* main = h.component<KelvorRunMain>("Canvas");
+    ASSERT_NE(main, nullptr);
+    main->_ignoreInitLevelCount = 0;
+    main->_mode = LoopState::SetUp;
+    h.step();
+    ASSERT_TRUE(main->slideTip);
+    ASSERT_TRUE(main->slideTip->gameObject().activeSelf());
+    main->runner->die();
+    ASSERT_TRUE(h.stepUntil([&] { return main->_mode == LostShown; }, 60));
+    EXPECT_FALSE(main->slideTip->gameObject().activeSelf());
 }
 
 }  // namespace
