@@ -12,7 +12,11 @@
 #include "platform/assets/Resources.h"
 #include "platform/physics/Joint.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/render/Camera.h"
 #include "platform/testing/Harness.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/RectTransformUtility.h"
+#include "platform/ui/Text.h"
 
 using namespace engine;
 using kelvorrun::KelvorRunMain;
@@ -133,6 +137,40 @@ TEST(KelvorHint, TheSlideHintLeavesWithTheResult) {
     main->runner->die();
     ASSERT_TRUE(h.stepUntil([&] { return main->_mode == LostShown; }, 60));
     EXPECT_FALSE(main->slideTip->gameObject().activeSelf());
+}
+
+}  // namespace
+
+namespace {
+
+// Screen-space texts that share the top bar and the start panel stay apart: a three-digit level ends
+// left of the coin icon, and the title sits below the first pile's label.
+TEST(KelvorLayout, TopBarAndTitleLeaveRoom) {
+    kelvorrun::registerGame();
+    engine::testing::Harness h(540, 960);
+    ASSERT_TRUE(h.load("kelvorrun/scene")) << h.loadError();
+    h.step();
+    auto rectOf = [&](const char* path) {
+        GameObject* g = h.scene().findPath(path);
+        EXPECT_NE(g, nullptr) << path;
+        auto* rt = g->getComponent<RectTransform>();
+        rt->placeChain();
+        return RectTransformUtility::screenRect(*rt, nullptr);
+    };
+    auto* level = h.scene().findPath("Canvas/level")->getComponent<Text>();
+    level->text = "Level 100";
+    const math::Rect box = rectOf("Canvas/level");
+    const math::Rect icon = rectOf("Canvas/coins/icon");
+    const float scale = box.width / level->rectTransform()->sizeDelta().x;  // screen pixels per canvas unit
+    const float textRight = box.center().x + level->preferredWidth() * scale / 2;
+    EXPECT_LT(textRight, icon.x) << "the level text runs into the coin icon";
+
+    // The start panel's title is below the runner's feet on screen, the piles' labels above them.
+    GameObject* normal = h.scene().findPath("Canvas/normal");
+    normal->setActive(true);
+    const math::Rect title = rectOf("Canvas/normal/title");
+    auto feet = Camera::main()->worldToScreenPoint(Vector3(0, 0, 0));
+    EXPECT_LT(title.y + title.height, feet.y);
 }
 
 }  // namespace

@@ -324,7 +324,8 @@ def scene():
         {"type": "KelvorRunMain", "world": "world", "levelLabel": "Canvas/level", "followCamera": "Main Camera",
          "slideTip": "Canvas/slide_tip"}],
         "children": [
-            label("level", "Level 1", 76, (0, -150), (700, 120), anchor=(0.5, 1)),
+            # Left of centre, so a two- or three-digit level stays clear of the coin icon.
+            label("level", "Level 1", 76, (-90, -150), (600, 120), anchor=(0.5, 1)),
             {"name": "coins", "components": [rect((320, 110), (-210, -150), (1, 1)), {"type": "CoinsButton"}],
              "children": [
                  {"name": "icon", "components": [rect((80, 80), (-110, 0)),
@@ -332,8 +333,9 @@ def scene():
                  label("title", "0", 66, (50, 0), (200, 110), align="MiddleLeft")]},
             settings(),
             {"name": "normal", "active": False, "components": [stretch()], "children": [
-                label("title", "LANCE DUEL", 130, (0, 420), (1000, 200), color="ffd23f"),
-                label("hint", "Longer lance wins", 60, (0, 300)),
+                # Over the empty road below the runner, where no pile's label shows.
+                label("title", "LANCE DUEL", 130, (0, -200), (1000, 200), color="ffd23f"),
+                label("hint", "Longer lance wins", 60, (0, -320)),
                 button("btn_play", "Canvas/normal/btn_play", "PLAY", (0, -560))]},
             panel("success", "LEVEL CLEAR!", "btn_next", "NEXT", "00000066"),
             panel("failed", "FAILED", "btn_restart", "RETRY", "5d000066"),
