@@ -49,7 +49,8 @@ def runner():
              "components": {"MeshRenderer": {"materials": [mat + "skin"]}}}],
         "components": [
             {"type": "FullBodyIK",
-             "rightHandEffector": {"target": "./right_hand_target", "positionWeight": 1, "rotationWeight": 1},
+             "rightHandEffector": {"bone": "./hips/spine/spine2/upper_arm_r/lower_arm_r/hand_r",
+                                   "target": "./right_hand_target", "positionWeight": 1, "rotationWeight": 1},
              "leftHandEffector": {"positionWeight": 1, "rotationWeight": 1}}],
         "children": [
             {"name": "right_arm_target", "position": grip},
