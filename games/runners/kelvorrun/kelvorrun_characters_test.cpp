@@ -5,6 +5,7 @@
 
 #include "framework/helpers/Utils.h"
 #include "framework/ui/Tips.h"
+#include "games/runners/kelvorrun/DeathArea.h"
 #include "games/runners/kelvorrun/Game.h"
 #include "games/runners/kelvorrun/KelvorRunMain.h"
 #include "games/runners/kelvorrun/KelvorRunner.h"
@@ -171,6 +172,34 @@ TEST(KelvorLayout, TopBarAndTitleLeaveRoom) {
     const math::Rect title = rectOf("Canvas/normal/title");
     auto feet = Camera::main()->worldToScreenPoint(Vector3(0, 0, 0));
     EXPECT_LT(title.y + title.height, feet.y);
+}
+
+}  // namespace
+
+namespace {
+
+// Every lava surface of a level, pools and the sea alike, has its glow a clear distance above it, so
+// the two never fight for depth at the horizon.
+TEST(KelvorLava, TheGlowStandsClearOfTheLava) {
+    kelvorrun::registerGame();
+    engine::testing::Harness h(540, 960);
+    ASSERT_TRUE(h.load("kelvorrun/scene")) << h.loadError();
+    h.step();
+    GameObject* level = instantiate("kelvorrun/prefabs/level_0");
+    ASSERT_NE(level, nullptr);
+    h.step();
+    int seen = 0;
+    for (auto* area : level->getComponentsInChildren<kelvorrun::DeathArea>()) {
+        SCOPED_TRACE(area->gameObject().name());
+        Transform* lava = area->transform().find("magma/lava");
+        Transform* glow = area->transform().find("magma/glow");
+        ASSERT_TRUE(lava && glow);
+        float lavaTop = lava->position().y + lava->lossyScale().y / 2;
+        float glowBottom = glow->position().y - glow->lossyScale().y / 2;
+        EXPECT_GT(glowBottom - lavaTop, 0.03f);
+        ++seen;
+    }
+    EXPECT_GE(seen, 2) << "the sea and at least one pool";
 }
 
 }  // namespace
