@@ -42,8 +42,10 @@ struct Walk {
     const Camera* camera;
 
     void visit(GameObject& g, float alpha, bool blocks, bool interactable, math::Rect clip, bool drawn) {
-        for (auto* group : g.getComponents<CanvasGroup>()) {
-            if (!group->enabled()) continue;
+        for (std::size_t i = 0; i < g.components().size(); ++i) {
+            Component* c = g.components()[i].get();
+            auto* group = c->destroyedFlag() ? nullptr : componentCast<CanvasGroup>(c);
+            if (!group || !group->enabled()) continue;
             if (group->ignoreParentGroups) {
                 alpha = group->alpha;
                 blocks = group->blocksRaycasts;
@@ -58,23 +60,24 @@ struct Walk {
         bool clips = false;
         for (auto& c : g.components()) {
             if (!c->alive() || !c->enabled()) continue;
-            if (auto* m = dynamic_cast<Mask*>(c.get())) {
+            if (auto* m = componentCast<Mask>(c.get())) {
                 clips = true;
                 hidesOwnGraphic = hidesOwnGraphic || !m->showMaskGraphic;
-            } else if (dynamic_cast<RectMask2D*>(c.get())) {
+            } else if (componentCast<RectMask2D>(c.get())) {
                 clips = true;
             }
         }
         for (auto& c : g.components()) {
-            auto* gr = dynamic_cast<Graphic*>(c.get());
+            auto* gr = componentCast<Graphic>(c.get());
             if (!gr || !gr->alive() || !gr->enabled()) continue;
             out.push_back({gr, canvas, alpha, blocks, interactable, clip, drawn && !hidesOwnGraphic});
         }
         if (clips)
             if (auto* rt = g.getComponent<RectTransform>()) clip = intersect(clip, RectTransformUtility::screenRect(*rt, camera));
-        auto kids = g.transform().children();
-        for (Transform* t : kids)
-            if (t->gameObject().activeInHierarchy()) visit(t->gameObject(), alpha, blocks, interactable, clip, drawn);
+        const auto& kids = g.transform().children();
+        for (std::size_t i = 0; i < kids.size(); ++i)
+            if (kids[i]->gameObject().activeInHierarchy())
+                visit(kids[i]->gameObject(), alpha, blocks, interactable, clip, drawn);
     }
 };
 
@@ -125,7 +128,7 @@ bool EventSystem::drawOrderValid() const {
             return false;
     }
     if (orderRoots_.empty()) return true;
-    std::vector<GameObject*> roots = scene().rootObjects();
+    const std::vector<Transform*>& roots = scene().rootTransforms();
     for (const CachedRoot& r : orderRoots_) {
         std::size_t n = r.path.size();
         for (std::size_t j = 0; j < n; ++j) {
@@ -135,7 +138,7 @@ bool EventSystem::drawOrderValid() const {
             auto index = static_cast<std::size_t>(r.key[n - 1 - j]);
             if (parent) {
                 if (index >= parent->children().size() || parent->children()[index] != t) return false;
-            } else if (index >= roots.size() || roots[index] != &t->gameObject()) {
+            } else if (index >= roots.size() || roots[index] != t) {
                 return false;
             }
         }
@@ -193,19 +196,30 @@ void EventSystem::rebuildDrawOrder() const {
     orderVersion_ = canvasVersion_;
 }
 
-std::vector<EventSystem::GraphicEntry> EventSystem::graphicsInDrawOrder() const {
-    std::vector<GraphicEntry> out;
-    std::vector<Canvas*> order = cachedRootCanvasesInDrawOrder();
+const std::vector<EventSystem::GraphicEntry>& EventSystem::graphicsInDrawOrder() const {
+    const std::vector<Canvas*>& order = cachedRootCanvasesInDrawOrder();
+    unsigned long stamps[4] = {orderVersion_, scene().structureVersion(), RectTransform::rectEpoch(),
+                               Transform::changeCounter()};
+    if (graphicsBuilt_ && graphicsFrame_ == scene().frame() && std::equal(stamps, stamps + 4, graphicsStamps_))
+        return graphics_;
+    graphics_.clear();
     for (Canvas* c : order) {
-        Walk w{out, c, c->eventCamera()};
+        Walk w{graphics_, c, c->eventCamera()};
         w.visit(c->gameObject(), 1.0f, true, true, math::Rect{0, 0, -1, -1}, true);
     }
-    return out;
+    graphicsBuilt_ = true;
+    graphicsFrame_ = scene().frame();
+    // Building may place rects (a screen rect of a mask): stamp after.
+    graphicsStamps_[0] = orderVersion_;
+    graphicsStamps_[1] = scene().structureVersion();
+    graphicsStamps_[2] = RectTransform::rectEpoch();
+    graphicsStamps_[3] = Transform::changeCounter();
+    return graphics_;
 }
 
 void EventSystem::raycastAll(const PointerEventData& data, std::vector<RaycastResult>& out) const {
     out.clear();
-    auto entries = graphicsInDrawOrder();
+    const auto& entries = graphicsInDrawOrder();
     Vector2 p = data.position;
     for (int i = static_cast<int>(entries.size()) - 1; i >= 0; --i) {
         const GraphicEntry& e = entries[static_cast<std::size_t>(i)];
@@ -248,14 +262,19 @@ std::vector<RaycastResult> EventSystem::raycastAll(Vector2 screenPoint) const {
 
 bool EventSystem::isPointerOverGameObject() const {
     Vector3 p = Input::mousePosition();
-    return !raycastAll(Vector2(p.x, p.y)).empty();
+    PointerEventData d;
+    d.position = Vector2(p.x, p.y);
+    raycastAll(d, hitScratch_);
+    bool any = !hitScratch_.empty();
+    hitScratch_.clear();
+    return any;
 }
 
 GameObject* findEventHandler(GameObject* g, unsigned event) {
     for (Transform* t = g ? &g->transform() : nullptr; t; t = t->parent()) {
         GameObject& o = t->gameObject();
         for (auto& c : o.components()) {
-            auto* ub = dynamic_cast<UIBehaviour*>(c.get());
+            auto* ub = componentCast<UIBehaviour>(c.get());
             if (ub && ub->alive() && ub->isActiveAndEnabled() && (ub->handledEvents() & event)) return &o;
         }
     }
@@ -266,7 +285,7 @@ bool executeEvent(GameObject* g, unsigned event, PointerEventData& data) {
     if (!g || !g->alive()) return false;
     std::vector<Ref<UIBehaviour>> targets;
     for (auto& c : g->components())
-        if (auto* ub = dynamic_cast<UIBehaviour*>(c.get())) targets.emplace_back(ub);
+        if (auto* ub = componentCast<UIBehaviour>(c.get())) targets.emplace_back(ub);
     bool any = false;
     for (auto& r : targets) {
         UIBehaviour* ub = r.get();
@@ -300,7 +319,7 @@ void EventSystem::setSelectedGameObject(GameObject* g) {
         if (!o) return;
         std::vector<Ref<UIBehaviour>> comps;
         for (auto& c : o->components())
-            if (auto* ub = dynamic_cast<UIBehaviour*>(c.get())) comps.emplace_back(ub);
+            if (auto* ub = componentCast<UIBehaviour>(c.get())) comps.emplace_back(ub);
         for (auto& r : comps)
             if (UIBehaviour* ub = r.get()) select ? ub->onSelect() : ub->onDeselect();
     };
@@ -324,7 +343,7 @@ void EventSystem::press(std::vector<RaycastResult>& hits) {
     GameObject* selectTarget = nullptr;
     for (Transform* t = over ? &over->transform() : nullptr; t && !selectTarget; t = t->parent())
         for (auto& c : t->gameObject().components()) {
-            auto* ub = dynamic_cast<UIBehaviour*>(c.get());
+            auto* ub = componentCast<UIBehaviour>(c.get());
             if (ub && ub->alive() && ub->isActiveAndEnabled() && ub->wantsSelection()) {
                 selectTarget = &t->gameObject();
                 break;
@@ -397,7 +416,7 @@ void EventSystem::updateSelected() {
     }
     std::vector<Ref<UIBehaviour>> comps;
     for (auto& c : sel->components())
-        if (auto* ub = dynamic_cast<UIBehaviour*>(c.get())) comps.emplace_back(ub);
+        if (auto* ub = componentCast<UIBehaviour>(c.get())) comps.emplace_back(ub);
     for (auto& r : comps)
         if (UIBehaviour* ub = r.get(); ub && ub->isActiveAndEnabled()) ub->onUpdateSelected();
 }
