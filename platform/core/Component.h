@@ -99,7 +99,6 @@ private:
     bool started_ = false;
     bool enabledCalled_ = false;  // onEnable delivered and onDisable not yet
     bool destroyed_ = false;
-    int sceneIndex_ = -1;
     int phaseIndex_[3] = {-1, -1, -1};  // places in the scene's fixedUpdate, update and lateUpdate lists
     int typeSlot_ = -1;
     unsigned hooks_ = kAllHooks;

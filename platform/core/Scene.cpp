@@ -182,7 +182,6 @@ constexpr unsigned kPhaseHooks[3] = {kHookFixedUpdate, kHookUpdate, kHookLateUpd
 
 void Scene::registerComponent(Component& c) {
     if (!running_ || componentCast<Transform>(&c)) return;
-    c.sceneIndex_ = 0;
     for (int p = 0; p < 3; ++p) {
         if (!(c.hooks_ & kPhaseHooks[p])) continue;
         c.phaseIndex_[p] = static_cast<int>(phases_[p].size());
@@ -200,7 +199,6 @@ void Scene::unregisterComponent(Component& c) {
         }
         c.phaseIndex_[p] = -1;
     }
-    c.sceneIndex_ = -1;
 }
 
 void Scene::compact() {

@@ -37,14 +37,14 @@ void call(Component& c, Kind kind, bool trigger, Collider& other, const Collisio
 // Components of the collider's object, then of its body's object when that is another object; with a
 // hook bit, only those whose type overrides that hook.
 void collectRecipients(const GameObject* own, const GameObject* bodyObject, std::vector<Component*>& out,
-                       unsigned hook = kAllHooks) {
+                       unsigned hook = 0) {
     out.clear();
-    if (own)
-        for (auto& c : own->components())
-            if (c->hooks() & hook) out.push_back(c.get());
-    if (bodyObject && bodyObject != own)
-        for (auto& c : bodyObject->components())
-            if (c->hooks() & hook) out.push_back(c.get());
+    auto add = [&](const GameObject& g) {
+        for (auto& c : g.components())
+            if (!hook || (c->hooks() & hook)) out.push_back(c.get());
+    };
+    if (own) add(*own);
+    if (bodyObject && bodyObject != own) add(*bodyObject);
 }
 
 bool asleep(const ColliderRec* r) { return r->body && r->body->body && !r->body->body->isActive(); }
@@ -166,7 +166,7 @@ bool PhysicsWorld::Impl::deliver(std::vector<Pair>& previous) {
             std::uint64_t otherSeq = side == 0 ? e.seqB : e.seqA;
             if (!stillIn(self, selfSeq, &owner) || !stillIn(other, otherSeq, &owner)) break;
             RigidBody* selfBody = self->attachedRigidbody();
-            unsigned hook = kAllHooks;
+            unsigned hook = 0;
             if (static_cast<Kind>(e.kind) == Kind::Stay) {
                 hook = e.trigger ? kHookTriggerStay : kHookCollisionStay;
                 collectRecipients(&self->gameObject(), selfBody ? &selfBody->gameObject() : nullptr, recipients, hook);
