@@ -34,7 +34,10 @@ GameObject* Scene::createObject(std::string name, Transform* parent) {
     auto t = std::make_unique<Transform>();
     raw->transform_ = t.get();
     t->gameObject_ = raw;
-    t->typeInfo_ = findTypeInfo(typeid(Transform));
+    static const TypeInfo* transformInfo = findTypeInfo(typeid(Transform));
+    static const int transformSlot = detail::typeSlotOf(typeid(Transform));
+    t->typeInfo_ = transformInfo ? transformInfo : findTypeInfo(typeid(Transform));
+    t->typeSlot_ = transformSlot;
     t->bindType();
     raw->components_.push_back(std::move(t));
     if (parent && parent->gameObject().scene() == this) {
@@ -240,6 +243,7 @@ GameObject* Scene::clone(const GameObject& src, Transform* parent, bool worldPos
             }
             auto nc = c->typeInfo_->create();
             nc->enabled_ = c->enabled_;
+            if (typeid(*nc) == typeid(*c)) nc->typeSlot_ = c->typeSlot_;  // same type: no slot lookup
             Component* raw = d->attach(std::move(nc), c->typeInfo_);
             ctx.map[c.get()] = raw;
             pairs.emplace_back(c.get(), raw);

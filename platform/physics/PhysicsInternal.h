@@ -239,6 +239,8 @@ struct PhysicsWorld::Impl {
 
     // Brings the Bullet objects up to date with the components and transforms.
     void flush();
+    // Hits of a single-hit query, kept between queries.
+    std::vector<RaycastHit> rayScratch;
     void step(float dt);
 
     // Queries.

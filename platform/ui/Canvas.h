@@ -60,6 +60,9 @@ public:
     void onParentChanged() override;
 
 private:
+    friend class EventSystem;
+    friend class RectTransform;
+    int eventIndex_ = -1;  // place in the event system's canvas list
     void layoutNow();
     static int s_layingOut;
     bool layoutDirty_ = true;

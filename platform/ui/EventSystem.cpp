@@ -93,17 +93,25 @@ EventSystem* EventSystem::current() {
     return &s.system<EventSystem>();
 }
 
+// The list's order does not matter (the draw order is sorted): each canvas knows its place, and a removal
+// moves the last entry into the gap.
 void EventSystem::addCanvas(Canvas& c) {
-    for (auto& r : canvases_)
-        if (r.get() == &c) return;
+    auto i = static_cast<std::size_t>(c.eventIndex_);
+    if (c.eventIndex_ >= 0 && i < canvases_.size() && canvases_[i].get() == &c) return;
+    c.eventIndex_ = static_cast<int>(canvases_.size());
     canvases_.emplace_back(&c);
     canvasesChanged();
 }
 
 void EventSystem::removeCanvas(Canvas& c) {
-    canvases_.erase(std::remove_if(canvases_.begin(), canvases_.end(),
-                                   [&](const Ref<Canvas>& r) { return !r || r.get() == &c; }),
-                    canvases_.end());
+    auto i = static_cast<std::size_t>(c.eventIndex_);
+    c.eventIndex_ = -1;
+    if (i >= canvases_.size() || canvases_[i].get() != &c) return;
+    if (i + 1 != canvases_.size()) {
+        canvases_[i] = canvases_.back();
+        if (Canvas* moved = canvases_[i].get()) moved->eventIndex_ = static_cast<int>(i);
+    }
+    canvases_.pop_back();
     canvasesChanged();
 }
 
@@ -127,9 +135,10 @@ bool EventSystem::drawOrderValid() const {
         if (active && (modeRank(c->effectiveRenderMode()) != s.rank || c->sortingOrder != s.sortingOrder))
             return false;
     }
-    if (orderRoots_.empty()) return true;
+    if (orderRootCount_ == 0) return true;
     const std::vector<Transform*>& roots = scene().rootTransforms();
-    for (const CachedRoot& r : orderRoots_) {
+    for (std::size_t ri = 0; ri < orderRootCount_; ++ri) {
+        const CachedRoot& r = orderRoots_[ri];
         std::size_t n = r.path.size();
         for (std::size_t j = 0; j < n; ++j) {
             const Transform* t = r.path[j];
@@ -147,15 +156,19 @@ bool EventSystem::drawOrderValid() const {
 }
 
 void EventSystem::rebuildDrawOrder() const {
-    struct Item {
-        Canvas* canvas;
-        int rank, order;
-        std::vector<int> key;
-        std::vector<const Transform*> path;
-    };
-    std::vector<Item> items;
-    std::vector<GameObject*> roots;
-    bool haveRoots = false;
+    // A canvas that went without saying so leaves the list here.
+    for (std::size_t i = 0; i < canvases_.size();) {
+        if (canvases_[i]) {
+            ++i;
+            continue;
+        }
+        canvases_[i] = canvases_.back();
+        if (Canvas* moved = canvases_[i].get()) moved->eventIndex_ = static_cast<int>(i);
+        canvases_.pop_back();
+    }
+    std::vector<DrawItem>& items = itemScratch_;
+    items.clear();
+    const std::vector<Transform*>& roots = scene().rootTransforms();
     orderStates_.clear();
     for (auto& r : canvases_) {
         Canvas* c = r.get();
@@ -164,35 +177,39 @@ void EventSystem::rebuildDrawOrder() const {
         int order = active ? c->sortingOrder : 0;
         orderStates_.push_back({c, active, rank, order});
         if (!active || !c->isRootCanvas()) continue;
-        if (!haveRoots) {
-            roots = scene().rootObjects();
-            haveRoots = true;
-        }
         // Sibling indices from the scene root down to the canvas: orders objects as the hierarchy lists them.
-        Item item{c, rank, order, {}, {}};
+        std::size_t k = items.size();
+        if (rootScratch_.size() <= k) rootScratch_.resize(k + 1);
+        CachedRoot& root = rootScratch_[k];
+        root.path.clear();
+        root.key.clear();
         const Transform* cur = &c->transform();
         while (cur->parent()) {
-            item.path.push_back(cur);
-            item.key.push_back(cur->siblingIndex());
+            root.path.push_back(cur);
+            root.key.push_back(cur->siblingIndex());
             cur = cur->parent();
         }
-        item.path.push_back(cur);
-        auto it = std::find(roots.begin(), roots.end(), &cur->gameObject());
-        item.key.push_back(static_cast<int>(it - roots.begin()));
-        std::reverse(item.key.begin(), item.key.end());
-        items.push_back(std::move(item));
+        root.path.push_back(cur);
+        auto it = std::find(roots.begin(), roots.end(), cur);
+        root.key.push_back(static_cast<int>(it - roots.begin()));
+        std::reverse(root.key.begin(), root.key.end());
+        items.push_back({c, rank, order, k});
     }
-    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    std::sort(items.begin(), items.end(), [this](const DrawItem& a, const DrawItem& b) {
         if (a.rank != b.rank) return a.rank < b.rank;
         if (a.order != b.order) return a.order < b.order;
-        return a.key < b.key;
+        return rootScratch_[a.root].key < rootScratch_[b.root].key;
     });
     order_.clear();
-    orderRoots_.clear();
-    for (auto& i : items) {
-        order_.push_back(i.canvas);
-        orderRoots_.push_back({std::move(i.path), std::move(i.key)});
+    if (orderRoots_.size() < items.size()) orderRoots_.resize(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        order_.push_back(items[i].canvas);
+        // Swapped, not copied: both lists keep their storage for the next rebuild.
+        std::swap(orderRoots_[i].path, rootScratch_[items[i].root].path);
+        std::swap(orderRoots_[i].key, rootScratch_[items[i].root].key);
     }
+    // Spare entries keep their storage too; only the first items.size() count.
+    orderRootCount_ = items.size();
     orderVersion_ = canvasVersion_;
 }
 

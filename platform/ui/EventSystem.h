@@ -94,11 +94,20 @@ private:
     void scroll(std::vector<RaycastResult>& hits);
     void updateSelected();
 
-    std::vector<Ref<Canvas>> canvases_;
+    mutable std::vector<Ref<Canvas>> canvases_;
     unsigned long canvasVersion_ = 0;
     mutable unsigned long orderVersion_ = ~0ul;
     mutable std::vector<CanvasState> orderStates_;
     mutable std::vector<CachedRoot> orderRoots_;
+    mutable std::size_t orderRootCount_ = 0;
+    // Scratch of rebuildDrawOrder, kept so that a rebuild reuses its storage.
+    struct DrawItem {
+        Canvas* canvas;
+        int rank, order;
+        std::size_t root;  // index in rootScratch_
+    };
+    mutable std::vector<DrawItem> itemScratch_;
+    mutable std::vector<CachedRoot> rootScratch_;
     mutable std::vector<Canvas*> order_;
     // The graphics list and what it was built from.
     mutable std::vector<GraphicEntry> graphics_;

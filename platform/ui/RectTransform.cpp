@@ -37,7 +37,7 @@ void RectTransform::changed() {
     ++s_epoch;
     // The canvas being laid out is laid out to the end anyway.
     if (Canvas::layingOut()) return;
-    if (Canvas* c = rootCanvas()) c->markLayoutDirty();
+    if (Canvas* c = rootCanvas()) c->layoutDirty_ = true;  // rootCanvas() is the topmost one
 }
 
 math::Rect RectTransform::rect() const {
