@@ -1,11 +1,19 @@
 #include "app/Games.h"
 
 #include "demos/Demos.h"
+#include "games/puzzle/decalmo/Game.h"
+#include "games/puzzle/parvish/Game.h"
+#include "games/puzzle/scourby/Game.h"
+#include "games/runners/fistrel/Game.h"
 #include "games/runners/kelvorrun/Game.h"
 #include "games/stacking/numbrel/Game.h"
 
 void registerAllGames() {
     demos::registerDemos();
+    fistrel::registerGame();
     kelvorrun::registerGame();
     numbrel::registerGame();
+    decalmo::registerGame();
+    parvish::registerGame();
+    scourby::registerGame();
 }

@@ -1,0 +1,24 @@
+#include "games/puzzle/scourby/Game.h"
+
+#include "framework/Framework.h"
+#include "games/puzzle/scourby/MakeTiles.h"
+#include "games/puzzle/scourby/QVSaw.h"
+#include "games/puzzle/scourby/QVTileObject.h"
+#include "games/puzzle/scourby/ScourbyMain.h"
+#include "platform/core/SceneRegistry.h"
+
+namespace scourby {
+
+void registerGame() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    registerFrameworkTypes();
+    registerQVSawType();
+    registerQVTileObjectType();
+    registerMakeTilesType();
+    registerScourbyMainType();
+    engine::registerScene({"puzzle", "scourby", "scourby/scene", "Saw clearing a tiled wall"});
+}
+
+}  // namespace scourby
