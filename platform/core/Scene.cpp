@@ -127,9 +127,7 @@ void Scene::activate(GameObject& g, bool parentActive) {
                 if (!g.alive() || !g.activeInHierarchy_) return;
             }
         }
-        auto kids = g.transform_->children_;
-        for (Transform* t : kids)
-            if (t->parent_ == g.transform_) activate(t->gameObject(), true);
+        activateChildren(g, true);
     } else if (!want && g.activeInHierarchy_) {
         g.activeInHierarchy_ = false;
         ++g.deactivations_;
@@ -141,10 +139,21 @@ void Scene::activate(GameObject& g, bool parentActive) {
                 if (!g.alive()) return;
             }
         }
-        auto kids = g.transform_->children_;
-        for (Transform* t : kids)
-            if (t->parent_ == g.transform_) activate(t->gameObject(), false);
+        activateChildren(g, false);
     }
+}
+
+// The children as they were when the walk reached them (hooks may move objects), kept on one stack.
+void Scene::activateChildren(GameObject& g, bool parentActive) {
+    const std::size_t base = activateStack_.size();
+    const auto& kids = g.transform_->children_;
+    activateStack_.insert(activateStack_.end(), kids.begin(), kids.end());
+    const std::size_t end = activateStack_.size();
+    for (std::size_t i = base; i < end; ++i) {
+        Transform* t = activateStack_[i];
+        if (t->parent_ == g.transform_) activate(t->gameObject(), parentActive);
+    }
+    activateStack_.resize(base);
 }
 
 void Scene::componentAdded(Component& c) {
@@ -224,6 +233,17 @@ GameObject* Scene::clone(const GameObject& src, Transform* parent, bool worldPos
     beginBuild();
     CloneContext ctx;
     std::vector<std::pair<const Component*, Component*>> pairs;
+    std::size_t objects = 0, components = 0;
+    std::vector<const Transform*> walk{src.transform_};
+    while (!walk.empty()) {
+        const Transform* t = walk.back();
+        walk.pop_back();
+        ++objects;
+        components += t->gameObject().components_.size();
+        walk.insert(walk.end(), t->children_.begin(), t->children_.end());
+    }
+    ctx.map.reserve(objects + components);
+    pairs.reserve(components);
     std::function<GameObject*(const GameObject&, Transform*)> make = [&](const GameObject& s, Transform* p) {
         GameObject* d = createObject(s.name(), p);
         d->tag_ = s.tag_;

@@ -119,6 +119,7 @@ private:
     };
 
     void activate(GameObject& g, bool parentActive);
+    void activateChildren(GameObject& g, bool parentActive);
     void destroyNow(GameObject& g);
     void releaseSubtree(GameObject& g);
     static bool runnable(const Component* c);
@@ -137,6 +138,7 @@ private:
     // Components that override fixedUpdate, update and lateUpdate, in the order they were added.
     std::vector<Component*> phases_[3];
     std::vector<Ref<Component>> pendingStart_;
+    std::vector<Transform*> activateStack_;
     bool needCompact_ = false;
     std::vector<std::unique_ptr<SceneSystem>> systems_;
     std::unordered_map<std::type_index, std::size_t> systemIndex_;

@@ -214,9 +214,10 @@ void RectTransform::setInsetAndSizeFromParentEdge(Edge edge, float inset, float 
     setAnchoredPosition(a);
 }
 
+// onEnable follows and tells the canvas; the rects that may read this one as their parent go now.
 void RectTransform::awake() {
     awake_ = true;
-    changed();
+    ++s_epoch;
     placeChain();
 }
 
