@@ -6,9 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "demos/Demos.h"
-#include "games/runners/kelvorrun/Game.h"
-#include "games/stacking/numbrel/Game.h"
 #include "platform/render/GlBackend.h"
 #include "platform/render/OffscreenContext.h"
 #include "platform/render/RenderBackend.h"
@@ -34,9 +31,6 @@ void drawnFrame(benchmark::State& state, const char* scene, const char* start) {
     }
     engine::Graphics::setBackend(std::move(gl));
     {
-        demos::registerDemos();
-        kelvorrun::registerGame();
-        numbrel::registerGame();
         engine::testing::Harness h;
         if (!h.load(scene)) {
             state.SkipWithError(h.loadError().c_str());

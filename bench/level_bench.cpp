@@ -6,12 +6,9 @@
 #include <string>
 
 #include "alloc_count.h"
-#include "demos/Demos.h"
 #include "demos/template/TemplateDemoMain.h"
 #include "framework/loop/GlobalData.h"
-#include "games/runners/kelvorrun/Game.h"
 #include "games/runners/kelvorrun/KelvorRunMain.h"
-#include "games/stacking/numbrel/Game.h"
 #include "games/stacking/numbrel/NumbrelMain.h"
 #include "platform/testing/Harness.h"
 
@@ -30,16 +27,9 @@ Main* findMain(engine::testing::Harness& h) {
     return nullptr;
 }
 
-void registerAll() {
-    demos::registerDemos();
-    kelvorrun::registerGame();
-    numbrel::registerGame();
-}
-
 // Loads `scene` at `level`, presses `start` (a button's path, or empty for a tap at the screen centre)
 // and lets the level run for half a second.
 bool startLevel(engine::testing::Harness& h, const char* scene, const char* start, int level, std::string& error) {
-    registerAll();
     GlobalData::setInt("current_level", level);
     if (!h.load(scene)) {
         error = h.loadError();

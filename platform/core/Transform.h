@@ -100,4 +100,7 @@ private:
     std::vector<Transform*> children_;
 };
 
+// Registers Transform; listed in registerPlatformTypes.
+void registerTransformTypes();
+
 }  // namespace engine

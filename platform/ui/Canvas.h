@@ -76,4 +76,7 @@ private:
     void canvasesChanged();
 };
 
+// Registers the component types of this header; listed in registerPlatformTypes.
+void registerCanvasTypes();
+
 }  // namespace engine

@@ -115,4 +115,7 @@ public:
     static int layoutSubtree(GameObject& g);
 };
 
+// Registers the component types of this header; listed in registerPlatformTypes.
+void registerLayoutGroupTypes();
+
 }  // namespace engine

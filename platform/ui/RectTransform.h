@@ -76,7 +76,7 @@ public:
 
 private:
     friend class Canvas;
-    friend void registerUiTypes();
+    friend void registerRectTransformTypes();
     // A field, the hierarchy or the set of rects changed: cached rects go and the root canvas lays out again.
     void changed();
     static unsigned long s_epoch;
@@ -98,5 +98,8 @@ private:
     Ref<Canvas> driver_;     // a screen-space root canvas sizes this rect to the screen
     Vector2 drivenSize_{0, 0};
 };
+
+// Registers the component types of this header; listed in registerPlatformTypes.
+void registerRectTransformTypes();
 
 }  // namespace engine

@@ -200,7 +200,7 @@ bool DecalmoMain::onState(int mode) {
     }
 }
 
-void registerDecalmoMainType() {
+void registerDecalmoMainTypes() {
     auto t = engine::registerType<DecalmoMain>("DecalmoMain")
                  .field("world", &DecalmoMain::world)
                  .field("levelLabel", &DecalmoMain::levelLabel)

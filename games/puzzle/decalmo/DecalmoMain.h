@@ -60,6 +60,6 @@ public:
                                                    .levelCount = &DecalmoMain::levelCount};
 };
 
-void registerDecalmoMainType();
+void registerDecalmoMainTypes();
 
 }  // namespace decalmo

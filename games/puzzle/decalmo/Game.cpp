@@ -1,6 +1,5 @@
 #include "games/puzzle/decalmo/Game.h"
 
-#include "framework/Framework.h"
 #include "games/puzzle/decalmo/DecalmoMain.h"
 #include "games/puzzle/decalmo/Sticker.h"
 #include "platform/core/SceneRegistry.h"
@@ -8,12 +7,8 @@
 namespace decalmo {
 
 void registerGame() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    registerFrameworkTypes();
-    registerStickerType();
-    registerDecalmoMainType();
+    registerStickerTypes();
+    registerDecalmoMainTypes();
     engine::registerScene({"puzzle", "decalmo", "decalmo/scene", "Sticker-peeling puzzle"});
 }
 

@@ -115,7 +115,7 @@ void Sticker::flipOutOfScreen(const Vector3& pos, float angle, std::function<voi
     });
 }
 
-void registerStickerType() {
+void registerStickerTypes() {
     engine::registerType<Sticker>("Sticker")
         .field("index", &Sticker::index)
         .field("_isOpen", &Sticker::_isOpen)

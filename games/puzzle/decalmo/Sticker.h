@@ -40,6 +40,6 @@ public:
     void awake() override { init(); }
 };
 
-void registerStickerType();
+void registerStickerTypes();
 
 }  // namespace decalmo

@@ -34,7 +34,7 @@ void DivideBall::update() {
     if (ui) ui->setRotation(engine::math::identity);
 }
 
-void registerDivideBallType() {
+void registerDivideBallTypes() {
     engine::registerType<DivideBall>("DivideBall")
         .field("number", &DivideBall::number)
         .field("ui", &DivideBall::ui)

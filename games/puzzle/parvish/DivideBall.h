@@ -27,6 +27,6 @@ public:
     void update() override;
 };
 
-void registerDivideBallType();
+void registerDivideBallTypes();
 
 }  // namespace parvish

@@ -1,6 +1,5 @@
 #include "games/puzzle/parvish/Game.h"
 
-#include "framework/Framework.h"
 #include "games/puzzle/parvish/DivideBall.h"
 #include "games/puzzle/parvish/ParvishMain.h"
 #include "platform/core/SceneRegistry.h"
@@ -8,12 +7,8 @@
 namespace parvish {
 
 void registerGame() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    registerFrameworkTypes();
-    registerDivideBallType();
-    registerParvishMainType();
+    registerDivideBallTypes();
+    registerParvishMainTypes();
     engine::registerScene({"puzzle", "parvish", "parvish/scene", "Ball-dividing chain puzzle"});
 }
 

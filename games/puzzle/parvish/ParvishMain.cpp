@@ -194,7 +194,7 @@ void ParvishMain::releaseChain() {
     for (DivideBall* b : balls()) b->setSelected(false);
 }
 
-void registerParvishMainType() {
+void registerParvishMainTypes() {
     auto t = engine::registerType<ParvishMain>("ParvishMain")
                  .field("world", &ParvishMain::world)
                  .field("levelLabel", &ParvishMain::levelLabel)

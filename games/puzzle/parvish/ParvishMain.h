@@ -70,6 +70,6 @@ public:
                                                    .levelCount = &ParvishMain::levelCount};
 };
 
-void registerParvishMainType();
+void registerParvishMainTypes();
 
 }  // namespace parvish

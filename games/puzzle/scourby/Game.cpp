@@ -1,6 +1,5 @@
 #include "games/puzzle/scourby/Game.h"
 
-#include "framework/Framework.h"
 #include "games/puzzle/scourby/MakeTiles.h"
 #include "games/puzzle/scourby/QVSaw.h"
 #include "games/puzzle/scourby/QVTileObject.h"
@@ -10,14 +9,10 @@
 namespace scourby {
 
 void registerGame() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    registerFrameworkTypes();
-    registerQVSawType();
-    registerQVTileObjectType();
-    registerMakeTilesType();
-    registerScourbyMainType();
+    registerQVSawTypes();
+    registerQVTileObjectTypes();
+    registerMakeTilesTypes();
+    registerScourbyMainTypes();
     engine::registerScene({"puzzle", "scourby", "scourby/scene", "Saw clearing a tiled wall"});
 }
 

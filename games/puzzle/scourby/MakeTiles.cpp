@@ -35,7 +35,7 @@ void MakeTiles::init() {
             }
 }
 
-void registerMakeTilesType() {
+void registerMakeTilesTypes() {
     engine::registerType<MakeTiles>("MakeTiles")
         .field("prefab", &MakeTiles::prefab)
         .field("xCount", &MakeTiles::xCount)

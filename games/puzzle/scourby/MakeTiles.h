@@ -20,6 +20,6 @@ public:
     void start() override { init(); }
 };
 
-void registerMakeTilesType();
+void registerMakeTilesTypes();
 
 }  // namespace scourby

@@ -64,7 +64,7 @@ void QVSaw::onTriggerEnter(engine::Collider& other) {
     if (auto* tile = other.gameObject().getComponent<QVTileObject>()) tile->triggerWithSaw(*this);
 }
 
-void registerQVSawType() {
+void registerQVSawTypes() {
     engine::registerType<QVSaw>("QVSaw")
         .field("speed", &QVSaw::speed)
         .field("_isDead", &QVSaw::_isDead)

@@ -46,6 +46,6 @@ private:
     long _beganFrame = -1;
 };
 
-void registerQVSawType();
+void registerQVSawTypes();
 
 }  // namespace scourby

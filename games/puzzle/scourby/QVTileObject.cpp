@@ -44,7 +44,7 @@ void QVTileObject::triggerWithSaw(QVSaw&) {
     }
 }
 
-void registerQVTileObjectType() {
+void registerQVTileObjectTypes() {
     engine::registerType<QVTileObject>("QVTileObject")
         // "type" names the component class in scene files, so files set the tile kind under this name.
         .field("tileType", &QVTileObject::type)

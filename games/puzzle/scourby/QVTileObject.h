@@ -25,6 +25,6 @@ public:
     void start() override;
 };
 
-void registerQVTileObjectType();
+void registerQVTileObjectTypes();
 
 }  // namespace scourby

@@ -128,7 +128,7 @@ bool ScourbyMain::onState(int mode) {
     return false;
 }
 
-void registerScourbyMainType() {
+void registerScourbyMainTypes() {
     auto t = engine::registerType<ScourbyMain>("ScourbyMain")
                  .field("world", &ScourbyMain::world)
                  .field("levelLabel", &ScourbyMain::levelLabel)

@@ -68,6 +68,6 @@ public:
                                                    .levelCount = &ScourbyMain::levelCount};
 };
 
-void registerScourbyMainType();
+void registerScourbyMainTypes();
 
 }  // namespace scourby
