@@ -131,6 +131,7 @@ private:
     std::string name_;
     bool running_;
     int building_ = 0;
+    bool tearingDown_ = false;
     long frame_ = 0;
     unsigned long structureVersion_ = 0;
     std::vector<std::unique_ptr<GameObject>> owned_;
