@@ -361,6 +361,7 @@ TEST_F(SceneFile, ResourcePathsStayInsideTheAssetsFolder) {
     EXPECT_TRUE(Resources::readText("inside/alias", ".json"));  // a link within the folder is fine
     EXPECT_TRUE(Resources::readText("inside/real", ".json"));
     Resources::setRoot(oldRoot);
+}
 
 TEST_F(SceneFile, LoadingASceneDropsOtherScenesCachedResources) {
     Resources::clearCache();
