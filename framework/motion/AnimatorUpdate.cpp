@@ -90,18 +90,17 @@ int AnimatorUpdate::getState() {
 
     Transform* point = inAirCheckPoint ? inAirCheckPoint.get() : &transform();
     const Vector3 origin = point->position() + Vector3(0, 0.1f, 0);
-    const std::vector<RaycastHit> hits =
-        Physics::raycastAll(origin, math::down, inAirCheckLength, static_cast<std::uint32_t>(groundLayer));
+    // The nearest ground hit below the check point.
+    RaycastHit nearest;
+    const bool grounded =
+        Physics::raycast(origin, math::down, nearest, inAirCheckLength, static_cast<std::uint32_t>(groundLayer));
     TrailRenderer* trail = trailRenderer.get();
-    if (hits.empty()) {
+    if (!grounded) {
         id = InAirAnimateId;
         ik = ikWeightAt(2);
         if (trail) trail->gameObject().setActive(false);
     } else if (trail) {
-        const RaycastHit* nearest = &hits.front();
-        for (const RaycastHit& hit : hits)
-            if (hit.distance < nearest->distance) nearest = &hit;
-        trail->transform().setPosition(nearest->point + Vector3(0, 0.1f, 0));
+        trail->transform().setPosition(nearest.point + Vector3(0, 0.1f, 0));
         trail->gameObject().setActive(true);
     }
     setIKWeight(ik);

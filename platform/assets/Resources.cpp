@@ -139,6 +139,28 @@ void Resources::clearCache() {
     cache().clear();
 }
 
+void Resources::dropOtherScenes(std::string_view scenePath) {
+    std::string_view keep = scenePath.substr(0, scenePath.find('/'));
+    std::map<std::string, bool, std::less<>> folders;  // first segment -> belongs to another scene
+    auto other = [&](std::string_view path) {
+        std::string_view seg = path.substr(0, path.find('/'));
+        if (seg == keep || seg == path) return false;
+        auto it = folders.find(seg);
+        if (it == folders.end())
+            it = folders.emplace(std::string(seg), file(std::string(seg) + "/scene", ".json").has_value()).first;
+        return it->second;
+    };
+    for (auto it = templates().begin(); it != templates().end();) {
+        if (!other(it->first)) {
+            ++it;
+            continue;
+        }
+        if (it->second) store().destroyImmediate(it->second.get());
+        it = templates().erase(it);
+    }
+    for (auto it = cache().begin(); it != cache().end();) it = other(it->first.second) ? cache().erase(it) : std::next(it);
+}
+
 std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>>& Resources::cache() {
     static std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> c;
     return c;

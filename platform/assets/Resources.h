@@ -41,6 +41,9 @@ public:
     static int templateParseCount() { return s_parseCount; }
     // Drops every cached template and resource (tests).
     static void clearCache();
+    // Before loading `scenePath`: drops the cached templates and resources of other scenes' folders (a
+    // first path segment that holds a scene file of its own); shared folders and this scene's stay.
+    static void dropOtherScenes(std::string_view scenePath);
 
     // Typed resource cache: the loader runs once per path; a null result is cached too.
     template <class T>

@@ -343,6 +343,7 @@ bool loadScene(Engine& engine, std::string_view resourcePath, std::string* error
     Scene* raw = scene.get();
     // The new scene becomes current before its objects awake, so lookups by name find them.
     engine.setScene(std::move(scene));
+    Resources::dropOtherScenes(resourcePath);
     try {
         loadSceneInto(*raw, resourcePath);
     } catch (const AssetError& e) {

@@ -1,10 +1,44 @@
 #include "platform/core/Component.h"
 
+#include <typeindex>
+#include <unordered_map>
+
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/TypeRegistry.h"
 
 namespace engine {
+
+namespace detail {
+namespace {
+struct TypeSlots {
+    std::unordered_map<std::type_index, int> ids;
+    std::vector<unsigned> hooks;
+};
+TypeSlots& typeSlots() {
+    static TypeSlots s;
+    return s;
+}
+}  // namespace
+
+int typeSlotOf(const std::type_info& t) {
+    TypeSlots& s = typeSlots();
+    auto [it, added] = s.ids.try_emplace(std::type_index(t), static_cast<int>(s.hooks.size()));
+    if (added) s.hooks.push_back(kAllHooks);
+    return it->second;
+}
+
+void setTypeHooks(const std::type_info& t, unsigned hooks) {
+    typeSlots().hooks[static_cast<std::size_t>(typeSlotOf(t))] = hooks;
+}
+
+unsigned typeHooks(int slot) { return typeSlots().hooks[static_cast<std::size_t>(slot)]; }
+}  // namespace detail
+
+void Component::bindType() {
+    if (typeSlot_ < 0) typeSlot_ = detail::typeSlotOf(typeid(*this));
+    hooks_ = detail::typeHooks(typeSlot_);
+}
 
 Transform& Component::transform() const { return gameObject_->transform(); }
 

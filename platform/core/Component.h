@@ -1,7 +1,12 @@
 #pragma once
 // Components: the behaviour attached to game objects, with the hooks the engine calls.
+#include <cstddef>
 #include <functional>
+#include <limits>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
+#include <vector>
 
 #include "platform/core/Message.h"
 #include "platform/core/Object.h"
@@ -15,6 +20,18 @@ class Scene;
 class Collider;
 struct Collision;
 struct TypeInfo;
+
+class Component;
+
+// Hooks a component type may leave as the empty default; the scene calls each only where it is overridden.
+enum ComponentHook : unsigned {
+    kHookUpdate = 1u << 0,
+    kHookLateUpdate = 1u << 1,
+    kHookFixedUpdate = 1u << 2,
+    kHookTriggerStay = 1u << 3,
+    kHookCollisionStay = 1u << 4,
+    kAllHooks = ~0u,
+};
 
 class Component : public Object {
 public:
@@ -62,10 +79,19 @@ public:
     void stopRoutine(const std::string& name);
     void stopAllRoutines();
 
+    // Hooks this component's type overrides (kAllHooks when not known).
+    unsigned hooks() const { return hooks_; }
+    // Dense id of the component's dynamic type, given when it is attached; -1 before.
+    int typeSlot() const { return typeSlot_; }
+    // Destroyed (through onDestroy, or going with its object); lookups skip it.
+    bool destroyedFlag() const { return destroyed_; }
+
 private:
     friend class GameObject;
     friend class Scene;
     friend class Engine;
+    // Records the dynamic type (and its hooks) of a component just made.
+    void bindType();
     GameObject* gameObject_ = nullptr;
     const TypeInfo* typeInfo_ = nullptr;
     bool enabled_ = true;
@@ -73,8 +99,62 @@ private:
     bool started_ = false;
     bool enabledCalled_ = false;  // onEnable delivered and onDisable not yet
     bool destroyed_ = false;
-    int sceneIndex_ = -1;
+    int phaseIndex_[3] = {-1, -1, -1};  // places in the scene's fixedUpdate, update and lateUpdate lists
+    int typeSlot_ = -1;
+    unsigned hooks_ = kAllHooks;
 };
+
+namespace detail {
+// Type slots: one per dynamic component type seen, with the hooks it overrides when known.
+int typeSlotOf(const std::type_info& t);
+void setTypeHooks(const std::type_info& t, unsigned hooks);
+unsigned typeHooks(int slot);
+
+// A hook counts as overridden unless T plainly inherits the empty one (an inaccessible override counts).
+#define MINIGAMES_INHERITS_HOOK(T, hook, ...) \
+    requires { requires std::is_same_v<decltype(&T::hook), void (Component::*)(__VA_ARGS__)>; }
+template <class T>
+constexpr unsigned hookMask() {
+    unsigned m = 0;
+    if (!MINIGAMES_INHERITS_HOOK(T, update)) m |= kHookUpdate;
+    if (!MINIGAMES_INHERITS_HOOK(T, lateUpdate)) m |= kHookLateUpdate;
+    if (!MINIGAMES_INHERITS_HOOK(T, fixedUpdate)) m |= kHookFixedUpdate;
+    if (!MINIGAMES_INHERITS_HOOK(T, onTriggerStay, Collider&)) m |= kHookTriggerStay;
+    if (!MINIGAMES_INHERITS_HOOK(T, onCollisionStay, const Collision&)) m |= kHookCollisionStay;
+    return m;
+}
+#undef MINIGAMES_INHERITS_HOOK
+
+// Per target type T: for each type slot, the offset from the Component to its T part, or a mark.
+constexpr std::ptrdiff_t kCastUnknown = std::numeric_limits<std::ptrdiff_t>::min();
+constexpr std::ptrdiff_t kCastNone = kCastUnknown + 1;
+template <class T>
+std::vector<std::ptrdiff_t>& castTable() {
+    static std::vector<std::ptrdiff_t> table;
+    return table;
+}
+}  // namespace detail
+
+// dynamic_cast<T*>(c) for a component, answered from a per-type table after the first time.
+template <class T>
+T* componentCast(Component* c) {
+    if constexpr (std::is_same_v<T, Component>) {
+        return c;
+    } else {
+        int slot = c->typeSlot();
+        if (slot < 0) return dynamic_cast<T*>(c);
+        auto& table = detail::castTable<T>();
+        auto i = static_cast<std::size_t>(slot);
+        if (i < table.size() && table[i] != detail::kCastUnknown)
+            return table[i] == detail::kCastNone
+                       ? nullptr
+                       : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + table[i]);
+        T* t = dynamic_cast<T*>(c);
+        if (i >= table.size()) table.resize(i + 1, detail::kCastUnknown);
+        table[i] = t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : detail::kCastNone;
+        return t;
+    }
+}
 
 // Component with an enable switch; the base of game behaviours.
 class Behaviour : public Component {};

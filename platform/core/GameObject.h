@@ -44,7 +44,7 @@ public:
     T* getComponent() const {
         for (auto& c : components_)
             if (!c->destroyed_)
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+                if (auto* t = componentCast<T>(c.get())) return t;
         return nullptr;
     }
     template <class T>
@@ -52,7 +52,7 @@ public:
         std::vector<T*> out;
         for (auto& c : components_)
             if (!c->destroyed_)
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = componentCast<T>(c.get())) out.push_back(t);
         return out;
     }
     // Self first, then descendants depth-first; inactive objects are skipped unless asked for.
@@ -143,6 +143,8 @@ T* GameObject::getComponentInParent() const {
 
 template <class T>
 T* GameObject::addComponent() {
+    static const bool hooksKnown = (detail::setTypeHooks(typeid(T), detail::hookMask<T>()), true);
+    (void)hooksKnown;
     return static_cast<T*>(attach(std::make_unique<T>(), findTypeInfo(typeid(T))));
 }
 

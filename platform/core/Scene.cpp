@@ -34,11 +34,16 @@ GameObject* Scene::createObject(std::string name, Transform* parent) {
     raw->name_ = std::move(name);
     raw->scene_ = this;
     raw->ownerIndex_ = static_cast<int>(owned_.size());
+    ++structureVersion_;
     owned_.push_back(std::move(g));
     auto t = std::make_unique<Transform>();
     raw->transform_ = t.get();
     t->gameObject_ = raw;
-    t->typeInfo_ = findTypeInfo(typeid(Transform));
+    static const TypeInfo* transformInfo = findTypeInfo(typeid(Transform));
+    static const int transformSlot = detail::typeSlotOf(typeid(Transform));
+    t->typeInfo_ = transformInfo ? transformInfo : findTypeInfo(typeid(Transform));
+    t->typeSlot_ = transformSlot;
+    t->bindType();
     raw->components_.push_back(std::move(t));
     if (parent && parent->gameObject().scene() == this) {
         raw->transform_->parent_ = parent;
@@ -113,6 +118,7 @@ void Scene::updateActivation(GameObject& g) {
 void Scene::activate(GameObject& g, bool parentActive) {
     if (!g.alive()) return;
     bool want = running_ && building_ == 0 && g.active_ && parentActive && !g.destroying_;
+    if (want != g.activeInHierarchy_) ++structureVersion_;
     if (want && !g.activeInHierarchy_) {
         g.activeInHierarchy_ = true;
         for (std::size_t i = 0; i < g.components_.size(); ++i) {
@@ -130,9 +136,7 @@ void Scene::activate(GameObject& g, bool parentActive) {
                 if (!g.alive() || !g.activeInHierarchy_) return;
             }
         }
-        auto kids = g.transform_->children_;
-        for (Transform* t : kids)
-            if (t->parent_ == g.transform_) activate(t->gameObject(), true);
+        activateChildren(g, true);
     } else if (!want && g.activeInHierarchy_) {
         g.activeInHierarchy_ = false;
         ++g.deactivations_;
@@ -144,13 +148,25 @@ void Scene::activate(GameObject& g, bool parentActive) {
                 if (!g.alive()) return;
             }
         }
-        auto kids = g.transform_->children_;
-        for (Transform* t : kids)
-            if (t->parent_ == g.transform_) activate(t->gameObject(), false);
+        activateChildren(g, false);
     }
 }
 
+// The children as they were when the walk reached them (hooks may move objects), kept on one stack.
+void Scene::activateChildren(GameObject& g, bool parentActive) {
+    const std::size_t base = activateStack_.size();
+    const auto& kids = g.transform_->children_;
+    activateStack_.insert(activateStack_.end(), kids.begin(), kids.end());
+    const std::size_t end = activateStack_.size();
+    for (std::size_t i = base; i < end; ++i) {
+        Transform* t = activateStack_[i];
+        if (t->parent_ == g.transform_) activate(t->gameObject(), parentActive);
+    }
+    activateStack_.resize(base);
+}
+
 void Scene::componentAdded(Component& c) {
+    ++structureVersion_;
     registerComponent(c);
     GameObject& g = *c.gameObject_;
     if (!g.activeInHierarchy_) return;
@@ -164,6 +180,7 @@ void Scene::componentAdded(Component& c) {
 }
 
 void Scene::componentEnabledChanged(Component& c) {
+    ++structureVersion_;
     GameObject& g = *c.gameObject_;
     if (!g.activeInHierarchy_ || c.destroyed_) return;
     if (c.enabled_ && !c.enabledCalled_) {
@@ -180,31 +197,44 @@ void Scene::componentEnabledChanged(Component& c) {
     }
 }
 
+namespace {
+constexpr unsigned kPhaseHooks[3] = {kHookFixedUpdate, kHookUpdate, kHookLateUpdate};
+}
+
 void Scene::registerComponent(Component& c) {
-    if (!running_ || dynamic_cast<Transform*>(&c)) return;
-    c.sceneIndex_ = static_cast<int>(components_.size());
-    components_.push_back(&c);
+    if (!running_ || componentCast<Transform>(&c)) return;
+    for (int p = 0; p < 3; ++p) {
+        if (!(c.hooks_ & kPhaseHooks[p])) continue;
+        c.phaseIndex_[p] = static_cast<int>(phases_[p].size());
+        phases_[p].push_back(&c);
+    }
 }
 
 void Scene::unregisterComponent(Component& c) {
-    if (c.sceneIndex_ >= 0 && c.sceneIndex_ < static_cast<int>(components_.size()) &&
-        components_[c.sceneIndex_] == &c) {
-        components_[c.sceneIndex_] = nullptr;
-        needCompact_ = true;
+    for (int p = 0; p < 3; ++p) {
+        int i = c.phaseIndex_[p];
+        auto& list = phases_[p];
+        if (i >= 0 && i < static_cast<int>(list.size()) && list[static_cast<std::size_t>(i)] == &c) {
+            list[static_cast<std::size_t>(i)] = nullptr;
+            needCompact_ = true;
+        }
+        c.phaseIndex_[p] = -1;
     }
-    c.sceneIndex_ = -1;
 }
 
 void Scene::compact() {
     if (!needCompact_) return;
-    std::size_t w = 0;
-    for (std::size_t r = 0; r < components_.size(); ++r) {
-        if (!components_[r]) continue;
-        components_[w] = components_[r];
-        components_[w]->sceneIndex_ = static_cast<int>(w);
-        ++w;
+    for (int p = 0; p < 3; ++p) {
+        auto& list = phases_[p];
+        std::size_t w = 0;
+        for (std::size_t r = 0; r < list.size(); ++r) {
+            if (!list[r]) continue;
+            list[w] = list[r];
+            list[w]->phaseIndex_[p] = static_cast<int>(w);
+            ++w;
+        }
+        list.resize(w);
     }
-    components_.resize(w);
     needCompact_ = false;
 }
 
@@ -212,6 +242,17 @@ GameObject* Scene::clone(const GameObject& src, Transform* parent, bool worldPos
     beginBuild();
     CloneContext ctx;
     std::vector<std::pair<const Component*, Component*>> pairs;
+    std::size_t objects = 0, components = 0;
+    std::vector<const Transform*> walk{src.transform_};
+    while (!walk.empty()) {
+        const Transform* t = walk.back();
+        walk.pop_back();
+        ++objects;
+        components += t->gameObject().components_.size();
+        walk.insert(walk.end(), t->children_.begin(), t->children_.end());
+    }
+    ctx.map.reserve(objects + components);
+    pairs.reserve(components);
     std::function<GameObject*(const GameObject&, Transform*)> make = [&](const GameObject& s, Transform* p) {
         GameObject* d = createObject(s.name(), p);
         d->tag_ = s.tag_;
@@ -222,6 +263,7 @@ GameObject* Scene::clone(const GameObject& src, Transform* parent, bool worldPos
         d->transform_->localPosition_ = s.transform_->localPosition_;
         d->transform_->localRotation_ = s.transform_->localRotation_;
         d->transform_->localScale_ = s.transform_->localScale_;
+        d->transform_->touch();
         for (auto& c : s.components_) {
             if (c.get() == s.transform_ || c->destroyed_) continue;
             if (!c->typeInfo_) {
@@ -230,6 +272,7 @@ GameObject* Scene::clone(const GameObject& src, Transform* parent, bool worldPos
             }
             auto nc = c->typeInfo_->create();
             nc->enabled_ = c->enabled_;
+            if (typeid(*nc) == typeid(*c)) nc->typeSlot_ = c->typeSlot_;  // same type: no slot lookup
             Component* raw = d->attach(std::move(nc), c->typeInfo_);
             ctx.map[c.get()] = raw;
             pairs.emplace_back(c.get(), raw);
@@ -267,11 +310,12 @@ void Scene::destroyImmediate(GameObject* obj) {
 
 void Scene::destroyComponent(Component* c, bool immediate) {
     // A destroyed component is already through onDestroy (or about to be, with its object).
-    if (!c || !c->alive() || c->destroyed_ || dynamic_cast<Transform*>(c)) return;
+    if (!c || !c->alive() || c->destroyed_ || componentCast<Transform>(c)) return;
     if (!immediate && running_) {
         componentDestroys_.emplace_back(c);
         return;
     }
+    ++structureVersion_;
     GameObject& g = *c->gameObject_;
     if (c->enabledCalled_) {
         c->enabledCalled_ = false;
@@ -292,6 +336,7 @@ void Scene::destroyComponent(Component* c, bool immediate) {
 
 void Scene::destroyNow(GameObject& g) {
     if (!g.alive()) return;
+    ++structureVersion_;
     g.destroying_ = true;
     // Disable hooks, then destroy hooks, over the whole subtree.
     activate(g, false);
@@ -387,28 +432,27 @@ void Scene::runStarts() {
     }
 }
 
+bool Scene::runnable(const Component* c) {
+    return c && c->started_ && c->enabled_ && !c->destroyed_ && c->gameObject_->activeInHierarchy_;
+}
+
+// Indexed with the size at the start: components added by a hook wait for the next frame.
 void Scene::runFixedUpdate() {
-    std::size_t n = components_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && c->enabled_ && !c->destroyed_ && c->gameObject_->activeInHierarchy_) c->fixedUpdate();
-    }
+    auto& list = phases_[0];
+    for (std::size_t i = 0, n = list.size(); i < n; ++i)
+        if (runnable(list[i])) list[i]->fixedUpdate();
 }
 
 void Scene::runUpdate() {
-    std::size_t n = components_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && c->enabled_ && !c->destroyed_ && c->gameObject_->activeInHierarchy_) c->update();
-    }
+    auto& list = phases_[1];
+    for (std::size_t i = 0, n = list.size(); i < n; ++i)
+        if (runnable(list[i])) list[i]->update();
 }
 
 void Scene::runLateUpdate() {
-    std::size_t n = components_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && c->enabled_ && !c->destroyed_ && c->gameObject_->activeInHierarchy_) c->lateUpdate();
-    }
+    auto& list = phases_[2];
+    for (std::size_t i = 0, n = list.size(); i < n; ++i)
+        if (runnable(list[i])) list[i]->lateUpdate();
 }
 
 void Scene::runDelayed() {

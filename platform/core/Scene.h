@@ -28,6 +28,8 @@ public:
     // A new empty object; under `parent` when given. Awake/onEnable run at once when it is active.
     GameObject* createObject(std::string name = "GameObject", Transform* parent = nullptr);
     std::vector<GameObject*> rootObjects() const;
+    // The root transforms, in order, without a copy.
+    const std::vector<Transform*>& rootTransforms() const { return roots_; }
     // Active object by name anywhere, or by path from a root ("world/level_parent").
     GameObject* find(std::string_view nameOrPath) const;
     // Object by path from a root ("a/b/c"), inactive included.
@@ -76,6 +78,10 @@ public:
     void runDestroys(float dt);
     void collectGarbage();
     long frame() const { return frame_; }
+    // Bumped when an object is made, destroyed, moved in the hierarchy, (de)activated, or a component is
+    // added, removed, enabled or disabled.
+    unsigned long structureVersion() const { return structureVersion_; }
+    void structureChanged() { ++structureVersion_; }
     void setFrame(long f) { frame_ = f; }
 
     // Engine-internal.
@@ -113,8 +119,10 @@ private:
     };
 
     void activate(GameObject& g, bool parentActive);
+    void activateChildren(GameObject& g, bool parentActive);
     void destroyNow(GameObject& g);
     void releaseSubtree(GameObject& g);
+    static bool runnable(const Component* c);
     void registerComponent(Component& c);
     void unregisterComponent(Component& c);
     void compact();
@@ -125,10 +133,13 @@ private:
     int building_ = 0;
     bool tearingDown_ = false;
     long frame_ = 0;
+    unsigned long structureVersion_ = 0;
     std::vector<std::unique_ptr<GameObject>> owned_;
     std::vector<Transform*> roots_;
-    std::vector<Component*> components_;
+    // Components that override fixedUpdate, update and lateUpdate, in the order they were added.
+    std::vector<Component*> phases_[3];
     std::vector<Ref<Component>> pendingStart_;
+    std::vector<Transform*> activateStack_;
     bool needCompact_ = false;
     std::vector<std::unique_ptr<SceneSystem>> systems_;
     std::unordered_map<std::type_index, std::size_t> systemIndex_;

@@ -10,9 +10,12 @@
 
 namespace engine {
 
+unsigned long Transform::s_changes = 0;
+
 void Transform::setLocalRotation(const Quaternion& q) {
     float len = glm::length(q);
     localRotation_ = (len > 1e-12f && std::isfinite(len)) ? q / len : math::identity;
+    touch();
 }
 
 Matrix4x4 Transform::localToWorldMatrix() const {
@@ -28,6 +31,7 @@ Vector3 Transform::position() const {
 }
 
 void Transform::setPosition(const Vector3& p) {
+    touch();
     if (!parent_) {
         localPosition_ = p;
         return;
@@ -142,6 +146,7 @@ void Transform::setSiblingIndex(int index) {
     auto it = std::find(list.begin(), list.end(), this);
     if (it == list.end()) return;
     list.erase(it);
+    if (Scene* s = gameObject().scene()) s->structureChanged();
     index = std::clamp(index, 0, static_cast<int>(list.size()));
     list.insert(list.begin() + index, this);
 }
@@ -173,6 +178,8 @@ void Transform::setParent(Transform* newParent, bool worldPositionStays) {
         scene->detachRoot(this);
     }
     parent_ = newParent;
+    touch();
+    if (scene) scene->structureChanged();
     if (parent_) parent_->children_.push_back(this);
     else if (scene) scene->attachRoot(this);
     if (worldPositionStays) {
@@ -180,6 +187,7 @@ void Transform::setParent(Transform* newParent, bool worldPositionStays) {
         setRotation(wr);
         Vector3 ps = parent_ ? parent_->lossyScale() : Vector3(1);
         for (int i = 0; i < 3; ++i) localScale_[i] = ps[i] != 0 ? ws[i] / ps[i] : ws[i];
+        touch();
     }
     gameObject().forEachInSubtree([](GameObject& g) {
         for (std::size_t i = 0; i < g.components().size(); ++i) g.components()[i]->onParentChanged();

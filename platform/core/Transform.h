@@ -13,11 +13,17 @@ enum class Space { World, Self };
 class Transform : public Component {
 public:
     Vector3 localPosition() const { return localPosition_; }
-    void setLocalPosition(const Vector3& p) { localPosition_ = p; }
+    void setLocalPosition(const Vector3& p) {
+        localPosition_ = p;
+        touch();
+    }
     Quaternion localRotation() const { return localRotation_; }
     void setLocalRotation(const Quaternion& q);
     Vector3 localScale() const { return localScale_; }
-    void setLocalScale(const Vector3& s) { localScale_ = s; }
+    void setLocalScale(const Vector3& s) {
+        localScale_ = s;
+        touch();
+    }
     Vector3 localEulerAngles() const { return math::eulerAngles(localRotation_); }
     void setLocalEulerAngles(const Vector3& e) { setLocalRotation(math::euler(e)); }
 
@@ -74,7 +80,19 @@ public:
     bool isChildOf(const Transform& other) const;
     void detachChildren();
 
+    // Change stamps: every change of a local pose or parent takes the next value of one counter.
+    static unsigned long changeCounter() { return s_changes; }
+    // This transform's world pose may differ from what it was when the counter read `stamp`.
+    bool changedSince(unsigned long stamp) const {
+        for (const Transform* t = this; t; t = t->parent_)
+            if (t->changedAt_ > stamp) return true;
+        return false;
+    }
+
 private:
+    void touch() { changedAt_ = ++s_changes; }
+    static unsigned long s_changes;
+    unsigned long changedAt_ = 0;
     friend class GameObject;
     friend class Scene;
     Vector3 localPosition_{0};

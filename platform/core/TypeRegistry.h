@@ -178,6 +178,7 @@ private:
 template <class T>
 TypeBuilder<T> registerType(const std::string& name) {
     TypeInfo& info = TypeRegistry::instance().add(name, typeid(T), [] { return std::make_unique<T>(); });
+    detail::setTypeHooks(typeid(T), detail::hookMask<T>());
     return TypeBuilder<T>(info);
 }
 

@@ -34,14 +34,20 @@ void call(Component& c, Kind kind, bool trigger, Collider& other, const Collisio
     }
 }
 
-// Components of the collider's object, then of its body's object when that is another object.
-void collectRecipients(const GameObject* own, const GameObject* bodyObject, std::vector<Component*>& out) {
+// Components of the collider's object, then of its body's object when that is another object; with a
+// hook bit, only those whose type overrides that hook.
+void collectRecipients(const GameObject* own, const GameObject* bodyObject, std::vector<Component*>& out,
+                       unsigned hook = 0) {
     out.clear();
-    if (own)
-        for (auto& c : own->components()) out.push_back(c.get());
-    if (bodyObject && bodyObject != own)
-        for (auto& c : bodyObject->components()) out.push_back(c.get());
+    auto add = [&](const GameObject& g) {
+        for (auto& c : g.components())
+            if (!hook || (c->hooks() & hook)) out.push_back(c.get());
+    };
+    if (own) add(*own);
+    if (bodyObject && bodyObject != own) add(*bodyObject);
 }
+
+bool asleep(const ColliderRec* r) { return r->body && r->body->body && !r->body->body->isActive(); }
 
 }  // namespace
 
@@ -137,7 +143,9 @@ bool PhysicsWorld::Impl::deliver(std::vector<Pair>& previous) {
             later.push_back(eventOf(Kind::Enter, pairs[j], static_cast<int>(j)));
             ++j;
         } else {
-            later.push_back(eventOf(Kind::Stay, pairs[j], static_cast<int>(j)));
+            // Two resting bodies touch without news.
+            if (!(asleep(pairs[j].a) && asleep(pairs[j].b)))
+                later.push_back(eventOf(Kind::Stay, pairs[j], static_cast<int>(j)));
             ++i;
             ++j;
         }
@@ -158,6 +166,12 @@ bool PhysicsWorld::Impl::deliver(std::vector<Pair>& previous) {
             std::uint64_t otherSeq = side == 0 ? e.seqB : e.seqA;
             if (!stillIn(self, selfSeq, &owner) || !stillIn(other, otherSeq, &owner)) break;
             RigidBody* selfBody = self->attachedRigidbody();
+            unsigned hook = 0;
+            if (static_cast<Kind>(e.kind) == Kind::Stay) {
+                hook = e.trigger ? kHookTriggerStay : kHookCollisionStay;
+                collectRecipients(&self->gameObject(), selfBody ? &selfBody->gameObject() : nullptr, recipients, hook);
+                if (recipients.empty()) continue;
+            }
             if (!e.trigger) {
                 RigidBody* otherBody = other->attachedRigidbody();
                 col.collider = other;
@@ -180,7 +194,7 @@ bool PhysicsWorld::Impl::deliver(std::vector<Pair>& previous) {
                     col.impulse = toGlm(p.impulseOnA) * sign;
                 }
             }
-            collectRecipients(&self->gameObject(), selfBody ? &selfBody->gameObject() : nullptr, recipients);
+            collectRecipients(&self->gameObject(), selfBody ? &selfBody->gameObject() : nullptr, recipients, hook);
             for (Component* c : recipients) {
                 if (!c->alive()) continue;
                 if (!stillIn(self, selfSeq, &owner) || !stillIn(other, otherSeq, &owner)) break;

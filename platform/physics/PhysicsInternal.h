@@ -97,6 +97,8 @@ struct ColliderRec {
     btTransform local;  // pose of the shape in the body frame (attached colliders)
     Pose relative;      // object pose relative to the body's object (attached colliders)
     bool relativeSet = false;
+    bool posed = false;              // pose (or relative) computed at least once
+    unsigned long poseStamp = 0;     // transform change counter when it was computed
 };
 
 struct BodyRec {
@@ -116,6 +118,8 @@ struct BodyRec {
     Pose pose;      // this step's world pose of the object
     Pose lastPose;  // pose last given to or read from the body
     bool synced = false;
+    bool posed = false;           // pose computed at least once
+    unsigned long poseStamp = 0;  // transform change counter when it was computed
     // Settings as applied to Bullet.
     float mass = -1;
     bool kinematic = false;
@@ -235,6 +239,8 @@ struct PhysicsWorld::Impl {
 
     // Brings the Bullet objects up to date with the components and transforms.
     void flush();
+    // Hits of a single-hit query, kept between queries.
+    std::vector<RaycastHit> rayScratch;
     void step(float dt);
 
     // Queries.

@@ -268,9 +268,11 @@ std::vector<Collider*> PhysicsWorld::Impl::overlap(btCollisionShape& shape, cons
 
 bool PhysicsWorld::raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
                            std::uint32_t layerMask, QueryTriggerInteraction triggers) {
-    std::vector<RaycastHit> out;
+    std::vector<RaycastHit>& out = impl_->rayScratch;
+    out.clear();
     if (!impl_->ray(origin, direction, maxDistance, impl_->makeFilter(layerMask, triggers), false, out)) return false;
     hit = out[0];
+    out.clear();
     return true;
 }
 

@@ -247,7 +247,7 @@ bool PhysicsWorld::getIgnoreCollision(const Collider& a, const Collider& b) cons
 BodyRec* PhysicsWorld::Impl::findBody(const GameObject& g) const {
     for (const Transform* t = &g.transform(); t; t = t->parent())
         for (auto& c : t->gameObject().components())
-            if (auto* rb = dynamic_cast<RigidBody*>(c.get()))
+            if (auto* rb = componentCast<RigidBody>(c.get()))
                 if (rb->rec_ && rb->world_ == &owner && !rb->rec_->dead) return rb->rec_;
     return nullptr;
 }
@@ -261,6 +261,7 @@ void PhysicsWorld::Impl::moveCollider(ColliderRec* c, BodyRec* to) {
     }
     c->body = to;
     c->relativeSet = false;
+    c->posed = false;
     if (to) {
         auto& list = to->colliders;
         auto it = std::lower_bound(list.begin(), list.end(), c,
@@ -325,10 +326,10 @@ void PhysicsWorld::Impl::addBody(RigidBody& rb) {
     std::function<void(GameObject&, bool)> adopt = [&](GameObject& g, bool top) {
         if (!top)
             for (auto& comp : g.components())
-                if (auto* other = dynamic_cast<RigidBody*>(comp.get()))
+                if (auto* other = componentCast<RigidBody>(comp.get()))
                     if (other->rec_ && other->world_ == &owner) return;
         for (auto& comp : g.components())
-            if (auto* col = dynamic_cast<Collider*>(comp.get()))
+            if (auto* col = componentCast<Collider>(comp.get()))
                 if (col->rec_ && col->world_ == &owner) moveCollider(col->rec_, b);
         for (Transform* t : g.transform().children()) adopt(t->gameObject(), false);
     };
@@ -577,17 +578,23 @@ void PhysicsWorld::Impl::placeAttachedTriggers(bool updateAabb) {
     }
 }
 
+// Only poses whose transform (or an ancestor) changed since they were last read are computed again.
 void PhysicsWorld::Impl::computePoses() {
+    const unsigned long now = Transform::changeCounter();
     for (auto& up : bodies)
         if (!up->dead) {
-            up->pose = worldPose(up->rb->transform());
-            up->detect = up->rb->detectCollisions;
+            BodyRec& b = *up;
+            if (!b.posed || b.rb->transform().changedSince(b.poseStamp)) b.pose = worldPose(b.rb->transform());
+            b.posed = true;
+            b.poseStamp = now;
+            b.detect = b.rb->detectCollisions;
         }
     for (auto& up : colliders) {
         ColliderRec& r = *up;
         if (r.dead) continue;
         r.layer = r.collider->gameObject().layer();
-        if (!r.body) r.pose = worldPose(r.collider->transform());
+        if (!r.body && (!r.posed || r.collider->transform().changedSince(r.poseStamp)))
+            r.pose = worldPose(r.collider->transform());
     }
 }
 
@@ -622,16 +629,21 @@ void PhysicsWorld::Impl::flush() {
         Collider& c = *r.collider;
         Vector3 scale = r.pose.scale;
         if (r.body) {
-            Pose rel;
-            const Transform& top = r.body->rb->transform();
-            if (!relativePose(c.transform(), top, r.body->pose.scale, rel)) rel = {Vector3(0), math::identity, r.body->pose.scale};
-            if (!r.relativeSet || !(rel == r.relative)) {
-                r.relative = rel;
-                r.relativeSet = true;
-                r.body->shapeDirty = true;
+            if (!r.relativeSet || !r.posed || c.transform().changedSince(r.poseStamp)) {
+                Pose rel;
+                const Transform& top = r.body->rb->transform();
+                if (!relativePose(c.transform(), top, r.body->pose.scale, rel))
+                    rel = {Vector3(0), math::identity, r.body->pose.scale};
+                if (!r.relativeSet || !(rel == r.relative)) {
+                    r.relative = rel;
+                    r.relativeSet = true;
+                    r.body->shapeDirty = true;
+                }
             }
-            scale = rel.scale;
+            scale = r.relative.scale;
         }
+        r.posed = true;
+        r.poseStamp = Transform::changeCounter();
         ShapeKey key;
         key.kind = r.kind;
         key.scale = scale;

@@ -70,25 +70,40 @@ void Canvas::bindRect(bool on) {
     }
 }
 
-void Canvas::placeRoot() {
+int Canvas::s_layingOut = 0;
+
+bool Canvas::placeRoot() {
+    // A world-space canvas places itself: nothing to do once it is unbound.
+    if (placed_ && !lastDriven_ && renderMode == RenderMode::WorldSpace) return false;
     RectTransform* rt = ensureRect();
     bool driven = isActiveAndEnabled() && effectiveRenderMode() != RenderMode::WorldSpace && isRootCanvas();
     bindRect(driven);
-    if (!driven) return;
+    bool changed = !placed_ || driven != lastDriven_;
+    placed_ = true;
+    lastDriven_ = driven;
+    if (!driven) return changed;
     float sf = scaleFactor();
     Vector2 screen{static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
     Vector2 size = screen / sf;
-    rt->drivenSize_ = size;
-    rt->sizeDelta_ = size;
-    rt->anchorMin_ = rt->anchorMax_ = Vector2(0);
-    rt->pivot_ = Vector2(0.5f);
-    rt->anchoredPosition_ = Vector2(0);
+    if (rt->drivenSize_ != size || rt->sizeDelta_ != size || rt->anchorMin_ != Vector2(0) ||
+        rt->anchorMax_ != Vector2(0) || rt->pivot_ != Vector2(0.5f) || rt->anchoredPosition_ != Vector2(0)) {
+        rt->drivenSize_ = size;
+        rt->sizeDelta_ = size;
+        rt->anchorMin_ = rt->anchorMax_ = Vector2(0);
+        rt->pivot_ = Vector2(0.5f);
+        rt->anchoredPosition_ = Vector2(0);
+        ++RectTransform::s_epoch;
+        changed = true;
+    }
+    changed = changed || size != lastSize_;
+    lastSize_ = size;
     Transform& t = transform();
     if (effectiveRenderMode() == RenderMode::ScreenSpaceOverlay) {
-        t.setPosition({screen.x * 0.5f, screen.y * 0.5f, 0});
-        t.setRotation(math::identity);
-        t.setLocalScale(Vector3(sf, sf, sf));
-        return;
+        Vector3 pos{screen.x * 0.5f, screen.y * 0.5f, 0};
+        if (t.position() != pos) t.setPosition(pos);
+        if (t.rotation() != math::identity) t.setRotation(math::identity);
+        if (t.localScale() != Vector3(sf, sf, sf)) t.setLocalScale(Vector3(sf, sf, sf));
+        return changed;
     }
     Camera* cam = worldCamera.get();
     Transform& ct = cam->transform();
@@ -96,25 +111,45 @@ void Canvas::placeRoot() {
     float worldHeight = cam->orthographic ? 2 * cam->orthographicSize
                                           : 2 * d * std::tan(cam->fieldOfView * 0.5f * math::Deg2Rad);
     float s = worldHeight / size.y;
-    t.setPosition(ct.position() + ct.forward() * d);
-    t.setRotation(ct.rotation());
-    t.setLocalScale(Vector3(s, s, s));
+    Vector3 pos = ct.position() + ct.forward() * d;
+    Quaternion rot = ct.rotation();
+    if (t.position() != pos) t.setPosition(pos);
+    if (t.rotation() != rot) t.setRotation(rot);
+    if (t.localScale() != Vector3(s, s, s)) t.setLocalScale(Vector3(s, s, s));
+    return changed;
+}
+
+void Canvas::layoutNow() {
+    ++s_layingOut;
+    followsContent_ = LayoutRebuilder::layoutSubtree(gameObject()) > 0;
+    --s_layingOut;
+    layoutDirty_ = false;
 }
 
 void Canvas::updateLayout() {
     placeRoot();
-    LayoutRebuilder::layoutSubtree(gameObject());
+    layoutNow();
 }
 
 void Canvas::updateCanvases(Scene& scene) {
     auto* es = scene.findSystem<EventSystem>();
     if (!es) return;
-    std::vector<Canvas*> order = es->cachedRootCanvasesInDrawOrder();
-    for (Canvas* c : order) c->updateLayout();
+    const std::vector<Canvas*>& order = es->cachedRootCanvasesInDrawOrder();
+    // A layout may activate or move canvases, which rebuilds the order: index, and stop if it changed.
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        Canvas* c = order[i];
+        if (c->placeRoot()) c->layoutDirty_ = true;
+        if (c->layoutDirty_ || c->followsContent_) c->layoutNow();
+    }
 }
 
 void Canvas::forceUpdateCanvases() {
-    if (Engine* e = Engine::current()) updateCanvases(e->scene());
+    Engine* e = Engine::current();
+    if (!e) return;
+    auto* es = e->scene().findSystem<EventSystem>();
+    if (!es) return;
+    std::vector<Canvas*> order = es->cachedRootCanvasesInDrawOrder();
+    for (Canvas* c : order) c->updateLayout();
 }
 
 void Canvas::awake() {
@@ -129,6 +164,7 @@ void Canvas::canvasesChanged() {
 
 // Placing waits for the layout pass (or a query), so code may set the render mode after adding the canvas.
 void Canvas::onEnable() {
+    layoutDirty_ = true;
     if (Scene* s = gameObject().scene()) s->system<EventSystem>().addCanvas(*this);
 }
 

@@ -38,13 +38,20 @@ public:
     // (a world-space canvas without one uses the main camera).
     Camera* eventCamera() const;
 
-    // Places a screen-space root canvas for the current screen size.
-    void placeRoot();
+    // Places a screen-space root canvas for the current screen size; true when its rect changed.
+    bool placeRoot();
     // Places the root, then runs layout groups and size fitters and places every active element.
     void updateLayout();
     // Lays out every active canvas of the running scene.
     static void forceUpdateCanvases();
+    // Lays out the active root canvases that changed since their last layout (a rect, the hierarchy or
+    // activation below them, the screen size), and those whose layout groups or size fitters follow
+    // contents such as texts.
     static void updateCanvases(Scene& scene);
+    // Asks for this canvas's root to be laid out at the next pass.
+    void markLayoutDirty() { rootCanvas()->layoutDirty_ = true; }
+    // A layout pass is running.
+    static bool layingOut() { return s_layingOut > 0; }
 
     void awake() override;
     void onEnable() override;
@@ -53,6 +60,16 @@ public:
     void onParentChanged() override;
 
 private:
+    friend class EventSystem;
+    friend class RectTransform;
+    int eventIndex_ = -1;  // place in the event system's canvas list
+    void layoutNow();
+    static int s_layingOut;
+    bool layoutDirty_ = true;
+    bool followsContent_ = false;  // has layout groups or size fitters
+    bool placed_ = false;
+    bool lastDriven_ = false;
+    Vector2 lastSize_{0};
     RectTransform* ensureRect();
     void bindRect(bool on);
     // Tells the event system that the set of root canvases or their order may have changed.

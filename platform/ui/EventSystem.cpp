@@ -42,8 +42,10 @@ struct Walk {
     const Camera* camera;
 
     void visit(GameObject& g, float alpha, bool blocks, bool interactable, math::Rect clip, bool drawn) {
-        for (auto* group : g.getComponents<CanvasGroup>()) {
-            if (!group->enabled()) continue;
+        for (std::size_t i = 0; i < g.components().size(); ++i) {
+            Component* c = g.components()[i].get();
+            auto* group = c->destroyedFlag() ? nullptr : componentCast<CanvasGroup>(c);
+            if (!group || !group->enabled()) continue;
             if (group->ignoreParentGroups) {
                 alpha = group->alpha;
                 blocks = group->blocksRaycasts;
@@ -58,23 +60,24 @@ struct Walk {
         bool clips = false;
         for (auto& c : g.components()) {
             if (!c->alive() || !c->enabled()) continue;
-            if (auto* m = dynamic_cast<Mask*>(c.get())) {
+            if (auto* m = componentCast<Mask>(c.get())) {
                 clips = true;
                 hidesOwnGraphic = hidesOwnGraphic || !m->showMaskGraphic;
-            } else if (dynamic_cast<RectMask2D*>(c.get())) {
+            } else if (componentCast<RectMask2D>(c.get())) {
                 clips = true;
             }
         }
         for (auto& c : g.components()) {
-            auto* gr = dynamic_cast<Graphic*>(c.get());
+            auto* gr = componentCast<Graphic>(c.get());
             if (!gr || !gr->alive() || !gr->enabled()) continue;
             out.push_back({gr, canvas, alpha, blocks, interactable, clip, drawn && !hidesOwnGraphic});
         }
         if (clips)
             if (auto* rt = g.getComponent<RectTransform>()) clip = intersect(clip, RectTransformUtility::screenRect(*rt, camera));
-        auto kids = g.transform().children();
-        for (Transform* t : kids)
-            if (t->gameObject().activeInHierarchy()) visit(t->gameObject(), alpha, blocks, interactable, clip, drawn);
+        const auto& kids = g.transform().children();
+        for (std::size_t i = 0; i < kids.size(); ++i)
+            if (kids[i]->gameObject().activeInHierarchy())
+                visit(kids[i]->gameObject(), alpha, blocks, interactable, clip, drawn);
     }
 };
 
@@ -90,17 +93,25 @@ EventSystem* EventSystem::current() {
     return &s.system<EventSystem>();
 }
 
+// The list's order does not matter (the draw order is sorted): each canvas knows its place, and a removal
+// moves the last entry into the gap.
 void EventSystem::addCanvas(Canvas& c) {
-    for (auto& r : canvases_)
-        if (r.get() == &c) return;
+    auto i = static_cast<std::size_t>(c.eventIndex_);
+    if (c.eventIndex_ >= 0 && i < canvases_.size() && canvases_[i].get() == &c) return;
+    c.eventIndex_ = static_cast<int>(canvases_.size());
     canvases_.emplace_back(&c);
     canvasesChanged();
 }
 
 void EventSystem::removeCanvas(Canvas& c) {
-    canvases_.erase(std::remove_if(canvases_.begin(), canvases_.end(),
-                                   [&](const Ref<Canvas>& r) { return !r || r.get() == &c; }),
-                    canvases_.end());
+    auto i = static_cast<std::size_t>(c.eventIndex_);
+    c.eventIndex_ = -1;
+    if (i >= canvases_.size() || canvases_[i].get() != &c) return;
+    if (i + 1 != canvases_.size()) {
+        canvases_[i] = canvases_.back();
+        if (Canvas* moved = canvases_[i].get()) moved->eventIndex_ = static_cast<int>(i);
+    }
+    canvases_.pop_back();
     canvasesChanged();
 }
 
@@ -124,9 +135,10 @@ bool EventSystem::drawOrderValid() const {
         if (active && (modeRank(c->effectiveRenderMode()) != s.rank || c->sortingOrder != s.sortingOrder))
             return false;
     }
-    if (orderRoots_.empty()) return true;
-    std::vector<GameObject*> roots = scene().rootObjects();
-    for (const CachedRoot& r : orderRoots_) {
+    if (orderRootCount_ == 0) return true;
+    const std::vector<Transform*>& roots = scene().rootTransforms();
+    for (std::size_t ri = 0; ri < orderRootCount_; ++ri) {
+        const CachedRoot& r = orderRoots_[ri];
         std::size_t n = r.path.size();
         for (std::size_t j = 0; j < n; ++j) {
             const Transform* t = r.path[j];
@@ -135,7 +147,7 @@ bool EventSystem::drawOrderValid() const {
             auto index = static_cast<std::size_t>(r.key[n - 1 - j]);
             if (parent) {
                 if (index >= parent->children().size() || parent->children()[index] != t) return false;
-            } else if (index >= roots.size() || roots[index] != &t->gameObject()) {
+            } else if (index >= roots.size() || roots[index] != t) {
                 return false;
             }
         }
@@ -144,15 +156,19 @@ bool EventSystem::drawOrderValid() const {
 }
 
 void EventSystem::rebuildDrawOrder() const {
-    struct Item {
-        Canvas* canvas;
-        int rank, order;
-        std::vector<int> key;
-        std::vector<const Transform*> path;
-    };
-    std::vector<Item> items;
-    std::vector<GameObject*> roots;
-    bool haveRoots = false;
+    // A canvas that went without saying so leaves the list here.
+    for (std::size_t i = 0; i < canvases_.size();) {
+        if (canvases_[i]) {
+            ++i;
+            continue;
+        }
+        canvases_[i] = canvases_.back();
+        if (Canvas* moved = canvases_[i].get()) moved->eventIndex_ = static_cast<int>(i);
+        canvases_.pop_back();
+    }
+    std::vector<DrawItem>& items = itemScratch_;
+    items.clear();
+    const std::vector<Transform*>& roots = scene().rootTransforms();
     orderStates_.clear();
     for (auto& r : canvases_) {
         Canvas* c = r.get();
@@ -161,51 +177,66 @@ void EventSystem::rebuildDrawOrder() const {
         int order = active ? c->sortingOrder : 0;
         orderStates_.push_back({c, active, rank, order});
         if (!active || !c->isRootCanvas()) continue;
-        if (!haveRoots) {
-            roots = scene().rootObjects();
-            haveRoots = true;
-        }
         // Sibling indices from the scene root down to the canvas: orders objects as the hierarchy lists them.
-        Item item{c, rank, order, {}, {}};
+        std::size_t k = items.size();
+        if (rootScratch_.size() <= k) rootScratch_.resize(k + 1);
+        CachedRoot& root = rootScratch_[k];
+        root.path.clear();
+        root.key.clear();
         const Transform* cur = &c->transform();
         while (cur->parent()) {
-            item.path.push_back(cur);
-            item.key.push_back(cur->siblingIndex());
+            root.path.push_back(cur);
+            root.key.push_back(cur->siblingIndex());
             cur = cur->parent();
         }
-        item.path.push_back(cur);
-        auto it = std::find(roots.begin(), roots.end(), &cur->gameObject());
-        item.key.push_back(static_cast<int>(it - roots.begin()));
-        std::reverse(item.key.begin(), item.key.end());
-        items.push_back(std::move(item));
+        root.path.push_back(cur);
+        auto it = std::find(roots.begin(), roots.end(), cur);
+        root.key.push_back(static_cast<int>(it - roots.begin()));
+        std::reverse(root.key.begin(), root.key.end());
+        items.push_back({c, rank, order, k});
     }
-    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    std::sort(items.begin(), items.end(), [this](const DrawItem& a, const DrawItem& b) {
         if (a.rank != b.rank) return a.rank < b.rank;
         if (a.order != b.order) return a.order < b.order;
-        return a.key < b.key;
+        return rootScratch_[a.root].key < rootScratch_[b.root].key;
     });
     order_.clear();
-    orderRoots_.clear();
-    for (auto& i : items) {
-        order_.push_back(i.canvas);
-        orderRoots_.push_back({std::move(i.path), std::move(i.key)});
+    if (orderRoots_.size() < items.size()) orderRoots_.resize(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        order_.push_back(items[i].canvas);
+        // Swapped, not copied: both lists keep their storage for the next rebuild.
+        std::swap(orderRoots_[i].path, rootScratch_[items[i].root].path);
+        std::swap(orderRoots_[i].key, rootScratch_[items[i].root].key);
     }
+    // Spare entries keep their storage too; only the first items.size() count.
+    orderRootCount_ = items.size();
     orderVersion_ = canvasVersion_;
 }
 
-std::vector<EventSystem::GraphicEntry> EventSystem::graphicsInDrawOrder() const {
-    std::vector<GraphicEntry> out;
-    std::vector<Canvas*> order = cachedRootCanvasesInDrawOrder();
+const std::vector<EventSystem::GraphicEntry>& EventSystem::graphicsInDrawOrder() const {
+    const std::vector<Canvas*>& order = cachedRootCanvasesInDrawOrder();
+    unsigned long stamps[4] = {orderVersion_, scene().structureVersion(), RectTransform::rectEpoch(),
+                               Transform::changeCounter()};
+    if (graphicsBuilt_ && graphicsFrame_ == scene().frame() && std::equal(stamps, stamps + 4, graphicsStamps_))
+        return graphics_;
+    graphics_.clear();
     for (Canvas* c : order) {
-        Walk w{out, c, c->eventCamera()};
+        Walk w{graphics_, c, c->eventCamera()};
         w.visit(c->gameObject(), 1.0f, true, true, math::Rect{0, 0, -1, -1}, true);
     }
-    return out;
+    graphicsBuilt_ = true;
+    graphicsFrame_ = scene().frame();
+    // Building may place rects (a screen rect of a mask): stamp after.
+    graphicsStamps_[0] = orderVersion_;
+    graphicsStamps_[1] = scene().structureVersion();
+    graphicsStamps_[2] = RectTransform::rectEpoch();
+    graphicsStamps_[3] = Transform::changeCounter();
+    return graphics_;
 }
 
 void EventSystem::raycastAll(const PointerEventData& data, std::vector<RaycastResult>& out) const {
     out.clear();
-    auto entries = graphicsInDrawOrder();
+    const auto& entries = graphicsInDrawOrder();
     Vector2 p = data.position;
     for (int i = static_cast<int>(entries.size()) - 1; i >= 0; --i) {
         const GraphicEntry& e = entries[static_cast<std::size_t>(i)];
@@ -248,14 +279,19 @@ std::vector<RaycastResult> EventSystem::raycastAll(Vector2 screenPoint) const {
 
 bool EventSystem::isPointerOverGameObject() const {
     Vector3 p = Input::mousePosition();
-    return !raycastAll(Vector2(p.x, p.y)).empty();
+    PointerEventData d;
+    d.position = Vector2(p.x, p.y);
+    raycastAll(d, hitScratch_);
+    bool any = !hitScratch_.empty();
+    hitScratch_.clear();
+    return any;
 }
 
 GameObject* findEventHandler(GameObject* g, unsigned event) {
     for (Transform* t = g ? &g->transform() : nullptr; t; t = t->parent()) {
         GameObject& o = t->gameObject();
         for (auto& c : o.components()) {
-            auto* ub = dynamic_cast<UIBehaviour*>(c.get());
+            auto* ub = componentCast<UIBehaviour>(c.get());
             if (ub && ub->alive() && ub->isActiveAndEnabled() && (ub->handledEvents() & event)) return &o;
         }
     }
@@ -266,7 +302,7 @@ bool executeEvent(GameObject* g, unsigned event, PointerEventData& data) {
     if (!g || !g->alive()) return false;
     std::vector<Ref<UIBehaviour>> targets;
     for (auto& c : g->components())
-        if (auto* ub = dynamic_cast<UIBehaviour*>(c.get())) targets.emplace_back(ub);
+        if (auto* ub = componentCast<UIBehaviour>(c.get())) targets.emplace_back(ub);
     bool any = false;
     for (auto& r : targets) {
         UIBehaviour* ub = r.get();
@@ -300,7 +336,7 @@ void EventSystem::setSelectedGameObject(GameObject* g) {
         if (!o) return;
         std::vector<Ref<UIBehaviour>> comps;
         for (auto& c : o->components())
-            if (auto* ub = dynamic_cast<UIBehaviour*>(c.get())) comps.emplace_back(ub);
+            if (auto* ub = componentCast<UIBehaviour>(c.get())) comps.emplace_back(ub);
         for (auto& r : comps)
             if (UIBehaviour* ub = r.get()) select ? ub->onSelect() : ub->onDeselect();
     };
@@ -324,7 +360,7 @@ void EventSystem::press(std::vector<RaycastResult>& hits) {
     GameObject* selectTarget = nullptr;
     for (Transform* t = over ? &over->transform() : nullptr; t && !selectTarget; t = t->parent())
         for (auto& c : t->gameObject().components()) {
-            auto* ub = dynamic_cast<UIBehaviour*>(c.get());
+            auto* ub = componentCast<UIBehaviour>(c.get());
             if (ub && ub->alive() && ub->isActiveAndEnabled() && ub->wantsSelection()) {
                 selectTarget = &t->gameObject();
                 break;
@@ -397,7 +433,7 @@ void EventSystem::updateSelected() {
     }
     std::vector<Ref<UIBehaviour>> comps;
     for (auto& c : sel->components())
-        if (auto* ub = dynamic_cast<UIBehaviour*>(c.get())) comps.emplace_back(ub);
+        if (auto* ub = componentCast<UIBehaviour>(c.get())) comps.emplace_back(ub);
     for (auto& r : comps)
         if (UIBehaviour* ub = r.get(); ub && ub->isActiveAndEnabled()) ub->onUpdateSelected();
 }

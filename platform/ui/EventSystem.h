@@ -58,8 +58,9 @@ public:
         math::Rect clip;     // screen-pixel clip of the masks above; width < 0: none
         bool drawn;          // false for a mask graphic that only clips
     };
-    // Every active, enabled graphic of the active root canvases, in drawing order.
-    std::vector<GraphicEntry> graphicsInDrawOrder() const;
+    // Every active, enabled graphic of the active root canvases, in drawing order. Kept for the rest of
+    // the frame while no rect, transform, object or component changes; valid until the next call.
+    const std::vector<GraphicEntry>& graphicsInDrawOrder() const;
 
     void beginFrame() override;
     void lateFrame() override;
@@ -93,12 +94,28 @@ private:
     void scroll(std::vector<RaycastResult>& hits);
     void updateSelected();
 
-    std::vector<Ref<Canvas>> canvases_;
+    mutable std::vector<Ref<Canvas>> canvases_;
     unsigned long canvasVersion_ = 0;
     mutable unsigned long orderVersion_ = ~0ul;
     mutable std::vector<CanvasState> orderStates_;
     mutable std::vector<CachedRoot> orderRoots_;
+    mutable std::size_t orderRootCount_ = 0;
+    // Scratch of rebuildDrawOrder, kept so that a rebuild reuses its storage.
+    struct DrawItem {
+        Canvas* canvas;
+        int rank, order;
+        std::size_t root;  // index in rootScratch_
+    };
+    mutable std::vector<DrawItem> itemScratch_;
+    mutable std::vector<CachedRoot> rootScratch_;
     mutable std::vector<Canvas*> order_;
+    // The graphics list and what it was built from.
+    mutable std::vector<GraphicEntry> graphics_;
+    mutable bool graphicsBuilt_ = false;
+    mutable long graphicsFrame_ = 0;
+    mutable unsigned long graphicsStamps_[4] = {};
+    // Hits of the last pointer test, reused by the next.
+    mutable std::vector<RaycastResult> hitScratch_;
     PointerEventData data_;
     Ref<GameObject> selected_;
     Vector2 lastPosition_{0};

@@ -16,7 +16,7 @@ float layoutProperty(RectTransform& rect, const std::function<float(const UIBeha
     float value = fallback;
     int maxPriority = INT_MIN;
     for (auto& c : rect.gameObject().components()) {
-        auto* ub = dynamic_cast<UIBehaviour*>(c.get());
+        auto* ub = componentCast<UIBehaviour>(c.get());
         if (!ub || !ub->alive() || !ub->isActiveAndEnabled()) continue;
         int priority = ub->layoutPriority();
         if (priority < 0 || priority < maxPriority) continue;
@@ -209,28 +209,43 @@ void ContentSizeFitter::apply() {
 
 namespace {
 
-void fitSubtree(GameObject& g) {
-    for (Transform* t : g.transform().children())
-        if (t->gameObject().activeInHierarchy()) fitSubtree(t->gameObject());
-    for (auto* f : g.getComponents<ContentSizeFitter>())
-        if (f->isActiveAndEnabled()) f->apply();
+int fitSubtree(GameObject& g) {
+    int drivers = 0;
+    const auto& kids = g.transform().children();
+    for (std::size_t i = 0; i < kids.size(); ++i)
+        if (kids[i]->gameObject().activeInHierarchy()) drivers += fitSubtree(kids[i]->gameObject());
+    for (std::size_t i = 0; i < g.components().size(); ++i) {
+        Component* c = g.components()[i].get();
+        if (c->destroyedFlag()) continue;
+        if (componentCast<LayoutGroup>(c)) ++drivers;
+        if (auto* f = componentCast<ContentSizeFitter>(c)) {
+            ++drivers;
+            if (f->isActiveAndEnabled()) f->apply();
+        }
+    }
+    return drivers;
 }
 
 void arrangeSubtree(GameObject& g) {
     if (auto* rt = g.getComponent<RectTransform>()) rt->place();
-    for (auto* lg : g.getComponents<LayoutGroup>())
-        if (lg->isActiveAndEnabled()) lg->arrange();
-    auto kids = g.transform().children();
-    for (Transform* t : kids)
-        if (t->gameObject().activeInHierarchy()) arrangeSubtree(t->gameObject());
+    for (std::size_t i = 0; i < g.components().size(); ++i) {
+        Component* c = g.components()[i].get();
+        if (c->destroyedFlag()) continue;
+        if (auto* lg = componentCast<LayoutGroup>(c))
+            if (lg->isActiveAndEnabled()) lg->arrange();
+    }
+    const auto& kids = g.transform().children();
+    for (std::size_t i = 0; i < kids.size(); ++i)
+        if (kids[i]->gameObject().activeInHierarchy()) arrangeSubtree(kids[i]->gameObject());
 }
 
 }  // namespace
 
-void LayoutRebuilder::layoutSubtree(GameObject& g) {
+int LayoutRebuilder::layoutSubtree(GameObject& g) {
     // Sizes first, children before parents; then positions, parents before children.
-    fitSubtree(g);
+    int drivers = fitSubtree(g);
     arrangeSubtree(g);
+    return drivers;
 }
 
 void LayoutRebuilder::forceRebuildLayoutImmediate(RectTransform& rect) {

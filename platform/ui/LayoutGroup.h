@@ -110,8 +110,9 @@ public:
 class LayoutRebuilder {
 public:
     static void forceRebuildLayoutImmediate(RectTransform& rect);
-    // The layout pass over `g` and its active descendants.
-    static void layoutSubtree(GameObject& g);
+    // The layout pass over `g` and its active descendants; returns how many layout groups and size
+    // fitters (enabled or not) it met on active objects.
+    static int layoutSubtree(GameObject& g);
 };
 
 // Registers the component types of this header; listed in registerPlatformTypes.

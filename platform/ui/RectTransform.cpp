@@ -32,9 +32,21 @@ Canvas* RectTransform::rootCanvas() const {
     return found;
 }
 
+unsigned long RectTransform::s_epoch = 1;
+
+void RectTransform::changed() {
+    ++s_epoch;
+    // The canvas being laid out is laid out to the end anyway.
+    if (Canvas::layingOut()) return;
+    if (Canvas* c = rootCanvas()) c->layoutDirty_ = true;  // rootCanvas() is the topmost one
+}
+
 math::Rect RectTransform::rect() const {
+    if (rectEpoch_ == s_epoch) return rect_;
     Vector2 size = driver_ ? drivenSize_ : parentSize() * (anchorMax_ - anchorMin_) + sizeDelta_;
-    return {-size.x * pivot_.x, -size.y * pivot_.y, size.x, size.y};
+    rect_ = {-size.x * pivot_.x, -size.y * pivot_.y, size.x, size.y};
+    rectEpoch_ = s_epoch;
+    return rect_;
 }
 
 Vector2 RectTransform::referencePoint(const math::Rect& parent) const {
@@ -86,29 +98,34 @@ void RectTransform::placeChain() {
 
 void RectTransform::setAnchorMin(Vector2 v) {
     absorbTransformMove();
+    changed();
     anchorMin_ = v;
     if (awake_) place();
 }
 
 void RectTransform::setAnchorMax(Vector2 v) {
     absorbTransformMove();
+    changed();
     anchorMax_ = v;
     if (awake_) place();
 }
 
 void RectTransform::setPivot(Vector2 v) {
     absorbTransformMove();
+    changed();
     pivot_ = v;
     if (awake_) place();
 }
 
 void RectTransform::setSizeDelta(Vector2 v) {
     absorbTransformMove();
+    changed();
     sizeDelta_ = v;
     if (awake_) place();
 }
 
 void RectTransform::setAnchoredPosition(Vector2 v) {
+    changed();
     if (!driver_ && !parentRect()) {
         Vector3 lp = transform().localPosition();
         transform().setLocalPosition({v.x, v.y, lp.z});
@@ -138,6 +155,7 @@ Vector2 RectTransform::offsetMax() const { return anchoredPosition() + sizeDelta
 void RectTransform::setOffsetMin(Vector2 v) {
     Vector2 offset = v - offsetMin();
     absorbTransformMove();
+    changed();
     sizeDelta_ -= offset;
     Vector2 a = anchoredPosition() + offset * (Vector2(1) - pivot_);
     setAnchoredPosition(a);
@@ -146,6 +164,7 @@ void RectTransform::setOffsetMin(Vector2 v) {
 void RectTransform::setOffsetMax(Vector2 v) {
     Vector2 offset = v - offsetMax();
     absorbTransformMove();
+    changed();
     sizeDelta_ += offset;
     Vector2 a = anchoredPosition() + offset * pivot_;
     setAnchoredPosition(a);
@@ -186,6 +205,7 @@ void RectTransform::setInsetAndSizeFromParentEdge(Edge edge, float inset, float 
     int axis = (edge == Edge::Top || edge == Edge::Bottom) ? 1 : 0;
     bool end = edge == Edge::Top || edge == Edge::Right;
     absorbTransformMove();
+    changed();
     float anchor = end ? 1.0f : 0.0f;
     anchorMin_[axis] = anchor;
     anchorMax_[axis] = anchor;
@@ -195,12 +215,22 @@ void RectTransform::setInsetAndSizeFromParentEdge(Edge edge, float inset, float 
     setAnchoredPosition(a);
 }
 
+// onEnable follows and tells the canvas; the rects that may read this one as their parent go now.
 void RectTransform::awake() {
     awake_ = true;
+    ++s_epoch;
     placeChain();
 }
 
+// Activation and removal change which rects the layout pass sees (and the parent rect of children).
+void RectTransform::onEnable() { changed(); }
+
+void RectTransform::onDisable() { changed(); }
+
+void RectTransform::onDestroy() { changed(); }
+
 void RectTransform::onParentChanged() {
+    changed();
     if (!awake_ || driver_) return;
     Transform* parent = transform().parent();
     if (hasPlaced_ && parent == placedParent_) return;

@@ -66,11 +66,22 @@ public:
     void placeChain();
 
     void awake() override;
+    void onEnable() override;
+    void onDisable() override;
+    void onDestroy() override;
     void onParentChanged() override;
+
+    // Bumped by every change that can move or resize a rect; cached rects of older epochs are recomputed.
+    static unsigned long rectEpoch() { return s_epoch; }
 
 private:
     friend class Canvas;
     friend void registerRectTransformTypes();
+    // A field, the hierarchy or the set of rects changed: cached rects go and the root canvas lays out again.
+    void changed();
+    static unsigned long s_epoch;
+    mutable math::Rect rect_{};
+    mutable unsigned long rectEpoch_ = 0;
     Vector2 referencePoint(const math::Rect& parent) const;
     // Takes a move of the Transform into the anchored position before another field changes.
     void absorbTransformMove();

@@ -362,3 +362,24 @@ TEST_F(SceneFile, ResourcePathsStayInsideTheAssetsFolder) {
     EXPECT_TRUE(Resources::readText("inside/real", ".json"));
     Resources::setRoot(oldRoot);
 }
+
+TEST_F(SceneFile, LoadingASceneDropsOtherScenesCachedResources) {
+    Resources::clearCache();
+    int loads = 0;
+    auto load = [&](const char* path) {
+        return Resources::cached<int>(path, [&] {
+            ++loads;
+            return std::make_shared<int>(1);
+        });
+    };
+    for (const char* p : {"kelvorrun/prefabs/a", "numbrel/prefabs/a", "materials/a", "tests/a"}) load(p);
+    ASSERT_NE(instantiate("tests/core_template"), nullptr);
+    int parses = Resources::templateParseCount();
+    EXPECT_EQ(loads, 4);
+    Resources::dropOtherScenes("numbrel/scene");
+    // Another scene's folder is loaded again; this scene's, shared folders and the tests' stay cached.
+    for (const char* p : {"kelvorrun/prefabs/a", "numbrel/prefabs/a", "materials/a", "tests/a"}) load(p);
+    EXPECT_EQ(loads, 5);
+    ASSERT_NE(instantiate("tests/core_template"), nullptr);
+    EXPECT_EQ(Resources::templateParseCount(), parses);
+}
