@@ -6,6 +6,8 @@
 #include "framework/PersonController.h"
 #include "framework/SetButtons.h"
 #include "framework/SmallBehaviours.h"
+#include "framework/TabController.h"
+#include "framework/TableView.h"
 #include "framework/Tips.h"
 #include "framework/XLiner.h"
 #include "framework/XXXMain.h"
@@ -26,6 +28,8 @@ void registerFrameworkTypes() {
     registerAnimatorDriverTypes();
     registerSmallBehaviourTypes();
     registerDragInputTypes();
+    registerTabControllerTypes();
+    registerTableViewTypes();
 
     const std::vector<std::string> kActionKinds{"Unknown", "MoveTo", "RotateTo", "ScaleTo", "ColorTo", "AlphaTo"};
 
