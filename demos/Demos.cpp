@@ -1,5 +1,6 @@
 #include "demos/Demos.h"
 
+#include "demos/dialogs/DialogsDemo.h"
 #include "demos/template/TemplateDemoMain.h"
 #include "framework/Framework.h"
 #include "platform/core/SceneRegistry.h"
@@ -9,9 +10,11 @@ namespace demos {
 void registerDemos() {
     registerFrameworkTypes();
     templatedemo::registerTemplateDemo();
+    dialogsdemo::registerDialogsDemo();
     engine::registerScene({"tests", "template", "template/scene", "Template level loop: tap, steer, reach the goal"});
     engine::registerScene({"tests", "core_test", "tests/core_scene", "Engine core test scene"});
     engine::registerScene({"tests", "render_test", "tests/render_scene", "Renderer test scene: primitives, line, particles"});
+    engine::registerScene({"tests", "dialogs_test", "tests/framework_dialogs", "Dialogs, tab bar and table view"});
 }
 
 }  // namespace demos
