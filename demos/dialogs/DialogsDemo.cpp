@@ -1,8 +1,8 @@
 #include "demos/dialogs/DialogsDemo.h"
 
-#include "framework/CustomDialog.h"
-#include "framework/TabController.h"
-#include "framework/TableView.h"
+#include "framework/ui/CustomDialog.h"
+#include "framework/ui/TabController.h"
+#include "framework/ui/TableView.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"

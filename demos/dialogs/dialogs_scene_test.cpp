@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "demos/Demos.h"
-#include "framework/TableView.h"
+#include "framework/ui/TableView.h"
 #include "platform/core/Transform.h"
 #include "platform/testing/Harness.h"
 #include "platform/ui/RectTransform.h"

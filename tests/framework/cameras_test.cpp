@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "framework/FollowCamera.h"
+#include "framework/cameras/FollowCamera.h"
 #include "platform/assets/SceneLoader.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/CustomDialog.h"
-#include "framework/TabController.h"
-#include "framework/TableView.h"
-#include "framework/UtilsColor.h"
+#include "framework/ui/CustomDialog.h"
+#include "framework/ui/TabController.h"
+#include "framework/ui/TableView.h"
+#include "framework/helpers/UtilsColor.h"
 #include "platform/assets/SceneLoader.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
