@@ -80,7 +80,8 @@ bool SplineTracer::placeAt(double splinePercent, bool backward) {
     const Vector3 up = math::normalized(glm::cross(forward, right));
     t.setPosition(sample->position + right * offset.x + up * offset.y);
     if (applyRotation && math::sqrMagnitude(forward) > 0) t.setRotation(math::lookRotation(backward ? -forward : forward, up));
-    t.setLocalScale(baseScale_ * scale);
+    // Without keys the scale is left to others (tweens, the game).
+    if (!offsetKeys.empty()) t.setLocalScale(baseScale_ * scale);
     return true;
 }
 

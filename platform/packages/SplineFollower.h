@@ -10,8 +10,8 @@
 //
 // Placing: the object's world position is the sample's position plus the weighted key offsets along
 // the spline's right and up axes there; its rotation faces the sample's forward (flipped while a follower
-// moves backward) when `applyRotation`; its local scale is the scale it had when first placed times the
-// weighted key scales. Right is world up x forward and up is forward x right; where the spline runs
+// moves backward) when `applyRotation`; while it has offset keys, its local scale is the scale it had
+// when first placed times the weighted key scales (without keys the scale is left alone). Right is world up x forward and up is forward x right; where the spline runs
 // straight up or down, right is the spline object's own right axis.
 //
 // Typical use:

@@ -147,8 +147,10 @@ TEST_F(SplineFollowerTest, PositionerHoldsItsPercentWithOffsetKeys) {
         expectNear(p->transform().localScale(), c.scale);
     }
     p->offsetKeys.clear();
+    p->transform().setLocalScale({3, 3, 3});  // a tween's scale, say: without keys it is left alone
     p->setPosition(1);
     expectNear(p->transform().position(), {10, 0, 0});
+    expectNear(p->transform().localScale(), {3, 3, 3});
     EXPECT_DOUBLE_EQ(p->result().percent, 1.0);
 
     p->spline = Ref<Spline>();
