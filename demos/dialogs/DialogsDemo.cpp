@@ -82,7 +82,7 @@ void DialogsDemo::answered(GameObject* dialog, const std::string& button) {
     CustomDialog::closeDialog(dialog);
 }
 
-void registerDialogsDemo() {
+void registerDialogsDemoTypes() {
     registerType<DialogsDemo>("DialogsDemo")
         .field("tabs", &DialogsDemo::tabs)
         .field("list", &DialogsDemo::list)

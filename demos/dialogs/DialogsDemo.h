@@ -32,6 +32,6 @@ private:
     void answered(engine::GameObject* dialog, const std::string& button);
 };
 
-void registerDialogsDemo();
+void registerDialogsDemoTypes();
 
 }  // namespace dialogsdemo

@@ -58,4 +58,5 @@ public:
     void start() override { init(); }
 };
 
+// Registers the component types of this header; listed in registerFrameworkTypes.
 void registerTabControllerTypes();

@@ -129,7 +129,7 @@ public:
     void lateUpdate() override { place(); }
 };
 
-// The registration block of the followers; called from registerPackageTypes.
+// Registers SplineTracer, SplineFollower and SplinePositioner; listed in registerPlatformTypes.
 void registerSplineFollowerTypes();
 
 }  // namespace engine
