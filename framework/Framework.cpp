@@ -10,6 +10,8 @@
 #include "framework/motion/XLiner.h"
 #include "framework/ui/Actions.h"
 #include "framework/ui/SetButtons.h"
+#include "framework/ui/TabController.h"
+#include "framework/ui/TableView.h"
 #include "framework/ui/Tips.h"
 #include "framework/ui/TipsCoins.h"
 #include "framework/ui/TipsProgress.h"
@@ -29,4 +31,6 @@ void registerFrameworkTypes() {
     registerProjectileTypes();
     registerActionsTypes();
     registerSetButtonsTypes();
+    registerTabControllerTypes();
+    registerTableViewTypes();
 }

@@ -16,6 +16,7 @@
 #include "platform/packages/RagdollPuppet.h"
 #include "platform/packages/RichTextMesh.h"
 #include "platform/packages/Spline.h"
+#include "platform/packages/SplineFollower.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Joint.h"
 #include "platform/physics/MeshCollider.h"
@@ -78,6 +79,7 @@ void registerPlatformTypes() {
     registerAudioListenerTypes();
     registerFullBodyIKTypes();
     registerSplineTypes();
+    registerSplineFollowerTypes();
     registerPaperFoldTypes();
     registerPrimitiveMeshTypes();
     registerMeshMorphTypes();

@@ -235,7 +235,9 @@ void registerFollowCameraTypes() {
         .field("targetOffset", &FollowCamera::targetOffset)
         .field("cameraOffset", &FollowCamera::cameraOffset)
         .field("cameraTarget", &FollowCamera::cameraTarget)
-        .field("cameraPoint", &FollowCamera::cameraPoint);
+        .field("cameraPoint", &FollowCamera::cameraPoint)
+        .field("_fixedUpdate", &FollowCamera::_fixedUpdate)
+        .field("_checkFrontBuilding", &FollowCamera::_checkFrontBuilding);
     registerType<CameraTarget>("CameraTarget")
         .field("target", &CameraTarget::target)
         .field("smoothx", &CameraTarget::smoothx)

@@ -28,6 +28,9 @@ public:
     engine::Ref<engine::Transform> cameraTarget;
     engine::Ref<engine::Transform> cameraPoint;
     bool hasBuildingAtFront = false;
+    // Scene fields: update in every physics step (else every frame), and fade the walls in front.
+    bool _fixedUpdate = true;
+    bool _checkFrontBuilding = false;
 
     void init();
     void setCameraTarget(engine::Transform* target);
@@ -66,7 +69,6 @@ private:
     engine::Vector3 baseCameraPoint(const engine::Vector3& look, const engine::Transform* target) const;
     void applyFade(bool v);
 
-    bool _fixedUpdate = true;
     bool _use = true;
     bool _initialized = false;
     engine::Vector3 _targetPosition{0}, _cameraPosition{0};
@@ -78,7 +80,6 @@ private:
     float _currFieldOfView = 60, _targetFieldOfView = 60;
     engine::Ref<engine::Camera> _camera;
     std::vector<std::shared_ptr<engine::Material>> _buildingMaterials;
-    bool _checkFrontBuilding = false;
     bool _lastValue = false;
 };
 

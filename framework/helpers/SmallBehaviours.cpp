@@ -52,8 +52,12 @@ GameObject* AutoCreateInstance::replace(int depth, Pass& pass) {
     int size = countObjects(tpl->transform());
     if (depth > kMaxNesting || size > kMaxObjects - pass.objects) {
         if (!pass.logged)
-            engine::Log::error("AutoCreateInstance: placeholders nested too deeply under " + gameObject().name() +
-                               "; the rest are left in place");
+            engine::Log::error(
+                "AutoCreateInstance: " +
+                (depth > kMaxNesting ? "placeholders nested more than " + std::to_string(kMaxNesting) + " deep"
+                                     : "one placeholder would copy more than " + std::to_string(kMaxObjects) +
+                                           " objects") +
+                " under " + gameObject().name() + "; the rest are left in place");
         pass.logged = true;
         return nullptr;
     }
@@ -84,7 +88,9 @@ GameObject* AutoCreateInstance::replaceInside(GameObject* root, int depth, Pass&
         AutoCreateInstance* p = ref.get();
         if (!p || !p->gameObject().activeInHierarchy()) continue;
         bool isRoot = &p->gameObject() == rootRef.get();
-        GameObject* made = p->replace(depth, pass);
+        // Each placeholder of the level has its own budget for the chain nested inside it.
+        Pass own;
+        GameObject* made = p->replace(depth, depth == 0 ? own : pass);
         if (isRoot && made) result = made;
     }
     return result;

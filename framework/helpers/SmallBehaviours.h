@@ -50,8 +50,9 @@ class AutoCreateInstance : public engine::Behaviour {
 public:
     engine::Ref<engine::GameObject> prefab;
 
-    // Placeholders inside placeholders are replaced to this depth, and one replacement copies at most
-    // kMaxObjects objects; past either (a template that contains itself) the rest stay in place, logged.
+    // Placeholders inside placeholders are replaced to this depth, and one placeholder of a level, with
+    // everything nested inside it, copies at most kMaxObjects objects; past either (a template that
+    // contains itself) the rest of that chain stays in place, logged once with the limit hit.
     static constexpr int kMaxNesting = 16;
     static constexpr int kMaxObjects = 10000;
 

@@ -34,16 +34,16 @@ std::string UtilsMisc::documentFilePath(int docId) {
     return dir;
 }
 
-long UtilsMisc::getFileSize(const std::string& fileName) {
+std::int64_t UtilsMisc::getFileSize(const std::string& fileName) {
     std::error_code ec;
     auto size = std::filesystem::file_size(fileName, ec);
-    return ec ? 0 : static_cast<long>(size);
+    return ec ? 0 : static_cast<std::int64_t>(size);
 }
 
-long UtilsMisc::GetTimeStamp(bool useSeconds) {
+std::int64_t UtilsMisc::GetTimeStamp(bool useSeconds) {
     using namespace std::chrono;
     double ms = duration<double, std::milli>(system_clock::now().time_since_epoch()).count();
-    return static_cast<long>(std::nearbyint(useSeconds ? ms / 1000.0 : ms));
+    return static_cast<std::int64_t>(std::llrint(useSeconds ? ms / 1000.0 : ms));
 }
 
 void UtilsMisc::printStackLog() {

@@ -1,6 +1,7 @@
 #pragma once
 // The level curve, animator timings, file and path helpers, the time stamp, the phone bridge and
 // the walk around a grid's border.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,9 +30,9 @@ struct UtilsMisc {
     // The app's documents folder (beside its data folder), or a document in it when docId is not -1.
     static std::string documentFilePath(int docId = -1);
     // Size in bytes, 0 when the file does not exist.
-    static long getFileSize(const std::string& fileName);
+    static std::int64_t getFileSize(const std::string& fileName);
     // Seconds (or milliseconds) since 1970-01-01 00:00 UTC, rounded to nearest (halves to even).
-    static long GetTimeStamp(bool useSeconds = true);
+    static std::int64_t GetTimeStamp(bool useSeconds = true);
     // Writes "Stack Info:" and the current call stack to the debug log.
     static void printStackLog();
     // Calls a method of the phone's activity through the engine's bridge.

@@ -1,5 +1,6 @@
 #include "framework/motion/Projectile.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "framework/helpers/Utils.h"
@@ -98,7 +99,12 @@ void Projectile::update() {
         bool aimed = true;
         Vector3 v = _currentVelocity;
         if (mode == enProjectileMode::PM_XZ_AND_SPEED) {
-            v = _downVolocity + math::normalized(_currentVelocity) * d.y * kDragFactor;
+            // The drag changes the speed along the aim of the press; held at the minimum, it never turns
+            // the aim round.
+            Vector3 aim = math::normalized(_downVolocity);
+            if (math::sqrMagnitude(aim) == 0) aim = math::normalized(_currentVelocity);
+            const float speed = math::magnitude(_downVolocity) + d.y * kDragFactor;
+            v = aim * std::max(speed, minSpeed);
             _eulerAnglues = _downAngles + Vector3(0, d.x / kCanvasUnitsPerDegree, 0);
         } else if (mode == enProjectileMode::PM_Y) {
             v = _downVolocity + Vector3(0, d.x * kDragFactor, 0);

@@ -21,6 +21,12 @@ void SetButtons::start() {
 
 void SetButtons::showSetButtons(bool show, bool animated) {
     _isSetButtonShown = show;
+    const unsigned generation = ++_generation;
+    const Ref<SetButtons> self(this);
+    auto current = [self, generation] {
+        SetButtons* panel = self.get();
+        return panel && panel->_generation == generation;
+    };
     for (int i = 0; i < 3; ++i) {
         GameObject* button = child(kOptionButtons[i]);
         if (!button) continue;
@@ -35,12 +41,13 @@ void SetButtons::showSetButtons(bool show, bool animated) {
         Ref<Actions> tweenRef(tween);
         UtilsScene::runDelay(
             this,
-            [buttonRef, tweenRef, show] {
+            [buttonRef, tweenRef, show, current] {
                 GameObject* b = buttonRef.get();
-                if (!b) return;
+                if (!b || !current()) return;
                 b->setActive(true);
                 if (Actions* a = tweenRef.get())
-                    a->runAction(show, [buttonRef, show](Actions&) {
+                    a->runAction(show, [buttonRef, show, current](Actions&) {
+                        if (!current()) return;
                         if (GameObject* done = buttonRef.get()) done->setActive(show);
                     });
                 else

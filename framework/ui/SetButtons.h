@@ -14,6 +14,8 @@ public:
 
     bool _isSetButtonShown = false;
     Callback _callback;
+    // Bumped by every show or hide: delayed unfold steps and tween ends of an older call do nothing.
+    unsigned _generation = 0;
 
     void start() override;
 

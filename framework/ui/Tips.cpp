@@ -55,6 +55,12 @@ void CountDownText::start() {
 
 void CountDownText::update() {
     if (seconds == 0) return;
+    // A negative count has nothing to show: it is over at once.
+    if (seconds < 0) {
+        seconds = 0;
+        if (_callback) _callback();
+        return;
+    }
     if (_waitTime > 0) {
         _waitTime -= Time::deltaTime();
         if (_waitTime < 0) _waitTime = 0;

@@ -41,6 +41,7 @@ public:
 };
 
 // Counts whole seconds down on a label, one a second, from `seconds` to 1; the callback fires with the 1.
+// A negative count finishes on the first frame and calls back.
 class CountDownText : public engine::Behaviour {
 public:
     using Callback = std::function<void()>;

@@ -9,6 +9,7 @@
 #include "framework/helpers/UtilsScene.h"
 #include "framework/ui/UtilsUi.h"
 #include "platform/assets/Resources.h"
+#include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Transform.h"
 #include "platform/render/Sprite.h"
@@ -19,9 +20,14 @@ using namespace engine;
 
 namespace {
 
-Transform* uiRoot() {
+// The scene's "Canvas"; none (with a log line naming what was not shown) when the scene has none.
+Transform* uiRoot(std::string_view what) {
     GameObject* canvas = UtilsScene::getCanvasObject();
-    return canvas ? &canvas->transform() : nullptr;
+    if (!canvas) {
+        Log::warning("no Canvas in the scene: " + std::string(what) + " not shown");
+        return nullptr;
+    }
+    return &canvas->transform();
 }
 
 Text* titleOf(GameObject* g) {
@@ -64,7 +70,9 @@ GameObject* UtilsTips::tipText(const std::string& text, float duration, float de
 
 GameObject* UtilsTips::tipText(const Vector3& position, const std::string& text, float duration, float delay,
                                std::string_view hexcolor, std::string_view icon, bool down, TipCallback callback) {
-    GameObject* tip = instantiate(TIP_TEXT, uiRoot(), true);
+    Transform* root = uiRoot("tip text");
+    if (!root) return nullptr;
+    GameObject* tip = instantiate(TIP_TEXT, root, true);
     if (!tip) return nullptr;
     Text* title = titleOf(tip);
     if (title) title->text = text;
@@ -132,7 +140,9 @@ GameObject* UtilsTips::showTipNumber(const std::string& key, int number, float d
 }
 
 void UtilsTips::showSealText(const std::string& text, float /*duration*/, float stayTime, float angle, float xpos) {
-    GameObject* seal = instantiate(SEAL_TEXT, uiRoot(), true);
+    Transform* root = uiRoot("seal text");
+    if (!root) return;
+    GameObject* seal = instantiate(SEAL_TEXT, root, true);
     if (!seal) return;
     if (Text* label = seal->getComponent<Text>()) label->text = text;
     Transform& t = seal->transform();
@@ -148,9 +158,15 @@ void UtilsTips::showSealText(const std::string& text, float /*duration*/, float 
 
 void UtilsTips::coinsFlyToPosition(int amount, const Vector3& from, const Vector3& to,
                                    std::function<void(int)> callback, float scale, float offsetScale) {
+    Transform* root = uiRoot("flying coins");
     for (int j = 0; j < amount; ++j) {
-        GameObject* coin = instantiate(COIN, uiRoot(), true);
-        if (!coin) return;
+        GameObject* coin = root ? instantiate(COIN, root, true) : nullptr;
+        // With nothing to fly, the coins still count, at once.
+        if (!coin) {
+            if (callback)
+                for (int k = j; k < amount; ++k) callback(k);
+            return;
+        }
         coin->transform().setPosition(from);
         for (Actions* a : coin->getComponents<Actions>()) {
             if (a->type == Actions::enType::ScaleTo) a->scaleFrom = Vector3(scale);
@@ -211,7 +227,9 @@ void UtilsTips::delayTipText(GameObject* obj, float delay) {
 // A copy of `original` on the UI root that tweens from `from` to `to` (local) and is gone at the end.
 static void flyCopy(const GameObject& original, const Vector3& from, const Vector3& to, float duration, float delay,
                     Actions::Callback callback) {
-    GameObject* copy = instantiate(original, uiRoot(), false);
+    Transform* root = uiRoot("flying copy");
+    if (!root) return;
+    GameObject* copy = instantiate(original, root, false);
     if (!copy) return;
     Transform& t = copy->transform();
     t.setLocalPosition(from);

@@ -1,6 +1,8 @@
 #include "platform/packages/Nrbf.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <limits>
 #include <unordered_set>
 
@@ -86,7 +88,14 @@ const Record* Document::resolve(const Value& v) const {
 // Reads one stream into a Document; every read is bounds-checked.
 class Parser {
 public:
-    Parser(std::span<const unsigned char> bytes, const Limits& limits) : bytes_(bytes), limits_(limits) {}
+    Parser(std::span<const unsigned char> bytes, const Limits& limits) : bytes_(bytes), limits_(limits) {
+        const std::size_t perByte = limits.memoryPerInputByte;
+        const std::size_t relative =
+            perByte != 0 && bytes.size() > (std::numeric_limits<std::size_t>::max() - limits.baseMemory) / perByte
+                ? std::numeric_limits<std::size_t>::max()
+                : limits.baseMemory + bytes.size() * perByte;
+        budget_ = std::min(limits.maxMemory, relative);
+    }
 
     Document run() {
         if (u8() != SerializedStreamHeader) fail("the stream does not start with a header record");
@@ -136,6 +145,12 @@ private:
     void need(std::size_t n) const {
         if (n > remaining()) fail("unexpected end of data");
     }
+    // Counts `n` bytes of decoded data against the memory budget before they are made.
+    void charge(std::size_t n, std::size_t count = 1) {
+        if (count != 0 && n > (budget_ - used_) / count)
+            fail("the decoded data would take more than " + std::to_string(budget_) + " bytes of memory");
+        used_ += n * count;
+    }
     std::uint8_t u8() {
         need(1);
         return bytes_[pos_++];
@@ -166,6 +181,7 @@ private:
             if (k == 4) fail("string length out of range");
         }
         need(len);
+        charge(sizeof(std::string) + len);
         std::string s(reinterpret_cast<const char*>(bytes_.data() + pos_), len);
         pos_ += len;
         return s;
@@ -268,6 +284,7 @@ private:
     void takeElements(std::size_t n, std::size_t at) {
         if (n > limits_.maxElements - elements_) fail("array length " + std::to_string(n) + " exceeds the limit", at);
         elements_ += n;
+        charge(sizeof(Value), n);
     }
 
     ClassMeta classInfo(std::int32_t& id) {
@@ -280,6 +297,7 @@ private:
         // Each member needs at least a name length byte and a type byte.
         if (n > limits_.maxMembers || n > remaining() / 2)
             fail("member count " + std::to_string(n) + " out of range", at);
+        charge(sizeof(ClassInfo) + kEntryBytes + n * sizeof(MemberType));
         m.info->memberNames.reserve(n);
         for (std::size_t k = 0; k < n; ++k) m.info->memberNames.push_back(lps());
         return m;
@@ -317,6 +335,7 @@ private:
     // The member values of a class record, by its metadata.
     Value classValues(Record r, const ClassMeta& m, std::size_t depth, bool topLevel, std::size_t at) {
         r.info = m.info;
+        charge(sizeof(Value), m.types.size());
         r.values.reserve(m.types.size());
         for (const MemberType& t : m.types) {
             if (t.binaryType == BtPrimitive) {
@@ -337,6 +356,7 @@ private:
     Value objectRecord(std::uint8_t t, std::size_t depth, bool topLevel) {
         std::size_t at = pos_ - 1;
         if (depth > limits_.maxDepth) fail("objects nested too deeply", at);
+        charge(sizeof(Record) + kEntryBytes);
         Record r;
         switch (t) {
             case ClassWithId: {
@@ -368,6 +388,7 @@ private:
                 Value s;
                 s.kind = Value::Kind::String;
                 s.index = addString(lps());
+                charge(sizeof(Value));
                 r.values.push_back(s);
                 Value out;
                 out.kind = Value::Kind::Inline;
@@ -499,11 +520,23 @@ private:
     Limits limits_;
     std::size_t pos_ = 0;
     std::size_t elements_ = 0;
+    // Room for a record's id entry and a stored class's table entry.
+    static constexpr std::size_t kEntryBytes = 48;
+    std::size_t budget_ = 0;
+    std::size_t used_ = 0;
     Document doc_;
     std::unordered_map<std::int32_t, ClassMeta> metas_;
     std::unordered_set<std::int32_t> libraries_;
 };
 
-Document parse(std::span<const unsigned char> bytes, const Limits& limits) { return Parser(bytes, limits).run(); }
+Document parse(std::span<const unsigned char> bytes, const Limits& limits) {
+    try {
+        return Parser(bytes, limits).run();
+    } catch (const std::bad_alloc&) {
+        throw NrbfError("out of memory while decoding a stream of " + std::to_string(bytes.size()) + " bytes");
+    } catch (const std::length_error&) {
+        throw NrbfError("out of memory while decoding a stream of " + std::to_string(bytes.size()) + " bytes");
+    }
+}
 
 }  // namespace engine::nrbf

@@ -1,7 +1,8 @@
 #pragma once
 // Reader of the binary object record format (MS-NRBF) into a table of decoded records. It builds no
 // typed objects: callers map the records they expect. Every length, count and id is checked; bad input
-// throws NrbfError with the byte offset, never reads past the end and never allocates more than its limits.
+// throws NrbfError with the byte offset, never reads past the end and never allocates more than its limits;
+// running out of memory also comes out as NrbfError.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -76,6 +77,12 @@ struct Limits {
     std::size_t maxDepth = 64;  // nesting of inline records
     std::size_t maxMembers = 4096;  // members of one class
     std::size_t maxElements = 1u << 20;  // array elements of the whole stream, null runs included
+    // Memory the decoded stream may take (records, member and element values, strings, class
+    // metadata, counted before they are made): at most maxMemory bytes, and at most baseMemory plus
+    // memoryPerInputByte for each byte of the stream, so a short stream cannot claim much.
+    std::size_t maxMemory = 64u << 20;
+    std::size_t baseMemory = 64u << 10;
+    std::size_t memoryPerInputByte = 64;
 };
 
 // A decoded stream.

@@ -373,3 +373,86 @@ TEST_F(ActionsTest, ColourTweenWithNothingToColourStillFinishes) {
     h.step(10);
     EXPECT_EQ(done, 1);
 }
+
+// runWhenEnable: every activation starts a run from its start pose; with reverseLoop it ping-pongs.
+TEST_F(ActionsTest, RunWhenEnableStartsOnEveryActivation) {
+    GameObject* g = h.scene().createObject("mover");
+    g->setActive(false);
+    auto* a = g->addComponent<Actions>();
+    a->type = Actions::enType::MoveTo;
+    a->moveToPosition = {10, 0, 0};
+    a->duration = 0.5f;
+    a->runWhenEnable = true;
+    h.step(40);
+    EXPECT_FLOAT_EQ(x(a), 0) << "nothing runs while inactive";
+    g->setActive(true);
+    h.stepSeconds(0.25f);
+    EXPECT_NEAR(x(a), 5, 0.5f);
+    h.stepSeconds(0.5f);
+    EXPECT_FLOAT_EQ(x(a), 10);
+    g->setActive(false);
+    g->setActive(true);
+    EXPECT_FLOAT_EQ(x(a), 0) << "a new run from the start pose";
+
+    a->reverseLoop = true;
+    g->setActive(false);
+    g->setActive(true);
+    int atEnd = 0, atStart = 0;
+    for (int f = 0; f < 150; ++f) {
+        h.step();
+        atEnd += x(a) == 10;
+        atStart += x(a) == 0;
+    }
+    EXPECT_GE(atEnd, 2);
+    EXPECT_GE(atStart, 2);
+}
+
+// A reverse loop asked for at load waits reverseLoopDelay, then runs forward, back, forward...
+TEST_F(ActionsTest, ReverseLoopFromLoadWaitsItsDelayThenTurnsAtEachEnd) {
+    Actions* a = mover(0.25f, 0, 1);
+    a->_runAfterLoad = true;
+    a->reverseLoop = true;
+    a->reverseLoopDelay = 0.5f;
+    float firstMove = -1, firstEnd = -1, backAtStart = -1;
+    for (int f = 1; f <= 90; ++f) {
+        h.step();
+        const float t = static_cast<float>(f) / 60.0f;
+        if (firstMove < 0 && x(a) > 0) firstMove = t;
+        if (firstEnd < 0 && x(a) == 10) firstEnd = t;
+        if (firstEnd > 0 && backAtStart < 0 && x(a) == 0) backAtStart = t;
+    }
+    EXPECT_GE(firstMove, 0.5f) << "nothing moves during the delay";
+    EXPECT_NEAR(firstEnd, 0.75f, 0.05f);
+    EXPECT_NEAR(backAtStart, 1.0f, 0.06f) << "then straight back, with no second delay";
+}
+
+// A move with a look-at target faces it all the way.
+TEST_F(ActionsTest, MoveWithALookAtTargetFacesIt) {
+    GameObject* target = h.scene().createObject("target");
+    target->transform().setPosition({5, 0, 5});
+    Actions* a = mover(1, 0, 1);
+    a->lookAtTarget = Ref<Transform>(&target->transform());
+    a->runAction();
+    for (int f = 0; f < 60; f += 15) {
+        h.step(15);
+        const Vector3 want = math::normalized(target->transform().position() - a->transform().position());
+        // Turned toward it in each frame before that frame's step: within a degree or two.
+        EXPECT_GT(glm::dot(a->transform().forward(), want), 0.999f) << f;
+    }
+}
+
+// A real-time tween counts its delay in real time too: under a time scale of 0 it starts after the delay.
+TEST_F(ActionsTest, RealTimeDelaysPassUnderTimeScaleZero) {
+    Actions* scaled = mover(0.25f, 0.5f, 1);
+    Actions* real = mover(0.25f, 0.5f, 1);
+    real->useRealTime = true;
+    scaled->runAction();
+    real->runAction();
+    Time::setTimeScale(0);
+    h.stepSeconds(0.4f);
+    EXPECT_FLOAT_EQ(x(real), 0) << "still waiting";
+    h.stepSeconds(0.5f);
+    EXPECT_FLOAT_EQ(x(real), 10);
+    EXPECT_FLOAT_EQ(x(scaled), 0);
+    EXPECT_FLOAT_EQ(scaled->_waitTime, 0.5f) << "a scaled delay does not pass";
+}

@@ -72,6 +72,28 @@ TEST_F(GlobalDataTest, AddValueStartsFromTheValueOnAnAbsentKey) {
     EXPECT_EQ(GlobalData::intByKey("coins"), -3);
 }
 
+// Sums past the int range stop at its ends instead of wrapping round.
+TEST_F(GlobalDataTest, AddValueSaturatesAtTheIntRange) {
+    const struct {
+        int stored, v, after;
+    } cases[] = {
+        {INT_MAX - 1, 10, INT_MAX},
+        {INT_MAX, INT_MAX, INT_MAX},
+        {INT_MIN + 1, -10, INT_MIN},
+        {INT_MIN, INT_MIN, INT_MIN},
+        {INT_MAX, INT_MIN, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stored << " + " << c.v);
+        GlobalData::setInt("coins", c.stored);
+        GlobalData::addValue("coins", c.v);
+        EXPECT_EQ(GlobalData::intByKey("coins"), c.after);
+    }
+    GlobalData::setInt("coins", INT_MAX - 5);
+    EXPECT_TRUE(GlobalData::addValueSafe("coins", 100));
+    EXPECT_EQ(GlobalData::intByKey("coins"), INT_MAX);
+}
+
 TEST_F(GlobalDataTest, SetIfBiggerStoresOnlyStrictlyGreaterValues) {
     EXPECT_FALSE(GlobalData::setIntIfBigger("best", 0));
     EXPECT_FALSE(GlobalData::hasKey("best"));

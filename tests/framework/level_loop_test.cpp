@@ -336,3 +336,93 @@ TEST_F(Loop, LabelNamesTheOneBasedLevelOfEveryTypedValue) {
         EXPECT_EQ(c->levelLabel->text, cs.label);
     }
 }
+
+// The loop caches the CameraTarget of the camera's follow point at start; the follow point without one
+// leaves the cache empty.
+TEST_F(Loop, StartCachesTheCamerasFollowPoint) {
+    for (bool withTarget : {true, false}) {
+        SCOPED_TRACE(withTarget);
+        h.scene().destroyAll();
+        GameObject* point = h.scene().createObject("camera_target");
+        auto* follow = withTarget ? point->addComponent<CameraTarget>() : nullptr;
+        GameObject* camObj = h.scene().createObject("camera");
+        auto* cam = camObj->addComponent<FollowCamera>();
+        cam->cameraTarget = Ref<Transform>(&point->transform());
+        Scene& s = h.scene();
+        GameObject* root = s.createObject("controller");
+        root->setActive(false);
+        auto* c = root->addComponent<XXXMain>();
+        c->followCamera = Ref<FollowCamera>(cam);
+        root->setActive(true);
+        h.step();
+        EXPECT_EQ(c->_cameraTarget.get(), follow);
+    }
+}
+
+// The framework's second template controller runs the whole loop: set-up at start, a win shows success
+// and stores the next level, "btn_next" plays it.
+TEST_F(Loop, TestGameMainRunsTheTemplateLoop) {
+    auto* c = makeController<TestGameMain>();
+    GameObject* labelObject = h.scene().createObject("label");
+    c->levelLabel = Ref<Text>(labelObject->addComponent<Text>());
+    h.step();
+    EXPECT_EQ(c->_mode, Playing);
+    EXPECT_EQ(c->levelLabel->text, "Level 1");
+    c->_mode = Won;
+    h.step();
+    EXPECT_EQ(c->_mode, WonShown);
+    EXPECT_TRUE(shown("success"));
+    EXPECT_EQ(GlobalData::intByKey("current_level"), 1);
+    c->onBtnClicked(button("btn_next"));
+    h.step();
+    EXPECT_EQ(c->_mode, Playing);
+    EXPECT_EQ(c->levelLabel->text, "Level 2");
+    ASSERT_EQ(events().size(), 3u);
+    EXPECT_EQ(events()[2].kind, "level_started");
+    EXPECT_EQ(events()[2].level, "1");
+}
+
+// A settings panel below an inactive child is still found and hooked: its restart rebuilds the level.
+TEST_F(Loop, ASettingsPanelUnderAnInactiveChildIsHooked) {
+    Scene& s = h.scene();
+    GameObject* root = s.createObject("controller");
+    root->setActive(false);
+    GameObject* hidden = s.createObject("hud", &root->transform());
+    hidden->setActive(false);
+    GameObject* panelObject = s.createObject("settings", &hidden->transform());
+    auto* panel = panelObject->addComponent<SetButtons>();
+    GameObject* restart = s.createObject("btn_restart", &panelObject->transform());
+    auto* c = root->addComponent<PlainMain>();
+    root->setActive(true);
+    h.step();
+    ASSERT_EQ(c->initCount, 1);
+    panel->onBtnClicked(*restart);
+    h.step();
+    EXPECT_EQ(c->initCount, 2);
+    EXPECT_EQ(c->_mode, Playing);
+}
+
+// "btn_go" with an empty or rejected entry changes nothing: no set-up, no stored level, no event.
+TEST_F(Loop, GoWithAnEmptyOrRejectedEntryLeavesTheStateAlone) {
+    auto* c = makeController<PlainMain>();
+    auto* field = h.scene().findPath("controller/row/edtbox")->addComponent<InputField>();
+    h.step();
+    GlobalData::setInt("current_level", 2);
+    const std::size_t eventsBefore = events().size();
+    for (const char* typed : {"", "4x", "-", "99999999999"}) {
+        SCOPED_TRACE(typed);
+        field->setText(typed);
+        c->onBtnClicked(button_go);
+        h.step(2);
+        EXPECT_EQ(c->_mode, Playing);
+        EXPECT_EQ(c->initCount, 1);
+        EXPECT_EQ(GlobalData::intByKey("current_level"), 2);
+        EXPECT_EQ(events().size(), eventsBefore);
+    }
+    field->setText("4");
+    c->onBtnClicked(button_go);
+    h.step();
+    EXPECT_EQ(c->initCount, 2);
+    EXPECT_EQ(c->_level, 4);
+    EXPECT_EQ(events().back().level, "4");
+}

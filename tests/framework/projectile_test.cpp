@@ -320,3 +320,25 @@ TEST_F(ProjectileTest, SceneFilesSetTheFields) {
     h.step();
     EXPECT_EQ(p->_balls.size(), 4u);
 }
+
+// A drag down far enough to take the speed below zero holds it at minSpeed along the aim: the aim never
+// turns round, however long the finger stays still.
+TEST_F(ProjectileTest, ALongDownDragHoldsTheMinimumWithoutFlipping) {
+    Projectile* p = makeAim();
+    h.step();
+    p->_currentVelocity = {0, 5, 5};
+    h.press(kCentre);
+    h.step();
+    h.moveTo(kCentre + Vector2(0, -300));  // 600 units: 10 below a speed of about 7
+    for (int frame = 0; frame < 6; ++frame) {
+        h.step();
+        SCOPED_TRACE(frame);
+        EXPECT_NEAR(math::magnitude(p->_currentVelocity), 5, 1e-3f);
+        expectNear(math::normalized(p->_currentVelocity), math::normalized(Vector3(0, 1, 1)));
+    }
+    h.moveTo(kCentre + Vector2(0, 30));  // back up past the press: the speed grows again from the press
+    h.step();
+    EXPECT_NEAR(math::magnitude(p->_currentVelocity), std::sqrt(50.0f) + 1, 1e-3f);
+    h.release();
+    h.step();
+}

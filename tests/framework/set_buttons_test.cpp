@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -128,17 +129,41 @@ TEST_F(SetButtonsTest, UnfoldingRunsInRealTime) {
     for (const char* b : SetButtons::kOptionButtons) EXPECT_TRUE(shown(b)) << b;
 }
 
-TEST_F(SetButtonsTest, ASecondToggleMidwayLeavesEachButtonAsItsLastDelayedStep) {
-    // Show at 0: steps at 0, 0.05, 0.1 s. Hide at 2/60 s: restart at once, shake after 0.05 s, sound
-    // after 0.1 s. The show step of "btn_restart" (0.1 s) runs after its hide step, so it stays shown.
+TEST_F(SetButtonsTest, ASecondToggleMidwayCancelsTheFirstOnesSteps) {
+    // Show at 0 (steps due at 0, 0.05, 0.1 s), hide at 2/60 s: the show steps still due are dropped,
+    // so no button comes back on a panel that counts as folded.
     click("btn_set");
     h.step(2);
     click("btn_set");
     h.step(30);
-    EXPECT_FALSE(shown("btn_sound"));
-    EXPECT_FALSE(shown("btn_shake"));
-    EXPECT_TRUE(shown("btn_restart"));
+    for (const char* b : SetButtons::kOptionButtons) EXPECT_FALSE(shown(b)) << b;
     EXPECT_FALSE(panel->_isSetButtonShown);
+}
+
+TEST_F(SetButtonsTest, FoldingAtOnceDuringTheUnfoldLeavesEveryButtonHidden) {
+    struct Case {
+        const char* what;
+        int framesFirst;
+        std::function<void(SetButtons&)> fold;
+    } cases[] = {
+        {"pause face at once", 1, [](SetButtons& p) { p.showPauseButton(true); }},
+        {"hidden at once, tweens under way", 5, [](SetButtons& p) { p.showSetButtons(false, false); }},
+        {"restart pressed", 2, [this](SetButtons&) { click("btn_restart"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        panel->showSetButtons(false, false);
+        click("btn_set");
+        h.step(c.framesFirst);
+        c.fold(*panel);
+        h.step(30);
+        for (const char* b : SetButtons::kOptionButtons) EXPECT_FALSE(shown(b)) << b;
+        EXPECT_FALSE(panel->_isSetButtonShown);
+        // A later unfold still works.
+        click("btn_set");
+        h.step(30);
+        for (const char* b : SetButtons::kOptionButtons) EXPECT_TRUE(shown(b)) << b;
+    }
 }
 
 TEST_F(SetButtonsTest, PauseFaceAndRestartFoldTheOptions) {

@@ -172,23 +172,44 @@ TEST_F(SmallBehavioursTest, SelfContainingTemplatesStop) {
     struct Case {
         const char* name;
         int selfSlots;
+        int filler;  // plain objects in the template besides its slots
+        const char* limit;
     };
-    for (const Case& c : {Case{"one slot", 1}, Case{"two slots", 2}}) {
+    for (const Case& c : {Case{"one slot", 1, 0, "nested more than 16 deep"},
+                          Case{"two slots", 2, 0, "nested more than 16 deep"},
+                          Case{"a big template", 1, 5000, "would copy more than 10000 objects"}}) {
         SCOPED_TRACE(c.name);
         Log::clear();
         Scene protos("protos", false);
         GameObject* tpl = protos.createObject("Loop");
+        for (int k = 0; k < c.filler; ++k) protos.createObject("stone", &tpl->transform());
         for (int k = 0; k < c.selfSlots; ++k)
             protos.createObject("slot", &tpl->transform())->addComponent<AutoCreateInstance>()->prefab = tpl;
         GameObject* level = make("level");
         make("ph", level)->addComponent<AutoCreateInstance>()->prefab = tpl;
         int before = h.scene().objectCount();
         UtilsCreators::createAllCreators(level);
-        EXPECT_TRUE(Log::contains("nested too deeply"));
+        EXPECT_TRUE(Log::contains(c.limit)) << "the line names the limit";
+        EXPECT_TRUE(Log::contains("under slot")) << "and where";
         EXPECT_LE(h.scene().objectCount() - before, AutoCreateInstance::kMaxObjects);
         destroyImmediate(level);
         h.step();
     }
+}
+
+// The object budget covers one placeholder's chain, not the level: 120 placeholders of 100 objects each
+// (12000 together, past the budget of one chain) are all replaced.
+TEST_F(SmallBehavioursTest, ALargeLevelReplacesEveryPlaceholder) {
+    Scene protos("protos", false);
+    GameObject* tpl = protos.createObject("Rock");
+    for (int k = 0; k < 99; ++k) protos.createObject("piece", &tpl->transform());
+    GameObject* level = make("level");
+    for (int k = 0; k < 120; ++k) make("ph", level)->addComponent<AutoCreateInstance>()->prefab = tpl;
+    Log::clear();
+    UtilsCreators::createAllCreators(level);
+    EXPECT_TRUE(level->getComponentsInChildren<AutoCreateInstance>(true).empty());
+    EXPECT_EQ(level->transform().children().size(), 120u);
+    EXPECT_FALSE(Log::contains("AutoCreateInstance"));
 }
 
 TEST_F(SmallBehavioursTest, ParentThatIsAPlaceholderIsReplacedToo) {

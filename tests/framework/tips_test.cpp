@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -209,11 +210,8 @@ TEST_F(TipsTest, KeyedTipWhoseParentWasDestroyedIsReplaced) {
     destroy(canvas);
     h.step(2);  // the canvas and the tip under it are freed
 
-    GameObject* fresh = UtilsTips::showTipNumber("reward", 1, 1, 0, false, {}, 0, 0);
-    ASSERT_NE(fresh, nullptr);
-    EXPECT_EQ(titleText(fresh), "+1");
-    EXPECT_EQ(UtilsTips::showTipNumber("reward", 4, 1, 0, false, {}, 0, 0), fresh);
-    EXPECT_EQ(titleText(fresh), "+5");
+    // The dead tip is not touched; with no canvas left nothing new shows either.
+    EXPECT_EQ(UtilsTips::showTipNumber("reward", 1, 1, 0, false, {}, 0, 0), nullptr);
 
     // A scene change drops every tip as well.
     ASSERT_TRUE(h.load("tests/fw_tips_ui"));
@@ -412,4 +410,48 @@ TEST_F(TipsTest, ProgressBarEasesOverOneSecond) {
     h.step();
     bare->setProgress(0.7f);
     EXPECT_EQ(bare->getProgress(), 0);
+}
+
+// A negative count has nothing to count: it finishes on the first frame, once.
+TEST_F(TipsTest, NegativeCountDownFinishesAtOnce) {
+    auto* count = h.component<CountDownText>("Canvas/countdown");
+    count->seconds = -3;
+    int calls = 0;
+    count->setCallback([&] { ++calls; });
+    h.step();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(count->seconds, 0);
+    h.stepSeconds(5);
+    EXPECT_EQ(calls, 1);
+}
+
+// Without a "Canvas" the tips show nothing and say so; flying coins still pay, at once.
+TEST_F(TipsTest, WithoutACanvasTipsDoNothingAndCoinsStillPay) {
+    destroyImmediate(canvas);
+    h.step();
+    const std::size_t roots = h.scene().rootObjects().size();
+    Log::clear();
+    EXPECT_EQ(UtilsTips::tipText("Great", 0.5f, 0, "", 0, 0, false, nullptr), nullptr);
+    EXPECT_EQ(UtilsTips::showTipNumber("gems", 5, 0.5f, 0, false, "", 0, 0), nullptr);
+    UtilsTips::showSealText("Perfect", 0.5f, 1, 0, 0);
+    EXPECT_TRUE(Log::contains("no Canvas in the scene: tip text not shown"));
+    EXPECT_EQ(h.scene().rootObjects().size(), roots) << "nothing lands at the scene root";
+    std::vector<int> paid;
+    UtilsTips::coinsFlyToPosition(3, {0, 0, 0}, {1, 1, 0}, [&](int j) { paid.push_back(j); });
+    EXPECT_EQ(paid, (std::vector<int>{0, 1, 2}));
+}
+
+// A missing coin template: the coins that cannot fly still report, so the reward is paid in full.
+TEST_F(TipsTest, AMissingCoinTemplateStillPaysTheReward) {
+    const std::filesystem::path assets = Resources::root();
+    const std::filesystem::path empty = h.dataDir() / "no_assets";
+    std::filesystem::create_directories(empty);
+    Resources::setRoot(empty);
+    Resources::clearCache();
+    int paid = 0;
+    UtilsTips::coinsFlyToPosition(4, {0, 0, 0}, {1, 1, 0}, [&](int) { ++paid; });
+    Resources::setRoot(assets);
+    Resources::clearCache();
+    EXPECT_EQ(paid, 4);
+    EXPECT_EQ(countNamed(&canvas->transform(), "coin"), 0);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -38,13 +40,27 @@ TEST(UtilsMisc, FilesAndTime) {
     std::string docs = Utils::documentFilePath();
     EXPECT_EQ(docs, h.dataDir().parent_path().string() + "/Documents");
     EXPECT_EQ(Utils::documentFilePath(3), docs + "/doc_3");
-    long s = Utils::GetTimeStamp(), ms = Utils::GetTimeStamp(false);
+    std::int64_t s = Utils::GetTimeStamp(), ms = Utils::GetTimeStamp(false);
+    static_assert(sizeof(Utils::GetTimeStamp()) == 8 && sizeof(Utils::getFileSize("")) == 8);
     EXPECT_GT(s, 1600000000L);
+    EXPECT_GT(ms, std::int64_t{1} << 40) << "milliseconds since 1970 need more than 32 bits";
     EXPECT_NEAR(static_cast<double>(ms) / 1000.0, static_cast<double>(s), 5.0);
     Utils::printStackLog();
     EXPECT_TRUE(engine::Log::contains("Stack Info:"));
     Utils::callMainActivityJavaFunction("share", {"text"});
     ASSERT_EQ(engine::AndroidBridge::calls().size(), 1u);
+}
+
+TEST(UtilsMisc, FileSizesPastFourGigabytes) {
+    engine::testing::Harness h;
+    auto file = h.dataDir() / "sparse.bin";
+    std::ofstream(file) << "x";
+    const std::uintmax_t big = (std::uintmax_t{5} << 30) + 3;  // sparse: no blocks are written
+    std::error_code ec;
+    std::filesystem::resize_file(file, big, ec);
+    if (ec) GTEST_SKIP() << "this file system cannot hold a sparse file of 5 GiB: " << ec.message();
+    EXPECT_EQ(Utils::getFileSize(file.string()), static_cast<std::int64_t>(big));
+    std::filesystem::remove(file);
 }
 
 TEST(UtilsMisc, LoopSquareCircleWalksTheBorderOnce) {

@@ -225,3 +225,119 @@ TEST(Nrbf, TruncatedAndDamagedStreamsNeverCrash) {
         }
     }
 }
+
+// A short stream may not decode into much more memory than it takes: a null run of a million elements
+// in 30 bytes is refused, as is a long run of small records past an absolute cap; streams that really
+// hold their data still decode.
+TEST(Nrbf, DecodedMemoryIsBoundedByTheStreamSize) {
+    Writer nulls;
+    nulls.header().u8(0x10).i32(1).i32(1'000'000).nulls(1'000'000).end();
+    ASSERT_LT(nulls.out.size(), 40u);
+    expectError(nulls.out, "bytes of memory");
+
+    // 20000 Int32 elements in 80 KB decode (the values take a few times the bytes).
+    Writer ints;
+    ints.header().u8(0x0F).i32(1).i32(20000).u8(8);
+    for (int k = 0; k < 20000; ++k) ints.i32(k);
+    ints.end();
+    Document doc = parse(ints.out);
+    ASSERT_EQ(doc.root()->values.size(), 20000u);
+    EXPECT_EQ(doc.root()->values[19999].i, 19999);
+
+    // Class members and records count too: 2000 records of one member each.
+    Writer many;
+    many.header().library(2).u8(0x10).i32(1).i32(2000);
+    many.classRecord(2, "Item", {{"v", 0, 8}}, 2).i32(0);
+    for (int k = 1; k < 2000; ++k) many.classWithId(k + 2, 2).i32(k);
+    many.end();
+    ASSERT_NO_THROW(parse(many.out));
+    Limits tight;
+    tight.maxMemory = 100'000;
+    expectError(many.out, "more than 100000 bytes of memory", tight);
+}
+
+// A level stream laid out byte by byte from the published record layouts (not by our writer): a level
+// whose palette list is null and whose sensor list holds one sensor in an array of room two.
+TEST(Nrbf, DecodesAHandLaidStream) {
+    const std::vector<unsigned char> bytes = {
+        // SerializationHeaderRecord: type 0, RootId 1, HeaderId -1, MajorVersion 1, MinorVersion 0
+        0x00, 0x01, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        // BinaryLibrary: type 12, LibraryId 2, LibraryName (length-prefixed, 6) "Levels"
+        0x0C, 0x02, 0x00, 0x00, 0x00, 0x06, 'L', 'e', 'v', 'e', 'l', 's',
+        // ClassWithMembersAndTypes: type 5, ObjectId 1, Name (23) "LevelDataMngr+LevelData", MemberCount 2
+        0x05, 0x01, 0x00, 0x00, 0x00, 0x17, 'L', 'e', 'v', 'e', 'l', 'D', 'a', 't', 'a', 'M', 'n', 'g', 'r', '+',
+        'L', 'e', 'v', 'e', 'l', 'D', 'a', 't', 'a', 0x02, 0x00, 0x00, 0x00,
+        //   MemberNames: (10) "colorDatas", (11) "sensorDatas"
+        0x0A, 'c', 'o', 'l', 'o', 'r', 'D', 'a', 't', 'a', 's', 0x0B, 's', 'e', 'n', 's', 'o', 'r', 'D', 'a', 't',
+        'a', 's',
+        //   BinaryTypeEnums: SystemClass 3, SystemClass 3; AdditionalInfos: the class names (4) "List", "List"
+        0x03, 0x03, 0x04, 'L', 'i', 's', 't', 0x04, 'L', 'i', 's', 't',
+        //   LibraryId 2
+        0x02, 0x00, 0x00, 0x00,
+        //   colorDatas: ObjectNull (type 10); sensorDatas: MemberReference (type 9) to id 3
+        0x0A, 0x09, 0x03, 0x00, 0x00, 0x00,
+        // SystemClassWithMembersAndTypes: type 4, ObjectId 3, Name (4) "List", MemberCount 3,
+        0x04, 0x03, 0x00, 0x00, 0x00, 0x04, 'L', 'i', 's', 't', 0x03, 0x00, 0x00, 0x00,
+        //   MemberNames (6) "_items", (5) "_size", (8) "_version"
+        0x06, '_', 'i', 't', 'e', 'm', 's', 0x05, '_', 's', 'i', 'z', 'e', 0x08, '_', 'v', 'e', 'r', 's', 'i', 'o',
+        'n',
+        //   BinaryTypeEnums: Class 4, Primitive 0, Primitive 0; AdditionalInfos: ClassTypeInfo
+        //   {(8) "Sensor[]", LibraryId 2}, Int32 (8), Int32 (8)
+        0x04, 0x00, 0x00, 0x08, 'S', 'e', 'n', 's', 'o', 'r', '[', ']', 0x02, 0x00, 0x00, 0x00, 0x08, 0x08,
+        //   _items: MemberReference to id 4; _size 1; _version 7
+        0x09, 0x04, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00,
+        // BinaryArray: type 7, ObjectId 4, BinaryArrayTypeEnum Single 0, Rank 1, Lengths {2},
+        //   TypeEnum Class 4, AdditionalTypeInfo ClassTypeInfo {(29) "LevelDataMngr+ColorSensorData", 2}
+        0x07, 0x04, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x04, 0x1D, 'L', 'e',
+        'v', 'e', 'l', 'D', 'a', 't', 'a', 'M', 'n', 'g', 'r', '+', 'C', 'o', 'l', 'o', 'r', 'S', 'e', 'n', 's',
+        'o', 'r', 'D', 'a', 't', 'a', 0x02, 0x00, 0x00, 0x00,
+        //   elements: MemberReference to id 5, ObjectNull
+        0x09, 0x05, 0x00, 0x00, 0x00, 0x0A,
+        // ClassWithMembersAndTypes: type 5, ObjectId 5, Name (29) "LevelDataMngr+ColorSensorData", 2 members
+        0x05, 0x05, 0x00, 0x00, 0x00, 0x1D, 'L', 'e', 'v', 'e', 'l', 'D', 'a', 't', 'a', 'M', 'n', 'g', 'r', '+',
+        'C', 'o', 'l', 'o', 'r', 'S', 'e', 'n', 's', 'o', 'r', 'D', 'a', 't', 'a', 0x02, 0x00, 0x00, 0x00,
+        //   (10) "colorIndex", (13) "localPosition"
+        0x0A, 'c', 'o', 'l', 'o', 'r', 'I', 'n', 'd', 'e', 'x', 0x0D, 'l', 'o', 'c', 'a', 'l', 'P', 'o', 's', 'i',
+        't', 'i', 'o', 'n',
+        //   Primitive 0, Class 4; Int32 (8), ClassTypeInfo {(31) "LevelDataMngr+Vector3Serializer", 2}
+        0x00, 0x04, 0x08, 0x1F, 'L', 'e', 'v', 'e', 'l', 'D', 'a', 't', 'a', 'M', 'n', 'g', 'r', '+', 'V', 'e',
+        'c', 't', 'o', 'r', '3', 'S', 'e', 'r', 'i', 'a', 'l', 'i', 'z', 'e', 'r', 0x02, 0x00, 0x00, 0x00,
+        //   LibraryId 2; colorIndex 3; localPosition: an inline class record follows
+        0x02, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00,
+        // ClassWithMembersAndTypes: type 5, ObjectId 6, Name (31) "LevelDataMngr+Vector3Serializer", 3 members
+        0x05, 0x06, 0x00, 0x00, 0x00, 0x1F, 'L', 'e', 'v', 'e', 'l', 'D', 'a', 't', 'a', 'M', 'n', 'g', 'r', '+',
+        'V', 'e', 'c', 't', 'o', 'r', '3', 'S', 'e', 'r', 'i', 'a', 'l', 'i', 'z', 'e', 'r', 0x03, 0x00, 0x00,
+        0x00,
+        //   "x", "y", "z"; Primitive 0 (x3); Single 11 (x3); LibraryId 2
+        0x01, 'x', 0x01, 'y', 0x01, 'z', 0x00, 0x00, 0x00, 0x0B, 0x0B, 0x0B, 0x02, 0x00, 0x00, 0x00,
+        //   x 1.0f (0x3F800000), y -2.5f (0xC0200000), z 0.5f (0x3F000000), little-endian
+        0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x20, 0xC0, 0x00, 0x00, 0x00, 0x3F,
+        // MessageEnd: type 11
+        0x0B,
+    };
+    Document doc = parse(bytes);
+    const Record* root = doc.root();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->className(), "LevelDataMngr+LevelData");
+    EXPECT_EQ(root->member("colorDatas")->kind, Value::Kind::Null);
+    const Record* list = doc.resolve(*root->member("sensorDatas"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->id, 3);
+    EXPECT_EQ(list->member("_size")->i, 1);
+    EXPECT_EQ(list->member("_version")->i, 7);
+    const Record* items = doc.resolve(*list->member("_items"));
+    ASSERT_TRUE(items && items->isArray);
+    ASSERT_EQ(items->values.size(), 2u);
+    EXPECT_EQ(items->values[1].kind, Value::Kind::Null);
+    const Record* sensor = doc.resolve(items->values[0]);
+    ASSERT_NE(sensor, nullptr);
+    EXPECT_EQ(sensor->className(), "LevelDataMngr+ColorSensorData");
+    EXPECT_EQ(sensor->member("colorIndex")->i, 3);
+    const Record* p = doc.resolve(*sensor->member("localPosition"));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->id, 6);
+    EXPECT_FLOAT_EQ(static_cast<float>(p->member("x")->f), 1.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(p->member("y")->f), -2.5f);
+    EXPECT_FLOAT_EQ(static_cast<float>(p->member("z")->f), 0.5f);
+    EXPECT_EQ(doc.objects.size(), 5u);
+}
