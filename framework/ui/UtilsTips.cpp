@@ -64,7 +64,7 @@ GameObject* UtilsTips::tipText(const std::string& text, float duration, float de
 
 GameObject* UtilsTips::tipText(const Vector3& position, const std::string& text, float duration, float delay,
                                std::string_view hexcolor, std::string_view icon, bool down, TipCallback callback) {
-    GameObject* tip = instantiate(TIP_TEXT, uiRoot(), true);
+    GameObject* tip = instantiate(kTipText, uiRoot(), true);
     if (!tip) return nullptr;
     Text* title = titleOf(tip);
     if (title) title->text = text;
@@ -178,7 +178,7 @@ void UtilsTips::coinsFlyToPosition(int amount, const Vector3& from, const Vector
 
 GameObject* UtilsTips::tipTextInWorldSpace(const Vector3& position, const std::string& text, float duration,
                                            float delay, std::string_view hexcolor, std::string_view /*icon*/) {
-    GameObject* tip = instantiate(CANVAS_TIP_TEXT, nullptr, true);
+    GameObject* tip = instantiate(kCanvasTipText, nullptr, true);
     if (!tip) return nullptr;
     Text* title = titleOf(tip);
     if (title) title->text = text;

@@ -13,7 +13,7 @@ namespace kelvorrun {
 
 void DeathArea::awake() {
     Utils::DestroyAllChildren(&transform(), true);
-    if (GameObject* magma = instantiate(MAGMA_TEMPLATE, &transform())) {
+    if (GameObject* magma = instantiate(kMagmaTemplate, &transform())) {
         magma->transform().setLocalPosition(Vector3(0, 0.5f, 0));
         magma->transform().setLocalScale(Vector3(1));
     }

@@ -70,18 +70,11 @@ void KelvorRunMain::statePlaying() {
     if (_bonusWall && r->transform().position().z > _bonusWall->transform().position().z - 10) setCameraState(0);
 }
 
-void KelvorRunMain::stateWon() {
-    sendLevelFinished(true, static_cast<float>(_coinCount));
-    _mode = WonShown;
-    updateUI();
-    GlobalData::addValue(loop::kCurrentLevelKey, 1);
-}
+void KelvorRunMain::stateWon() { templateWon(static_cast<float>(_coinCount)); }
 
 void KelvorRunMain::stateLost() {
-    _mode = LostShown;
     if (runner) runner->stop();
-    updateUI();
-    sendLevelFinished(false, 0);
+    templateLost(0);
 }
 
 void KelvorRunMain::initLevel() {
@@ -94,7 +87,7 @@ void KelvorRunMain::initLevel() {
     Utils::DestroyAllChildren(parent, true);
     createRunner();
 
-    GameObject* level = instantiate(loop::levelResource("kelvorrun", _level, LEVEL_COUNT), parent);
+    GameObject* level = instantiate(loop::levelResource("kelvorrun", _level, kLevelCount), parent);
     _bonusWall.reset();
     if (level) {
         Transform* wall = level->transform().find("final_stage/wall");
@@ -107,10 +100,10 @@ void KelvorRunMain::initLevel() {
     if (GameObject* wall = _bonusWall.get()) {
         Transform* wallParent = wall->transform().parent();
         Vector3 origin = wall->transform().position();
-        for (int i = 0; i < WALL_COUNT; ++i) {
+        for (int i = 0; i < kWallCount; ++i) {
             GameObject* copy = instantiate(*wall, wallParent, true);
             if (!copy) break;
-            copy->transform().setPosition(origin + math::forward * (WALL_SPACING * static_cast<float>(i)));
+            copy->transform().setPosition(origin + math::forward * (kWallSpacing * static_cast<float>(i)));
             copy->setActive(true);
             float rate = rules::wallRate(i);
             if (Transform* t = copy->transform().find("ui/title"))
@@ -126,7 +119,7 @@ void KelvorRunMain::initLevel() {
 }
 
 void KelvorRunMain::createRunner() {
-    GameObject* g = instantiate(RUNNER_TEMPLATE, levelParent());
+    GameObject* g = instantiate(kRunnerTemplate, levelParent());
     runner.reset();
     if (!g) return;
     g->setName("runner");
