@@ -2,6 +2,9 @@
 
 #include "demos/Demos.h"
 #include "framework/Framework.h"
+#include "games/puzzle/decalmo/Game.h"
+#include "games/puzzle/parvish/Game.h"
+#include "games/puzzle/scourby/Game.h"
 #include "games/runners/fistrel/Game.h"
 #include "games/runners/kelvorrun/Game.h"
 #include "games/stacking/numbrel/Game.h"
@@ -14,6 +17,9 @@ int main(int argc, char** argv) {
     fistrel::registerGame();
     kelvorrun::registerGame();
     numbrel::registerGame();
+    decalmo::registerGame();
+    parvish::registerGame();
+    scourby::registerGame();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -5,7 +5,16 @@
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Transform.h"
+#include "platform/packages/CharacterGenerator.h"
+#include "platform/packages/Fracture.h"
 #include "platform/packages/FullBodyIK.h"
+#include "platform/packages/Highlighter.h"
+#include "platform/packages/MeshMorph.h"
+#include "platform/packages/PaperFold.h"
+#include "platform/packages/ParticleRope.h"
+#include "platform/packages/PrimitiveMeshes.h"
+#include "platform/packages/RagdollPuppet.h"
+#include "platform/packages/RichTextMesh.h"
 #include "platform/packages/Spline.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Joint.h"
@@ -68,7 +77,16 @@ void registerPlatformTypes() {
     registerAudioSourceTypes();
     registerAudioListenerTypes();
     registerFullBodyIKTypes();
+    registerPaperFoldTypes();
     registerSplineTypes();
+    registerPrimitiveMeshTypes();
+    registerMeshMorphTypes();
+    registerParticleRopeTypes();
+    registerFractureTypes();
+    registerRagdollPuppetTypes();
+    registerCharacterGeneratorTypes();
+    registerRichTextMeshTypes();
+    registerHighlighterTypes();
 }
 
 }  // namespace engine

@@ -106,9 +106,6 @@ void Balloon::onDestroy() {
 }
 
 void registerBalloonTypes() {
-    static bool done = false;
-    if (done) return;
-    done = true;
     registerType<Balloon>("Balloon")
         .field("joint", &Balloon::joint)
         .field("speedMutilplier", &Balloon::speedMutilplier)
