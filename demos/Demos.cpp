@@ -8,7 +8,7 @@ namespace demos {
 
 void registerDemos() {
     templatedemo::registerTemplateDemoMainTypes();
-    packagesdemo::registerPackagesDemo();
+    packagesdemo::registerPackagesDemoTypes();
     engine::registerScene({"tests", "template", "template/scene", "Template level loop: tap, steer, reach the goal"});
     engine::registerScene({"tests", "core_test", "tests/core_scene", "Engine core test scene"});
     engine::registerScene({"tests", "render_test", "tests/render_scene", "Renderer test scene: primitives, line, particles"});

@@ -77,8 +77,8 @@ void registerPlatformTypes() {
     registerAudioSourceTypes();
     registerAudioListenerTypes();
     registerFullBodyIKTypes();
-    registerPaperFoldTypes();
     registerSplineTypes();
+    registerPaperFoldTypes();
     registerPrimitiveMeshTypes();
     registerMeshMorphTypes();
     registerParticleRopeTypes();
