@@ -70,9 +70,18 @@ void KelvorRunMain::statePlaying() {
     if (_bonusWall && r->transform().position().z > _bonusWall->transform().position().z - 10) setCameraState(0);
 }
 
-void KelvorRunMain::stateWon() { templateWon(static_cast<float>(_coinCount)); }
+void KelvorRunMain::hideSlideTip() {
+    // The result panels show alone, also when the player never touched and the hint is still up.
+    if (slideTip) slideTip->gameObject().setActive(false);
+}
+
+void KelvorRunMain::stateWon() {
+    hideSlideTip();
+    templateWon(static_cast<float>(_coinCount));
+}
 
 void KelvorRunMain::stateLost() {
+    hideSlideTip();
     if (runner) runner->stop();
     templateLost(0);
 }
