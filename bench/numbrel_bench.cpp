@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "framework/loop/GlobalData.h"
-#include "games/stacking/numbrel/Board.h"
+#include "games/stacking/numbrel/NumbrelRules.h"
 #include "games/stacking/numbrel/Game.h"
 #include "games/stacking/numbrel/NumbrelMain.h"
 #include "platform/core/Random.h"

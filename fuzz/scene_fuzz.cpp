@@ -13,6 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static engine::testing::Harness* h = [] {
+        fuzz::setUpOnce();  // the engine's types before the framework's
         auto* harness = new engine::testing::Harness();
         registerFrameworkTypes();
         return harness;

@@ -4,6 +4,7 @@
 #include "demos/template/TemplateDemoMain.h"
 #include "framework/loop/GlobalData.h"
 #include "platform/services/Analytics.h"
+#include "platform/testing/GameTest.h"
 #include "platform/testing/Harness.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
@@ -11,6 +12,7 @@
 using namespace engine;
 using templatedemo::TemplateDemoMain;
 using templatedemo::TemplatePlayer;
+using engine::testing::tapPath;
 
 namespace {
 
@@ -100,25 +102,19 @@ TEST_F(TemplateScene, PanelAndSettingsButtonsWorkThroughTheEventSystem) {
     h.drag({270, 600}, {540, 600}, 20);
     ASSERT_TRUE(h.stepUntil([&] { return main->_mode == -4; }, 60 * 10));
     // A real click on "Retry": press and release over the button.
-    auto retry = h.screenPointOf(*h.scene().find("Canvas/controller/failed/btn_restart"));
-    ASSERT_TRUE(retry.has_value());
-    h.tap(*retry);
+    ASSERT_TRUE(tapPath(h, "Canvas/controller/failed/btn_restart"));
     EXPECT_EQ(main->_mode, 2);
     EXPECT_FALSE(shown("failed"));
     EXPECT_FALSE(player()->running());  // the tap on a button did not start the run
 
     // The settings panel: open it, then its restart button sets the level up again.
-    auto set = h.screenPointOf(*h.scene().find("Canvas/controller/settings/btn_set"));
-    ASSERT_TRUE(set.has_value());
-    h.tap(*set);
+    ASSERT_TRUE(tapPath(h, "Canvas/controller/settings/btn_set"));
     h.stepSeconds(0.5f);
     GameObject* restart = h.scene().find("Canvas/controller/settings/btn_restart");
     ASSERT_NE(restart, nullptr);
     tapToStart();
     EXPECT_TRUE(player()->running());
-    auto rp = h.screenPointOf(*restart);
-    ASSERT_TRUE(rp.has_value());
-    h.tap(*rp);
+    ASSERT_TRUE(tapPath(h, "Canvas/controller/settings/btn_restart"));
     h.step();
     EXPECT_EQ(main->_mode, 2);
     EXPECT_FALSE(player()->running());  // a fresh level, waiting for its first tap
@@ -127,17 +123,17 @@ TEST_F(TemplateScene, PanelAndSettingsButtonsWorkThroughTheEventSystem) {
 
 TEST_F(TemplateScene, GoButtonJumpsToTheTypedLevel) {
     h.step();
-    h.tap(*h.screenPointOf(*h.scene().find("Canvas/controller/btn_debug")));
+    ASSERT_TRUE(tapPath(h, "Canvas/controller/btn_debug"));
     EXPECT_TRUE(shown("debug_pannel"));
     auto* field = h.scene().find("Canvas/controller/debug_pannel/edtbox")->getComponent<InputField>();
     ASSERT_NE(field, nullptr);
     field->setText(" -1 ");
-    h.tap(*h.screenPointOf(*h.scene().find("Canvas/controller/debug_pannel/btn_go")));
+    ASSERT_TRUE(tapPath(h, "Canvas/controller/debug_pannel/btn_go"));
     h.step();
     EXPECT_EQ(GlobalData::intByKey("current_level"), -1);
     EXPECT_EQ(label(), "Level 0");
     EXPECT_NE(player(), nullptr);  // level -1 builds the last template, not "level_-1"
     field->setText("4x");
-    h.tap(*h.screenPointOf(*h.scene().find("Canvas/controller/debug_pannel/btn_go")));
+    ASSERT_TRUE(tapPath(h, "Canvas/controller/debug_pannel/btn_go"));
     EXPECT_EQ(GlobalData::intByKey("current_level"), -1);
 }

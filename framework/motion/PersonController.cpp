@@ -1,6 +1,7 @@
 #include "framework/motion/PersonController.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "framework/helpers/Utils.h"
 #include "framework/motion/Projectile.h"

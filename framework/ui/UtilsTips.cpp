@@ -72,7 +72,7 @@ GameObject* UtilsTips::tipText(const Vector3& position, const std::string& text,
                                std::string_view hexcolor, std::string_view icon, bool down, TipCallback callback) {
     Transform* root = uiRoot("tip text");
     if (!root) return nullptr;
-    GameObject* tip = instantiate(TIP_TEXT, root, true);
+    GameObject* tip = instantiate(kTipText, root, true);
     if (!tip) return nullptr;
     Text* title = titleOf(tip);
     if (title) title->text = text;
@@ -194,7 +194,7 @@ void UtilsTips::coinsFlyToPosition(int amount, const Vector3& from, const Vector
 
 GameObject* UtilsTips::tipTextInWorldSpace(const Vector3& position, const std::string& text, float duration,
                                            float delay, std::string_view hexcolor, std::string_view /*icon*/) {
-    GameObject* tip = instantiate(CANVAS_TIP_TEXT, nullptr, true);
+    GameObject* tip = instantiate(kCanvasTipText, nullptr, true);
     if (!tip) return nullptr;
     Text* title = titleOf(tip);
     if (title) title->text = text;

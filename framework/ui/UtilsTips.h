@@ -16,8 +16,8 @@ struct UtilsTips {
     using TipCallback = std::function<void()>;
 
     // Templates loaded by path.
-    static constexpr const char* TIP_TEXT = "prefabs/tip_text";
-    static constexpr const char* CANVAS_TIP_TEXT = "prefabs/canvas_tip_text";
+    static constexpr const char* kTipText = "prefabs/tip_text";
+    static constexpr const char* kCanvasTipText = "prefabs/canvas_tip_text";
     static constexpr const char* SEAL_TEXT = "prefabs/seal_text";
     static constexpr const char* COIN = "prefabs/coin";
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -106,6 +107,72 @@ float readFloat(const nlohmann::json& j, LoadContext& ctx) {
     double d = j.get<double>();
     if (!(std::fabs(d) <= std::numeric_limits<float>::max())) ctx.fail("a number in the float range, got " + describe(j));
     return static_cast<float>(d);
+}
+
+bool readBool(const nlohmann::json& j, LoadContext& ctx) {
+    if (!j.is_boolean()) ctx.fail("a boolean, got " + describe(j));
+    return j.get<bool>();
+}
+
+long long readInteger(const nlohmann::json& j, long long lowest, unsigned long long max, LoadContext& ctx) {
+    if (!j.is_number_integer()) ctx.fail("an integer, got " + describe(j));
+    auto x = j.get<long long>();
+    if (x < lowest || (x > 0 && static_cast<unsigned long long>(x) > max)) ctx.fail("an integer in range, got " + describe(j));
+    return x;
+}
+
+float readNumberAsFloat(const nlohmann::json& j, LoadContext& ctx) {
+    if (!j.is_number()) ctx.fail("a number, got " + describe(j));
+    return readFloat(j, ctx);
+}
+
+double readNumberAsDouble(const nlohmann::json& j, LoadContext& ctx) {
+    if (!j.is_number()) ctx.fail("a number, got " + describe(j));
+    return j.get<double>();
+}
+
+void readFloatArray(const nlohmann::json& j, float* out, int n, LoadContext& ctx) {
+    if (!j.is_array() || j.size() != static_cast<std::size_t>(n))
+        ctx.fail("an array of " + std::to_string(n) + " numbers, got " + describe(j));
+    for (int i = 0; i < n; ++i) {
+        if (!j[static_cast<std::size_t>(i)].is_number()) ctx.fail("an array of numbers, got " + describe(j));
+        out[i] = readFloat(j[static_cast<std::size_t>(i)], ctx);
+    }
+}
+
+RefValue readRefValue(const nlohmann::json& j, LoadContext& ctx) {
+    RefValue v;
+    if (j.is_null()) {
+        v.kind = RefValue::Null;
+    } else if (j.is_string()) {
+        v.kind = RefValue::Path;
+        v.path = j.get<std::string>();
+    } else if (j.is_object() && j.contains("template")) {
+        v.kind = RefValue::Template;
+        v.root = templateRoot(j, ctx);
+    } else {
+        ctx.fail("an object path, {\"template\": path} or null, got " + describe(j));
+    }
+    return v;
+}
+
+std::size_t readArraySize(const nlohmann::json& j, LoadContext& ctx) {
+    if (!j.is_array()) ctx.fail("an array, got " + describe(j));
+    return j.size();
+}
+
+const nlohmann::json& arrayElement(const nlohmann::json& j, std::size_t i) { return j[i]; }
+
+bool readResourcePath(const nlohmann::json& j, std::string& path, LoadContext& ctx) {
+    if (j.is_null()) return false;
+    if (!j.is_string()) ctx.fail("a resource path or null, got " + describe(j));
+    path = j.get<std::string>();
+    return true;
+}
+
+void FieldCodec<std::string>::read(const nlohmann::json& j, std::string& v, LoadContext& ctx) {
+    if (!j.is_string()) ctx.fail("a string, got " + describe(j));
+    v = j.get<std::string>();
 }
 
 static int hexDigit(char c) {

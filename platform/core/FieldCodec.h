@@ -1,9 +1,11 @@
 #pragma once
-// How each field type is read from scene files and copied when an object is instantiated.
+// How each field type is read from scene files and copied when an object is instantiated. Only the JSON
+// declarations are included here: the codecs' JSON work is done by the helpers in FieldCodec.cpp.
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -78,6 +80,28 @@ Color readColor(const nlohmann::json& j, LoadContext& ctx);
 GameObject* templateRoot(const nlohmann::json& j, LoadContext& ctx);
 std::string describe(const nlohmann::json& j);
 
+// Helpers behind the template codecs (each fails through ctx on the wrong kind of value).
+bool readBool(const nlohmann::json& j, LoadContext& ctx);
+// An integer in [lowest, max].
+long long readInteger(const nlohmann::json& j, long long lowest, unsigned long long max, LoadContext& ctx);
+// Any JSON number, as a float (range-checked) or as a double.
+float readNumberAsFloat(const nlohmann::json& j, LoadContext& ctx);
+double readNumberAsDouble(const nlohmann::json& j, LoadContext& ctx);
+// An array of exactly n numbers into out[0..n).
+void readFloatArray(const nlohmann::json& j, float* out, int n, LoadContext& ctx);
+// A reference value: null, an object path (deferred), or {"template": path} (its root).
+struct RefValue {
+    enum Kind { Null, Path, Template } kind = Null;
+    std::string path;
+    GameObject* root = nullptr;
+};
+RefValue readRefValue(const nlohmann::json& j, LoadContext& ctx);
+// An array's length, and its element i.
+std::size_t readArraySize(const nlohmann::json& j, LoadContext& ctx);
+const nlohmann::json& arrayElement(const nlohmann::json& j, std::size_t i);
+// A resource path, or false for null.
+bool readResourcePath(const nlohmann::json& j, std::string& path, LoadContext& ctx);
+
 template <class V, class = void>
 struct FieldCodec {
     static_assert(sizeof(V) == 0, "no FieldCodec for this field type");
@@ -87,19 +111,14 @@ template <class V>
 struct FieldCodec<V, std::enable_if_t<std::is_arithmetic_v<V>>> {
     static void read(const nlohmann::json& j, V& v, LoadContext& ctx) {
         if constexpr (std::is_same_v<V, bool>) {
-            if (!j.is_boolean()) ctx.fail("a boolean, got " + describe(j));
-            v = j.get<bool>();
+            v = readBool(j, ctx);
         } else if constexpr (std::is_integral_v<V>) {
-            if (!j.is_number_integer()) ctx.fail("an integer, got " + describe(j));
-            auto x = j.get<long long>();
-            if (x < static_cast<long long>(std::numeric_limits<V>::lowest()) ||
-                (x > 0 && static_cast<unsigned long long>(x) > static_cast<unsigned long long>(std::numeric_limits<V>::max())))
-                ctx.fail("an integer in range, got " + describe(j));
-            v = static_cast<V>(x);
+            v = static_cast<V>(readInteger(j, static_cast<long long>(std::numeric_limits<V>::lowest()),
+                                           static_cast<unsigned long long>(std::numeric_limits<V>::max()), ctx));
+        } else if constexpr (std::is_same_v<V, float>) {
+            v = readNumberAsFloat(j, ctx);
         } else {
-            if (!j.is_number()) ctx.fail("a number, got " + describe(j));
-            if constexpr (std::is_same_v<V, float>) v = readFloat(j, ctx);
-            else v = j.get<V>();
+            v = static_cast<V>(readNumberAsDouble(j, ctx));
         }
     }
     static void copy(const V& s, V& d, CloneContext&) { d = s; }
@@ -107,10 +126,7 @@ struct FieldCodec<V, std::enable_if_t<std::is_arithmetic_v<V>>> {
 
 template <>
 struct FieldCodec<std::string> {
-    static void read(const nlohmann::json& j, std::string& v, LoadContext& ctx) {
-        if (!j.is_string()) ctx.fail("a string, got " + describe(j));
-        v = j.get<std::string>();
-    }
+    static void read(const nlohmann::json& j, std::string& v, LoadContext& ctx);
     static void copy(const std::string& s, std::string& d, CloneContext&) { d = s; }
 };
 
@@ -118,11 +134,9 @@ template <glm::length_t N>
 struct FieldCodec<glm::vec<N, float, glm::defaultp>> {
     using V = glm::vec<N, float, glm::defaultp>;
     static void read(const nlohmann::json& j, V& v, LoadContext& ctx) {
-        if (!j.is_array() || j.size() != N) ctx.fail("an array of " + std::to_string(N) + " numbers, got " + describe(j));
-        for (glm::length_t i = 0; i < N; ++i) {
-            if (!j[i].is_number()) ctx.fail("an array of numbers, got " + describe(j));
-            v[i] = readFloat(j[i], ctx);
-        }
+        float f[N];
+        readFloatArray(j, f, N, ctx);
+        for (glm::length_t i = 0; i < N; ++i) v[i] = f[i];
     }
     static void copy(const V& s, V& d, CloneContext&) { d = s; }
 };
@@ -153,19 +167,17 @@ template <class T>
 struct FieldCodec<Ref<T>> {
     static T* pick(GameObject* g);
     static void read(const nlohmann::json& j, Ref<T>& r, LoadContext& ctx) {
-        if (j.is_null()) {
+        RefValue value = readRefValue(j, ctx);
+        if (value.kind == RefValue::Null) {
             r.reset();
-        } else if (j.is_string()) {
+        } else if (value.kind == RefValue::Path) {
             Ref<T>* slot = &r;
-            ctx.deferRef(j.get<std::string>(), [slot](GameObject* g) {
+            ctx.deferRef(value.path, [slot](GameObject* g) {
                 *slot = Ref<T>(pick(g));
                 return static_cast<bool>(*slot);
             });
-        } else if (j.is_object() && j.contains("template")) {
-            GameObject* root = templateRoot(j, ctx);
-            r = Ref<T>(root ? pick(root) : nullptr);
         } else {
-            ctx.fail("an object path, {\"template\": path} or null, got " + describe(j));
+            r = Ref<T>(value.root ? pick(value.root) : nullptr);
         }
     }
     static void copy(const Ref<T>& s, Ref<T>& d, CloneContext& ctx) {
@@ -177,14 +189,14 @@ struct FieldCodec<Ref<T>> {
 template <class V>
 struct FieldCodec<std::vector<V>> {
     static void read(const nlohmann::json& j, std::vector<V>& v, LoadContext& ctx) {
-        if (!j.is_array()) ctx.fail("an array, got " + describe(j));
+        std::size_t n = readArraySize(j, ctx);
         if (!v.empty()) ctx.keepUntilDone(std::make_shared<std::vector<V>>(std::move(v)));
         v.clear();
-        v.resize(j.size());
+        v.resize(n);
         std::string base = ctx.pointer;
-        for (std::size_t i = 0; i < j.size(); ++i) {
+        for (std::size_t i = 0; i < n; ++i) {
             ctx.pointer = base + "/" + std::to_string(i);
-            FieldCodec<V>::read(j[i], v[i], ctx);
+            FieldCodec<V>::read(arrayElement(j, i), v[i], ctx);
         }
         ctx.pointer = base;
     }
@@ -199,9 +211,9 @@ struct FieldCodec<std::vector<V>> {
 template <class R>
 struct FieldCodec<std::shared_ptr<R>> {
     static void read(const nlohmann::json& j, std::shared_ptr<R>& v, LoadContext& ctx) {
-        if (j.is_null()) v.reset();
-        else if (j.is_string()) v = R::load(j.get<std::string>());
-        else ctx.fail("a resource path or null, got " + describe(j));
+        std::string path;
+        if (readResourcePath(j, path, ctx)) v = R::load(path);
+        else v.reset();
     }
     static void copy(const std::shared_ptr<R>& s, std::shared_ptr<R>& d, CloneContext&) { d = s; }
 };

@@ -1,6 +1,7 @@
 #include "platform/packages/CharacterGenerator.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"

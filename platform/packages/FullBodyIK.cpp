@@ -1,6 +1,7 @@
 #include "platform/packages/FullBodyIK.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "platform/core/TypeRegistry.h"

@@ -1,6 +1,7 @@
 #include "platform/packages/MeshMorph.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"

@@ -1,6 +1,7 @@
 #include "platform/physics/RigidBody.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A registered field read and copied through a component's accessors instead of its member.
 #include <functional>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 #include "platform/core/TypeRegistry.h"

@@ -110,7 +110,7 @@ TEST_F(TipsTest, TipTextRisesUnderTheCanvasAndDestroysItselfWithItsCallback) {
 
 TEST_F(TipsTest, TipTextColourNeedsExactlySixDigitsAndDownFalls) {
     const Color templateColour =
-        Resources::loadTemplate(UtilsTips::TIP_TEXT)->transform().find("title")->gameObject().getComponent<Text>()->color;
+        Resources::loadTemplate(UtilsTips::kTipText)->transform().find("title")->gameObject().getComponent<Text>()->color;
     GameObject* eight = UtilsTips::tipText("x", 1, 0, "00B8FFFF", 0, 0, true);
     ASSERT_NE(eight, nullptr);
     EXPECT_EQ(eight->transform().find("title")->gameObject().getComponent<Text>()->color, templateColour);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/animation/Animation.h"
 #include "platform/assets/SceneLoader.h"

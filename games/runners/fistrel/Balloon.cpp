@@ -39,7 +39,7 @@ void Balloon::init() {
     if (Transform* p = transform().find("line_point")) _linePoint = &p->gameObject();
     _rigidbody = getComponent<RigidBody>();
     _mode = 2;
-    setMaterial(Material::load(COLOR_FOLDER + std::to_string(Random::range(0, COLOR_COUNT))));
+    setMaterial(Material::load(kColorFolder + std::to_string(Random::range(0, kColorCount))));
     setBalloonState(5);
 }
 
@@ -97,7 +97,7 @@ void Balloon::explode(bool sound) {
         if (auto* ps = confetti.getComponent<ParticleSystem>()) ps->play();
         engine::destroy(&confetti, 2);
     }
-    if (sound) Utils::playAudio(EXPLODE_SOUND, false, 1);
+    if (sound) Utils::playAudio(kExplodeSound, false, 1);
     engine::destroy(&gameObject());
 }
 
@@ -106,9 +106,6 @@ void Balloon::onDestroy() {
 }
 
 void registerBalloonTypes() {
-    static bool done = false;
-    if (done) return;
-    done = true;
     registerType<Balloon>("Balloon")
         .field("joint", &Balloon::joint)
         .field("speedMutilplier", &Balloon::speedMutilplier)

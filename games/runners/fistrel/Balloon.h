@@ -19,9 +19,9 @@ namespace fistrel {
 
 class Balloon : public engine::Behaviour {
 public:
-    static constexpr const char* COLOR_FOLDER = "materials/balloon_colors/";
-    static constexpr int COLOR_COUNT = 10;
-    static constexpr const char* EXPLODE_SOUND = "audio/balloon_explode";
+    static constexpr const char* kColorFolder = "materials/balloon_colors/";
+    static constexpr int kColorCount = 10;
+    static constexpr const char* kExplodeSound = "audio/balloon_explode";
 
     // The rope: the joint on the balloon's own object, connected to the holder's body.
     engine::Ref<engine::ConfigurableJoint> joint;

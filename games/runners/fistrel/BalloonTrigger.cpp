@@ -17,7 +17,7 @@ namespace fistrel {
 void BalloonTrigger::start() {
     if (_placed) return;
     _placed = true;
-    _mat = Material::load(Balloon::COLOR_FOLDER + std::to_string(Random::range(0, Balloon::COLOR_COUNT)));
+    _mat = Material::load(Balloon::kColorFolder + std::to_string(Random::range(0, Balloon::kColorCount)));
     if (auto* r = getComponent<Renderer>(); r && _mat) r->setSharedMaterial(_mat);
     RaycastHit hit;
     if (Physics::raycast(transform().position(), math::down, hit)) transform().setPosition(hit.point + math::up * 2.0f);

@@ -38,7 +38,7 @@ void FistrelMain::updateUI() {
 }
 
 void FistrelMain::updateStairUIs() {
-    for (int k = 1; k <= STAIR_COUNT; ++k) {
+    for (int k = 1; k <= kStairCount; ++k) {
         std::string path = "road/stairs/" + std::to_string(k) + "/ui/title";
         if (Transform* t = worldChild(path.c_str()))
             if (auto* label = t->gameObject().getComponent<Text>()) label->text = rules::stairLabel(k);
@@ -64,14 +64,14 @@ void FistrelMain::createRunners(bool enabled) {
     if (!_world) return;
     for (int i = 0; i < 2; ++i) {
         Transform* start = worldChild(i == 0 ? "pos_0" : "pos_1");
-        GameObject* g = instantiate(RUNNER_TEMPLATE, &_world->transform());
+        GameObject* g = instantiate(kRunnerTemplate, &_world->transform());
         Runner* r = g ? g->getComponent<Runner>() : nullptr;
         if (!r) continue;
         g->setName(i == 0 ? "player" : "rival");
         if (start) g->transform().setPosition(start->position());
         r->init();
-        r->setName(i == 0 ? "" : RIVAL_NAME);
-        r->setSkin(SKIN);
+        r->setName(i == 0 ? "" : kRivalName);
+        r->setSkin(kSkin);
         r->autoRun = enabled;
         r->setRunnerEnabled(enabled);
         _runners.emplace_back(r);

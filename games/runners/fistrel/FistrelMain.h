@@ -26,10 +26,10 @@ public:
                                        .stepAtStart = false,
                                        .analytics = false,
                                        .debugButtons = false};
-    static constexpr const char* RUNNER_TEMPLATE = "prefabs/fistrel/person";
-    static constexpr const char* SKIN = "man_skate";
-    static constexpr const char* RIVAL_NAME = "Rosa";
-    static constexpr int STAIR_COUNT = 16;
+    static constexpr const char* kRunnerTemplate = "prefabs/fistrel/person";
+    static constexpr const char* kSkin = "man_skate";
+    static constexpr const char* kRivalName = "Rosa";
+    static constexpr int kStairCount = 16;
 
     engine::Ref<FollowCamera> followCamera;
     engine::Ref<engine::GameObject> _world;

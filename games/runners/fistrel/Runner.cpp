@@ -120,8 +120,8 @@ bool Runner::emptyRoadOnFront(float distance) const {
 }
 
 bool Runner::hasObstacleOnFront(float distance) const { return probe(math::forward, distance, _notPersonMask); }
-bool Runner::isOnRoad() const { return probe(math::down, PROBE_DOWN, _roadMask); }
-bool Runner::isOnStage() const { return probe(math::down, PROBE_DOWN, _sensorMask); }
+bool Runner::isOnRoad() const { return probe(math::down, kProbeDown, _roadMask); }
+bool Runner::isOnStage() const { return probe(math::down, kProbeDown, _sensorMask); }
 
 int Runner::getMode() const {
     bool held = _isTouchDown;
@@ -173,13 +173,13 @@ void Runner::updateBalloonsState(int s) {
 }
 
 Balloon* Runner::createBalloon(const Vector3& pos, std::shared_ptr<Material> m, int s) {
-    GameObject* proto = Resources::loadTemplate(BALLOON_TEMPLATE);
+    GameObject* proto = Resources::loadTemplate(kBalloonTemplate);
     GameObject* g = proto ? engine::instantiate(*proto, pos, math::identity) : nullptr;
     Balloon* b = g ? g->getComponent<Balloon>() : nullptr;
     if (!b) return nullptr;
     if (auto* j = g->getComponent<ConfigurableJoint>()) {
         j->connectedBody = _rigidbody;
-        j->linearLimit.limit = ROPE_LENGTH;
+        j->linearLimit.limit = kRopeLength;
     }
     b->init();
     if (m) b->setMaterial(std::move(m));
@@ -248,12 +248,12 @@ void Runner::fixedUpdate() {
     pruneBalloons();
     _jumpTime += dt;
     if (autoRun) {
-        if (hasObstacleOnFront(RIVAL_PROBE) && balloonCount() > 0) {
+        if (hasObstacleOnFront(kRivalProbe) && balloonCount() > 0) {
             _flyTime = 0;
             _isTouchDown = true;
         } else {
             _flyTime += dt;
-            if (_flyTime > RIVAL_HOLD) _isTouchDown = false;
+            if (_flyTime > kRivalHold) _isTouchDown = false;
         }
     }
 

@@ -27,11 +27,11 @@ class Balloon;
 
 class Runner : public engine::Behaviour {
 public:
-    static constexpr const char* BALLOON_TEMPLATE = "prefabs/fistrel/balloon";
-    static constexpr float ROPE_LENGTH = 1.5f;
-    static constexpr float PROBE_DOWN = 1.2f;
-    static constexpr float RIVAL_PROBE = 6;
-    static constexpr float RIVAL_HOLD = 1.5f;
+    static constexpr const char* kBalloonTemplate = "prefabs/fistrel/balloon";
+    static constexpr float kRopeLength = 1.5f;
+    static constexpr float kProbeDown = 1.2f;
+    static constexpr float kRivalProbe = 6;
+    static constexpr float kRivalHold = 1.5f;
 
     float bonusRate = 1;
     bool autoRun = false;

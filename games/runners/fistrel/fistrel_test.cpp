@@ -28,11 +28,13 @@
 #include "platform/render/RenderSystem.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Texture.h"
+#include "platform/testing/GameTest.h"
 #include "platform/testing/Harness.h"
 #include "platform/ui/Text.h"
 
 using namespace engine;
 using namespace fistrel;
+using engine::testing::IsWithin;
 
 namespace {
 
@@ -119,11 +121,7 @@ protected:
 
     // Presses the play button as a player does and waits for the race to start.
     void pressPlay() {
-        GameObject* b = h->find("Canvas/main/btn_play");
-        ASSERT_NE(b, nullptr);
-        auto p = h->screenPointOf(*b);
-        ASSERT_TRUE(p);
-        h->tap(*p);
+        ASSERT_TRUE(engine::testing::tapPath(*h, "Canvas/main/btn_play"));
         ASSERT_TRUE(h->stepUntil([&] { return main->_mode == 2; }, 10));
     }
 
@@ -174,11 +172,11 @@ TEST_F(FistrelRace, CreationShowsTheStartWithRunnersStanding) {
     for (int i = 0; i < 2; ++i) {
         Runner* r = main->_runners[static_cast<std::size_t>(i)].get();
         Vector3 start = world(i == 0 ? "pos_0" : "pos_1")->position();
-        EXPECT_LT(glm::length(r->transform().position() - start), 0.01f);
+        EXPECT_THAT(r->transform().position(), IsWithin(start, 0.01f));
         EXPECT_FALSE(r->_enableRun);
     }
     h->stepSeconds(1);
-    EXPECT_LT(glm::length(player()->transform().position() - world("pos_0")->position()), 0.05f) << "standing";
+    EXPECT_THAT(player()->transform().position(), IsWithin(world("pos_0")->position(), 0.05f)) << "standing";
     EXPECT_EQ(main->followCamera->cameraTarget.get(), world("pos_1"));
     EXPECT_FLOAT_EQ(main->followCamera->distanceAway, 15);
     EXPECT_EQ(world("road/stairs/1/ui/title")->gameObject().getComponent<Text>()->text, "1X");
@@ -186,7 +184,7 @@ TEST_F(FistrelRace, CreationShowsTheStartWithRunnersStanding) {
     EXPECT_EQ(world("road/stairs/16/ui/title")->gameObject().getComponent<Text>()->text, "4X");
     auto title = [](Runner* r) { return r->transform().find("ui/title")->gameObject().getComponent<Text>()->text; };
     EXPECT_EQ(title(player()), "");
-    EXPECT_EQ(title(rival()), FistrelMain::RIVAL_NAME);
+    EXPECT_EQ(title(rival()), FistrelMain::kRivalName);
 }
 
 TEST_F(FistrelRace, PlayStartsARace) {
@@ -219,7 +217,7 @@ TEST_F(FistrelRace, WonByRestingFirstOnTheStairs) {
             }
     });
     EXPECT_GT(tied, 100);
-    EXPECT_LE(worst, Runner::ROPE_LENGTH + 0.05f);
+    EXPECT_LE(worst, Runner::kRopeLength + 0.05f);
     ASSERT_EQ(main->_mode, 0);
     Runner* p = player();
     EXPECT_EQ(p->state, 1);
@@ -348,7 +346,7 @@ TEST_F(FistrelRace, NewRaceRebuildsRunnersPickupsAndSnapsTheCamera) {
     EXPECT_LT(std::fabs(rival()->transform().position().z - world("pos_1")->position().z), 1.0f);
     for (Transform* c : world("road/balloons")->children()) EXPECT_TRUE(c->gameObject().activeSelf());
     EXPECT_FALSE(world("confetti")->gameObject().activeSelf());
-    EXPECT_LT(glm::length(cam->cameraTmpPos() - cam->getCameraPositionByTarget()), 1.0f) << "snapped";
+    EXPECT_THAT(cam->cameraTmpPos(), IsWithin(cam->getCameraPositionByTarget(), 1.0f)) << "snapped";
     // The last race's win effect does not show in this one.
     h->stepSeconds(1);
     EXPECT_EQ(h->find("Canvas/seal_text"), nullptr);
@@ -435,13 +433,13 @@ TEST_F(FistrelRace, RivalTakesOffAtAnObstacleAndHoldsOnAWhile) {
     for (int f = 0; f < 60 * 8 && letGo < 0; ++f) {
         bool wasHeld = q->_isTouchDown;
         h->step();
-        if (q->hasObstacleOnFront(Runner::RIVAL_PROBE)) seenLast = Time::time();
+        if (q->hasObstacleOnFront(Runner::kRivalProbe)) seenLast = Time::time();
         if (!wasHeld && q->_isTouchDown) takeOff = q->transform().position().z;
         if (wasHeld && !q->_isTouchDown) letGo = Time::time() - seenLast;
     }
     float hurdle = world("road/hurdle_0")->position().z - 0.3f;
-    EXPECT_NEAR(takeOff, hurdle - Runner::RIVAL_PROBE, 0.5f);
-    EXPECT_NEAR(letGo, Runner::RIVAL_HOLD, 0.1f);
+    EXPECT_NEAR(takeOff, hurdle - Runner::kRivalProbe, 0.5f);
+    EXPECT_NEAR(letGo, Runner::kRivalHold, 0.1f);
     EXPECT_EQ(h->find("Canvas/seal_text"), nullptr) << "the rival never gets a perfect leap";
 }
 
@@ -544,7 +542,7 @@ TEST_F(FistrelRace, RopeStopsWhenTheHolderIsGone) {
     ASSERT_TRUE(b->_ropeEnabled);
     Transform& line = b->_line->transform();
     Vector3 hand = player()->transform().position();
-    EXPECT_LT(glm::length(line.position() - b->_linePoint->transform().position()), 1e-3f);
+    EXPECT_THAT(line.position(), IsWithin(b->_linePoint->transform().position(), 1e-3f));
     EXPECT_NEAR(line.localScale().z, glm::length(hand - line.position()), 0.05f);
     EXPECT_GT(glm::dot(line.forward(), glm::normalize(hand - line.position())), 0.99f);
 
@@ -590,26 +588,15 @@ TEST_F(FistrelRace, RunCompleteEffectRunsOnce) {
 
 // A race drawn headless: the road, the racers with their balloons and the stairs ahead.
 TEST_F(FistrelRace, ScreenshotOfARace) {
-    std::string error;
-    auto context = OffscreenContext::create(&error);
-    std::unique_ptr<GlBackend> gl;
-    if (context) gl = GlBackend::create(GlBackend::Target::Offscreen, &error);
-    if (!gl) GTEST_SKIP() << "no offscreen drawing here: " << error;
-    struct BackendGuard {
-        ~BackendGuard() { Graphics::setBackend(nullptr); }
-    } guard;
-    Graphics::setBackend(std::move(gl));
+    engine::testing::OffscreenDrawing drawing;
+    if (!drawing.ready()) GTEST_SKIP() << "no offscreen drawing here: " << drawing.error();
     pressPlay();
     h->stepUntil([&] { return player()->transform().position().z > 22; }, 600);
     h->press({270, 600});
     h->stepUntil([&] { return player()->transform().position().z > 27; }, 600);
-    h->scene().system<RenderSystem>();
-    h->engine().setRenderEnabled(true);
-    h->step();
-    std::shared_ptr<Texture> shot = Graphics::backend().capture();
+    std::shared_ptr<Texture> shot = drawing.capture(*h);
     ASSERT_NE(shot, nullptr);
-    const char* out = std::getenv("FISTREL_SCREENSHOT");
-    ASSERT_TRUE(shot->savePng(out ? std::string(out) : (h->dataDir() / "fistrel.png").string()));
+    ASSERT_TRUE(shot->savePng(engine::testing::screenshotPath(*h, "FISTREL_SCREENSHOT", "fistrel.png")));
     int sky = 0, road = 0;
     for (int y = 0; y < shot->height(); y += 4)
         for (int x = 0; x < shot->width(); x += 4) {

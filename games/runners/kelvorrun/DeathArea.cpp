@@ -13,7 +13,7 @@ namespace kelvorrun {
 
 void DeathArea::awake() {
     Utils::DestroyAllChildren(&transform(), true);
-    if (GameObject* magma = instantiate(MAGMA_TEMPLATE, &transform())) {
+    if (GameObject* magma = instantiate(kMagmaTemplate, &transform())) {
         // On the top face, at its own thickness whatever the area's height, so the glow stands a
         // fixed distance over the lava and the two never fight for depth.
         float sy = transform().lossyScale().y;

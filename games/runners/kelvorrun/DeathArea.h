@@ -6,7 +6,7 @@ namespace kelvorrun {
 
 class DeathArea : public engine::Behaviour {
 public:
-    static constexpr const char* MAGMA_TEMPLATE = "kelvorrun/prefabs/magma";
+    static constexpr const char* kMagmaTemplate = "kelvorrun/prefabs/magma";
 
     // Replaces its children with the magma look and hides its own renderer.
     void awake() override;

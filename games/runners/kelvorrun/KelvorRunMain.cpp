@@ -77,18 +77,13 @@ void KelvorRunMain::hideSlideTip() {
 
 void KelvorRunMain::stateWon() {
     hideSlideTip();
-    sendLevelFinished(true, static_cast<float>(_coinCount));
-    _mode = WonShown;
-    updateUI();
-    GlobalData::addValue(loop::kCurrentLevelKey, 1);
+    templateWon(static_cast<float>(_coinCount));
 }
 
 void KelvorRunMain::stateLost() {
     hideSlideTip();
-    _mode = LostShown;
     if (runner) runner->stop();
-    updateUI();
-    sendLevelFinished(false, 0);
+    templateLost(0);
 }
 
 void KelvorRunMain::initLevel() {
@@ -101,7 +96,7 @@ void KelvorRunMain::initLevel() {
     Utils::DestroyAllChildren(parent, true);
     createRunner();
 
-    GameObject* level = instantiate(loop::levelResource("kelvorrun", _level, LEVEL_COUNT), parent);
+    GameObject* level = instantiate(loop::levelResource("kelvorrun", _level, kLevelCount), parent);
     _bonusWall.reset();
     if (level) {
         Transform* wall = level->transform().find("final_stage/wall");
@@ -114,10 +109,10 @@ void KelvorRunMain::initLevel() {
     if (GameObject* wall = _bonusWall.get()) {
         Transform* wallParent = wall->transform().parent();
         Vector3 origin = wall->transform().position();
-        for (int i = 0; i < WALL_COUNT; ++i) {
+        for (int i = 0; i < kWallCount; ++i) {
             GameObject* copy = instantiate(*wall, wallParent, true);
             if (!copy) break;
-            copy->transform().setPosition(origin + math::forward * (WALL_SPACING * static_cast<float>(i)));
+            copy->transform().setPosition(origin + math::forward * (kWallSpacing * static_cast<float>(i)));
             copy->setActive(true);
             float rate = rules::wallRate(i);
             if (Transform* t = copy->transform().find("ui/title"))
@@ -133,7 +128,7 @@ void KelvorRunMain::initLevel() {
 }
 
 void KelvorRunMain::createRunner() {
-    GameObject* g = instantiate(RUNNER_TEMPLATE, levelParent());
+    GameObject* g = instantiate(kRunnerTemplate, levelParent());
     runner.reset();
     if (!g) return;
     g->setName("runner");

@@ -26,10 +26,10 @@ public:
                                        .startState = Idle,
                                        .stepAtStart = false,
                                        .debugButtons = false};
-    static constexpr int LEVEL_COUNT = 6;
-    static constexpr int WALL_COUNT = 100;
-    static constexpr float WALL_SPACING = 10;
-    static constexpr const char* RUNNER_TEMPLATE = "kelvorrun/prefabs/runner";
+    static constexpr int kLevelCount = 6;
+    static constexpr int kWallCount = 100;
+    static constexpr float kWallSpacing = 10;
+    static constexpr const char* kRunnerTemplate = "kelvorrun/prefabs/runner";
 
     engine::Ref<engine::GameObject> world;
     engine::Ref<KelvorRunner> runner;

@@ -60,7 +60,7 @@ void KelvorRunner::start() {
     _animatorUpdate = getComponent<AnimatorUpdate>();
 
     // A template that draws nothing measurable keeps the default length rather than a zero one.
-    if (GameObject* pole = Resources::loadTemplate(POLE_TEMPLATE)) {
+    if (GameObject* pole = Resources::loadTemplate(kPoleTemplate)) {
         math::Bounds b;
         bool any = false;
         if (templateBounds(*pole, b, any)) {
@@ -162,7 +162,7 @@ void KelvorRunner::updatePoles() {
     _poles.clear();
     if (!lance) return;
     Utils::DestroyAllChildren(lance, false);
-    GameObject* proto = Resources::loadTemplate(POLE_TEMPLATE);
+    GameObject* proto = Resources::loadTemplate(kPoleTemplate);
     if (!proto) return;
     for (int i = 0; i < poleCount; ++i) {
         GameObject* pole = instantiate(*proto, lance);

@@ -27,7 +27,7 @@ namespace kelvorrun {
 
 class KelvorRunner : public engine::Behaviour {
 public:
-    static constexpr const char* POLE_TEMPLATE = "kelvorrun/prefabs/pole";
+    static constexpr const char* kPoleTemplate = "kelvorrun/prefabs/pole";
 
     bool isEnemy = false;
     int poleCount = 3;

@@ -43,7 +43,7 @@ protected:
         h->step();
     }
     KelvorRunner* spawn(Vector3 at, bool enemy) {
-        GameObject* g = instantiate(KelvorRunMain::RUNNER_TEMPLATE, level);
+        GameObject* g = instantiate(KelvorRunMain::kRunnerTemplate, level);
         auto* r = g->getComponent<KelvorRunner>();
         r->isEnemy = enemy;
         r->poleCount = 3;

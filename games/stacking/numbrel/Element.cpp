@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "games/stacking/numbrel/Board.h"
+#include "games/stacking/numbrel/NumbrelRules.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/physics/Collision.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "framework/helpers/Utils.h"
-#include "games/stacking/numbrel/Board.h"
+#include "games/stacking/numbrel/NumbrelRules.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/Log.h"
 #include "platform/core/ProjectSettings.h"

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "framework/loop/GlobalData.h"
-#include "games/stacking/numbrel/Board.h"
+#include "games/stacking/numbrel/NumbrelRules.h"
 #include "games/stacking/numbrel/Element.h"
 #include "games/stacking/numbrel/Game.h"
 #include "games/stacking/numbrel/NumbrelMain.h"
@@ -15,6 +15,7 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/render/Renderer.h"
 #include "platform/services/Analytics.h"
+#include "platform/testing/GameTest.h"
 #include "platform/testing/Harness.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
@@ -155,28 +156,16 @@ public:
         ASSERT_NE(main, nullptr);
     }
 
-    Vector2 screenPointOf(const char* path) {
-        engine::Canvas::forceUpdateCanvases();
-        GameObject* g = h.find(path);
-        auto* rt = g ? g->getComponent<engine::RectTransform>() : nullptr;
-        if (!rt) return Vector2(-1);
-        auto c = rt->worldCorners();
-        return Vector2((c[0] + c[2]) * 0.5f);
-    }
     bool playShown() {
         GameObject* b = h.scene().findPath("world/ui/btn_play");
         return b && b->activeInHierarchy();
     }
     std::string playTitle() { return text("world/ui/btn_play/title"); }
-    std::string text(const std::string& path) {
-        GameObject* g = h.scene().findPath(path);
-        auto* t = g ? g->getComponent<engine::Text>() : nullptr;
-        return t ? t->text : "<none>";
-    }
+    std::string text(const std::string& path) { return engine::testing::textAt(h, path); }
     // Taps the play button where it shows on screen.
     void clickPlay() {
         ASSERT_TRUE(playShown());
-        h.tap(screenPointOf("world/ui/btn_play"));
+        ASSERT_TRUE(engine::testing::tapPath(h, "world/ui/btn_play"));
     }
     // Steps until the controller is in `mode`; false when it does not get there in `maxFrames`.
     bool until(int mode, int maxFrames = 900) {
@@ -212,12 +201,7 @@ public:
     NumbrelMain* main = nullptr;
 };
 
-const engine::AnalyticsEvent* lastEvent(const std::string& kind) {
-    const auto& ev = Analytics::events();
-    for (auto it = ev.rbegin(); it != ev.rend(); ++it)
-        if (it->kind == kind) return &*it;
-    return nullptr;
-}
+using engine::testing::lastEvent;
 
 std::string powersBoard(int from, int to) {
     Numbers n;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the lance-duel runner's runner template and its six level templates into assets/kelvorrun/prefabs.
 
-Run from anywhere: python3 games/runners/kelvorrun/make_content.py
+Run from anywhere: python3 tools/gen_levels/kelvorrun_content.py
 A level is a course along +z: road pieces (top at y = 0, layer "road"), pole piles, loose poles, gaps with a
 bridge trigger on their far side, enemy placeholders, magma pools on the road, a lava sea under the whole
 course, and the final stage whose "wall" the controller copies 100 times, 10 units apart.
@@ -10,7 +10,7 @@ import json
 import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PREFABS = os.path.join(HERE, "..", "..", "..", "assets", "kelvorrun", "prefabs")
+PREFABS = os.path.join(HERE, "..", "..", "assets", "kelvorrun", "prefabs")
 
 
 def dumps(v, indent=0):

@@ -3,7 +3,7 @@
 racer and balloon templates (assets/prefabs/fistrel/) and the ten balloon colours
 (assets/materials/balloon_colors/0..9).
 
-Run from anywhere: python3 games/runners/fistrel/make_content.py
+Run from anywhere: python3 tools/gen_levels/fistrel_content.py
 The course runs along +z with the road top at y = 0: two lanes (the player's at x = -1.5, the rival's at
 x = 1.5), balloon pickups in both lanes, hurdles ("obstacle") each followed by a gap over the water
 ("obstacle" too, so a fall ends the race), and the sixteen finishing stairs ("sensor"), each one step
@@ -13,7 +13,7 @@ import json
 import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ASSETS = os.path.join(HERE, "..", "..", "..", "assets")
+ASSETS = os.path.join(HERE, "..", "..", "assets")
 
 LANES = (-1.5, 1.5)
 ROAD_WIDTH = 7.0

@@ -1,4 +1,4 @@
-#include "games/stacking/numbrel/Board.h"
+#include "games/stacking/numbrel/NumbrelRules.h"
 
 #include <algorithm>
 #include <charconv>
