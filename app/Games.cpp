@@ -1,6 +1,7 @@
 #include "app/Games.h"
 
 #include "demos/Demos.h"
+#include "games/growth/sapworth/Game.h"
 #include "games/runners/kelvorrun/Game.h"
 #include "games/stacking/numbrel/Game.h"
 
@@ -8,4 +9,5 @@ void registerAllGames() {
     demos::registerDemos();
     kelvorrun::registerGame();
     numbrel::registerGame();
+    sapworth::registerGame();
 }

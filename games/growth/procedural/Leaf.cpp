@@ -1,0 +1,41 @@
+#include "games/growth/procedural/Leaf.h"
+
+#include "framework/Actions.h"
+#include "framework/Utils.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Random.h"
+#include "platform/core/Time.h"
+
+using namespace engine;
+
+namespace procedural {
+
+void Leaf::start() {
+    _vibeRate = static_cast<float>(Random::range(0, 20));
+    _timeRate = Random::range(1.0f, 3.0f);
+}
+
+void Leaf::beginGrow(float scale) {
+    if (hasGrown) return;
+    hasGrown = true;
+    _originalAngles = transform().eulerAngles();
+    const float s = scale * Random::range(0.5f, 1.0f);
+    Ref<Leaf> self(this);
+    Utils::runDelay(
+        this,
+        [self, s] {
+            if (!self) return;
+            if (auto* tween = self->getComponent<Actions>()) {
+                tween->scaleTo = Vector3(s);
+                tween->runAction(false);
+            }
+        },
+        delay);
+}
+
+void Leaf::UpdateManually() {
+    transform().setEulerAngles(_originalAngles + Vector3(0, 0, std::sin(_currentTime * _timeRate) * _vibeRate));
+    _currentTime += Time::deltaTime();
+}
+
+}  // namespace procedural

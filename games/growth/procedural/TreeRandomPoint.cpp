@@ -1,0 +1,12 @@
+#include "games/growth/procedural/TreeRandomPoint.h"
+
+#include "platform/core/GameObject.h"
+#include "platform/render/Renderer.h"
+
+namespace procedural {
+
+void TreeRandomPoint::start() {
+    if (auto* r = getComponent<engine::MeshRenderer>()) r->setEnabled(false);
+}
+
+}  // namespace procedural
