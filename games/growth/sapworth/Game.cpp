@@ -4,6 +4,9 @@
 #include "games/growth/procedural/Tree.h"
 #include "games/growth/sapworth/HandLine.h"
 #include "games/growth/sapworth/SapworthMain.h"
+
+#include "games/growth/procedural/TTtree.h"
+#include "platform/ui/Text.h"
 #include "platform/core/SceneRegistry.h"
 #include "platform/core/TypeRegistry.h"
 

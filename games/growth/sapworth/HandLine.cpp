@@ -36,19 +36,19 @@ void HandLine::update() {
     const Vector3 mp = Input::mousePosition();
     const Vector3 p(Utils::ScreenPtToRectPoint(Vector2(mp.x, mp.y), panel), 0);
     if (Input::getMouseButtonDown(0)) {
-        a1->setLocalPosition(p);
-        a2->setLocalPosition(p);
+        a1->transform().setLocalPosition(p);
+        a2->transform().setLocalPosition(p);
         show(true);
     } else if (Input::getMouseButton(0)) {
-        a2->setLocalPosition(p);
+        a2->transform().setLocalPosition(p);
     } else if (Input::getMouseButtonUp(0)) {
-        a2->setLocalPosition(p);
+        a2->transform().setLocalPosition(p);
         show(false);
     }
-    const Vector3 from = a1->localPosition(), to = a2->localPosition();
+    const Vector3 from = a1->transform().localPosition(), to = a2->transform().localPosition();
     const Vector3 d = to - from;
-    l->setLocalPosition(from);
-    l->setLocalRotation(math::euler(0, 0, std::atan2(d.y, d.x) / math::Deg2Rad));
+    l->transform().setLocalPosition(from);
+    l->transform().setLocalRotation(math::euler(0, 0, std::atan2(d.y, d.x) / math::Deg2Rad));
     Vector2 size = l->sizeDelta();
     l->setSizeDelta(Vector2(std::sqrt(d.x * d.x + d.y * d.y), size.y));
 }

@@ -114,15 +114,15 @@ write("sapworth/prefabs/level_0", {
     "children": [
         {"name": "tree", "components": [{
             "type": "TTtree", "updateFlag": False, "branchLimit": 60, "growingSpeed": 1.2,
-            "randomPointDistanceLimit": 0.35, "stateWhenCantFoundPoint": "stop_growing",
-            "x_grow_rate": 1, "z_grow_rate": 0.35, "sharpRate": 1}],
+            "randomPointDistanceLimit": 0.1, "stateWhenCantFoundPoint": "stop_growing",
+            "x_grow_rate": 0.25, "z_grow_rate": 0.25, "sharpRate": 1}],
          "children": [
              {"template": "sapworth/prefabs/branch", "name": "branch", "overrides": [{"path": "", "components": {
-                 "TBranch": {"tree": "level_0/tree", "length": 1.6, "canShake": True, "growLeaf": True,
-                             "thicknessRate": 1.4, "radiusReduction": 0.72, "lengthReduction": 0.92},
+                 "TBranch": {"tree": "level_0/tree", "length": 1.2, "canShake": True, "growLeaf": True,
+                             "thicknessRate": 1.4, "radiusReduction": 0.72, "lengthReduction": 0.95},
                  "Bezier3D": {"startWithUpFace": True}}}]},
              {"name": "random_creator", "components": [{
-                 "type": "PointCreator", "step": 12, "step_count": 6, "radius": 0.5, "radiusAddition": 0.12}],
+                 "type": "PointCreator", "step": 40, "step_count": 5, "radius": 0.25, "radiusAddition": 0.0}],
               "children": [{"name": "0", "position": [0, 1.5, 0]}, {"name": "1", "position": [0, 16, 0]}]},
          ]},
     ],
