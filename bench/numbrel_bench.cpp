@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "framework/GlobalData.h"
+#include "framework/loop/GlobalData.h"
 #include "games/stacking/numbrel/Board.h"
 #include "games/stacking/numbrel/Game.h"
 #include "games/stacking/numbrel/NumbrelMain.h"

@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "demos/Demos.h"
+#include "games/runners/fistrel/Game.h"
 #include "games/runners/kelvorrun/Game.h"
 #include "platform/testing/Harness.h"
 
@@ -10,6 +11,7 @@ namespace {
 // Loads a scene, presses `start` (a button's path, or empty for a tap at the screen centre), then measures frames.
 void runScene(benchmark::State& state, const char* scene, const char* start) {
     demos::registerDemos();
+    fistrel::registerGame();
     kelvorrun::registerGame();
     engine::testing::Harness h;
     if (!h.load(scene)) {
@@ -31,5 +33,9 @@ BENCHMARK(BM_TemplateSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300)
 
 void BM_KelvorRunSceneFrame(benchmark::State& state) { runScene(state, "kelvorrun/scene", "Canvas/normal/btn_play"); }
 BENCHMARK(BM_KelvorRunSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+// The duel's race: pickups, the rival's first flight with its balloons and ropes, the player at the hurdle.
+void BM_FistrelSceneFrame(benchmark::State& state) { runScene(state, "fistrel/scene", "Canvas/main/btn_play"); }
+BENCHMARK(BM_FistrelSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 }  // namespace

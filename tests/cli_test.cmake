@@ -51,3 +51,15 @@ if(rc EQUAL 1 AND err MATCHES "cannot render a screenshot")
 elseif(NOT rc EQUAL 0 OR NOT EXISTS ${shot})
   message(FATAL_ERROR "template screenshot failed: ${rc} ${err}")
 endif()
+# A headless screenshot of the balloon-flight duel in flight: play pressed, then the finger held from the
+# first hurdle's take-off point (skipped like the ones above).
+set(shot ${CMAKE_CURRENT_BINARY_DIR}/cli-fistrel.png)
+file(REMOVE ${shot})
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/cli-fistrel-input.txt "5 down 270 200\n6 up\n175 down 270 600\n")
+execute_process(COMMAND ${EXE} run fistrel --frames 215 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-fistrel-input.txt
+  --screenshot ${shot} --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+if(rc EQUAL 1 AND err MATCHES "cannot render a screenshot")
+  message(STATUS "screenshot skipped: ${err}")
+elseif(NOT rc EQUAL 0 OR NOT EXISTS ${shot})
+  message(FATAL_ERROR "balloon-flight duel screenshot failed: ${rc} ${err}")
+endif()

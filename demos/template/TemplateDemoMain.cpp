@@ -1,6 +1,6 @@
 #include "demos/template/TemplateDemoMain.h"
 
-#include "framework/Utils.h"
+#include "framework/helpers/Utils.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/ProjectSettings.h"
 #include "platform/core/Screen.h"
@@ -33,16 +33,16 @@ void TemplateDemoMain::initLevel() {
 }
 
 bool TemplateDemoMain::onState(int mode) {
-    if (mode != 2 || !_player) return false;
+    if (mode != Playing || !_player) return false;
     if (!_player->running() && !_player->reachedGoal() && Input::getMouseButtonDown(0) && !Utils::isPointerOverUI())
         _player->begin();
     if (_player->fallen()) {
         _player->stop();
-        enter(4, 1, {2});
+        enter(Lost, 1, {Playing});
     } else if (_player->reachedGoal()) {
         _player->stop();
-        if (enter(3, 1, {2})) {
-            GlobalData::addValue("coins", coinReward);
+        if (enter(Won, 1, {Playing})) {
+            GlobalData::addValue(loop::kCoinsKey, coinReward);
             Utils::showSealText("+" + std::to_string(coinReward));
         }
     }

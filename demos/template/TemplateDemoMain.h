@@ -3,7 +3,7 @@
 // rolls forward from the first tap, a drag steers it; reaching the goal wins, falling off the road loses.
 #include <functional>
 
-#include "framework/LevelLoop.h"
+#include "framework/loop/LevelLoop.h"
 
 namespace templatedemo {
 
@@ -23,6 +23,13 @@ public:
     void initLevel();
     bool onState(int mode);
     void setCameraState(int state);
+
+    static constexpr LoopHooks<TemplateDemoMain> kHooks{.initLevel = &TemplateDemoMain::initLevel,
+                                                        .onState = &TemplateDemoMain::onState,
+                                                        .levelLabel = &TemplateDemoMain::levelLabel,
+                                                        .followCamera = &TemplateDemoMain::followCamera,
+                                                        .cameraTarget = &TemplateDemoMain::_cameraTarget,
+                                                        .levelCount = &TemplateDemoMain::levelCount};
 };
 
 // The ball: waits, then rolls forward at `speed`; horizontal drags (in canvas units) steer it.

@@ -2,7 +2,7 @@
 
 #include "demos/Demos.h"
 #include "demos/template/TemplateDemoMain.h"
-#include "framework/GlobalData.h"
+#include "framework/loop/GlobalData.h"
 #include "platform/services/Analytics.h"
 #include "platform/testing/Harness.h"
 #include "platform/ui/InputField.h"

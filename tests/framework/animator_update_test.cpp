@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/AnimatorUpdate.h"
+#include "framework/motion/AnimatorUpdate.h"
 #include "platform/animation/Animator.h"
 #include "platform/animation/AnimatorController.h"
 #include "platform/assets/SceneLoader.h"

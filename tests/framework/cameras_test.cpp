@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "framework/FollowCamera.h"
+#include "framework/cameras/FollowCamera.h"
 #include "platform/render/Camera.h"
 #include "platform/testing/Harness.h"
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <set>
 
-#include "framework/Config.h"
-#include "framework/GlobalData.h"
+#include "framework/loop/Config.h"
+#include "framework/loop/GlobalData.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/services/PreferenceStore.h"

@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "framework/LevelData.h"
+#include "framework/loop/LevelData.h"
 #include "platform/assets/Resources.h"
 #include "tests/platform/nrbf_writer.h"
 

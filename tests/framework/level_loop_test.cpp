@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "framework/GlobalData.h"
-#include "framework/LevelLoop.h"
-#include "framework/SetButtons.h"
-#include "framework/XXXMain.h"
+#include "framework/loop/GlobalData.h"
+#include "framework/loop/LevelLoop.h"
+#include "framework/ui/SetButtons.h"
+#include "framework/loop/XXXMain.h"
 #include "platform/services/Analytics.h"
 #include "platform/testing/Harness.h"
 #include "platform/ui/InputField.h"
@@ -23,20 +23,17 @@ public:
         ++initCount;
         templateInitLevel();
     }
+    static constexpr LoopHooks<PlainMain> kHooks{.initLevel = &PlainMain::initLevel};
 };
 
 // Older form: starts idle with "normal" shown, builds at creation and skips the first rebuild.
 class OlderMain : public LevelLoop<OlderMain> {
 public:
-    static constexpr LoopOptions kLoop = [] {
-        LoopOptions o;
-        o.levelAtStart = LevelAtStart::Fixed;
-        o.fixedLevel = 3;
-        o.startState = 0;
-        o.stepAtStart = false;
-        o.frameRate60 = false;
-        return o;
-    }();
+    static constexpr LoopOptions kLoop{.frameRate60 = false,
+                                       .levelAtStart = LevelAtStart::Fixed,
+                                       .fixedLevel = 3,
+                                       .startState = Idle,
+                                       .stepAtStart = false};
     int builds = 0;
     void onStart() {
         _ignoreInitLevelCount = 1;
@@ -52,16 +49,14 @@ public:
         updateUI();
     }
     void updateUI() { templateUpdateUI(0); }
+    static constexpr LoopHooks<OlderMain> kHooks{
+        .initLevel = &OlderMain::initLevel, .updateUI = &OlderMain::updateUI, .onStart = &OlderMain::onStart};
 };
 
 // Swaps the meaning of 3 and 4 and traces the step order.
 class SwappedMain : public LevelLoop<SwappedMain> {
 public:
-    static constexpr LoopOptions kLoop = [] {
-        LoopOptions o;
-        o.levelAtStart = LevelAtStart::Keep;
-        return o;
-    }();
+    static constexpr LoopOptions kLoop{.levelAtStart = LevelAtStart::Keep};
     void beforeWait(float) { g_trace.push_back("beforeWait"); }
     void beforeState(float) { g_trace.push_back("beforeState"); }
     void afterState(float) { g_trace.push_back("afterState"); }
@@ -78,7 +73,48 @@ public:
         }
         return false;
     }
+    static constexpr LoopHooks<SwappedMain> kHooks{.onState = &SwappedMain::onState,
+                                                   .beforeWait = &SwappedMain::beforeWait,
+                                                   .beforeState = &SwappedMain::beforeState,
+                                                   .afterState = &SwappedMain::afterState};
 };
+
+// The hook table takes only hooks and fields of the loop's exact types, under their exact names: a hook
+// with a wrong signature, a field of the wrong type or a misspelt name does not compile.
+struct HookShapes {
+    bool onState(int) { return true; }
+    bool onStateFloat(float) { return true; }
+    void onStateVoid(int) {}
+    bool onButton(const std::string&, GameObject&) { return true; }
+    bool onButtonByName(const std::string&) { return true; }
+    engine::Ref<engine::Text> levelLabel;
+    engine::Ref<engine::GameObject> levelLabelObject;
+    int levelCount = 0;
+    float levelCountFloat = 0;
+};
+template <auto P>
+concept OnStateHook = requires { LoopHooks<HookShapes>{.onState = P}; };
+template <auto P>
+concept OnButtonHook = requires { LoopHooks<HookShapes>{.onButton = P}; };
+template <auto P>
+concept LevelLabelField = requires { LoopHooks<HookShapes>{.levelLabel = P}; };
+template <auto P>
+concept LevelCountField = requires { LoopHooks<HookShapes>{.levelCount = P}; };
+template <class T>
+concept MisspeltHook = requires { LoopHooks<T>{.onStates = nullptr}; };
+template <class T>
+concept MisspeltField = requires { LoopHooks<T>{.levellabel = nullptr}; };
+static_assert(OnStateHook<&HookShapes::onState>);
+static_assert(!OnStateHook<&HookShapes::onStateFloat>);
+static_assert(!OnStateHook<&HookShapes::onStateVoid>);
+static_assert(OnButtonHook<&HookShapes::onButton>);
+static_assert(!OnButtonHook<&HookShapes::onButtonByName>);
+static_assert(LevelLabelField<&HookShapes::levelLabel>);
+static_assert(!LevelLabelField<&HookShapes::levelLabelObject>);
+static_assert(LevelCountField<&HookShapes::levelCount>);
+static_assert(!LevelCountField<&HookShapes::levelCountFloat>);
+static_assert(!MisspeltHook<HookShapes>);
+static_assert(!MisspeltField<HookShapes>);
 
 void registerTestControllers() {
     auto a = registerType<PlainMain>("PlainMain");

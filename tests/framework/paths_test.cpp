@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "framework/XLiner.h"
+#include "framework/motion/XLiner.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/testing/Harness.h"

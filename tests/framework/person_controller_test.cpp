@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "framework/PersonController.h"
+#include "framework/motion/PersonController.h"
 #include "platform/assets/SceneLoader.h"
 #include "platform/core/Scene.h"
 #include "platform/packages/Spline.h"

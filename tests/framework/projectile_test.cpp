@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "framework/Projectile.h"
+#include "framework/motion/Projectile.h"
 #include "platform/assets/SceneLoader.h"
 #include "platform/core/Scene.h"
 #include "platform/core/TypeRegistry.h"

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/Actions.h"
-#include "framework/GlobalData.h"
-#include "framework/SetButtons.h"
+#include "framework/ui/Actions.h"
+#include "framework/loop/GlobalData.h"
+#include "framework/ui/SetButtons.h"
 #include "platform/core/Time.h"
 #include "platform/services/PreferenceStore.h"
 #include "platform/testing/Harness.h"

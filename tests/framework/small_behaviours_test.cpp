@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/SmallBehaviours.h"
-#include "framework/TriggerCallback.h"
-#include "framework/UtilsCreators.h"
+#include "framework/helpers/SmallBehaviours.h"
+#include "framework/helpers/TriggerCallback.h"
+#include "framework/helpers/UtilsCreators.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "framework/Actions.h"
-#include "framework/GlobalData.h"
-#include "framework/Tips.h"
-#include "framework/TipsCoins.h"
-#include "framework/TipsProgress.h"
-#include "framework/UtilsScene.h"
-#include "framework/UtilsTips.h"
-#include "framework/XLiner.h"
+#include "framework/ui/Actions.h"
+#include "framework/loop/GlobalData.h"
+#include "framework/ui/Tips.h"
+#include "framework/ui/TipsCoins.h"
+#include "framework/ui/TipsProgress.h"
+#include "framework/helpers/UtilsScene.h"
+#include "framework/ui/UtilsTips.h"
+#include "framework/motion/XLiner.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "framework/Utils.h"
+#include "framework/helpers/Utils.h"
 
 using engine::Color;
 

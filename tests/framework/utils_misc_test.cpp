@@ -4,7 +4,7 @@
 #include <fstream>
 #include <vector>
 
-#include "framework/Utils.h"
+#include "framework/helpers/Utils.h"
 #include "platform/core/Log.h"
 #include "platform/services/Analytics.h"
 #include "platform/testing/Harness.h"

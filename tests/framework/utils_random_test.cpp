@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "framework/Utils.h"
+#include "framework/helpers/Utils.h"
 #include "platform/core/Random.h"
 
 using engine::Random;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "framework/Utils.h"
+#include "framework/helpers/Utils.h"
 #include "platform/animation/Animator.h"
 #include "platform/animation/AnimatorController.h"
 #include "platform/render/Material.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/Utils.h"
+#include "framework/helpers/Utils.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/testing/Harness.h"

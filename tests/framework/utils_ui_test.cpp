@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "framework/Actions.h"
-#include "framework/Utils.h"
+#include "framework/ui/Actions.h"
+#include "framework/helpers/Utils.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Canvas.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "framework/Utils.h"
+#include "framework/helpers/Utils.h"
 #include "games/growth/procedural/TTtree.h"
 #include "platform/core/GameObject.h"
 #include "platform/physics/Collider.h"

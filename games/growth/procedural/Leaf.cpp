@@ -1,7 +1,7 @@
 #include "games/growth/procedural/Leaf.h"
 
-#include "framework/Actions.h"
-#include "framework/Utils.h"
+#include "framework/ui/Actions.h"
+#include "framework/helpers/Utils.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"

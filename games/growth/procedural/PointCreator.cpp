@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "framework/Utils.h"
+#include "framework/helpers/Utils.h"
 #include "games/growth/procedural/TreeRandomPoint.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/GameObject.h"

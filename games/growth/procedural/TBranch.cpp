@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 
-#include "framework/Actions.h"
-#include "framework/Utils.h"
+#include "framework/ui/Actions.h"
+#include "framework/helpers/Utils.h"
 #include "games/growth/procedural/Bezier3D.h"
 #include "games/growth/procedural/BranchBreakTrigger.h"
 #include "games/growth/procedural/Leaf.h"

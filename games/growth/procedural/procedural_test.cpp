@@ -279,8 +279,9 @@ TEST_F(Procedural, SwaySharpnessZeroStaysFinite) {
     for (auto& ref : f.tree->branchs) {
         TBranch* b = ref.get();
         EXPECT_TRUE(finite(b->transform().eulerAngles()));
-        if (auto& mesh = b->getComponent<engine::MeshFilter>()->sharedMesh)
+        if (auto& mesh = b->getComponent<engine::MeshFilter>()->sharedMesh) {
             for (const auto& v : mesh->vertices) ASSERT_TRUE(finite(v));
+        }
     }
 }
 

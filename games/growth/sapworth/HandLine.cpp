@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "framework/Utils.h"
+#include "framework/helpers/Utils.h"
 #include "platform/core/GameObject.h"
 #include "platform/input/Input.h"
 #include "platform/ui/RectTransform.h"

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "framework/Actions.h"
-#include "framework/GlobalData.h"
-#include "framework/Utils.h"
+#include "framework/ui/Actions.h"
+#include "framework/loop/GlobalData.h"
+#include "framework/helpers/Utils.h"
 #include "games/growth/procedural/TTtree.h"
 #include "platform/animation/Animation.h"
 #include "platform/assets/Resources.h"
@@ -79,7 +79,7 @@ void SapworthMain::beforeWait(float) {
 }
 
 void SapworthMain::beforeState(float) {
-    if (_mode == 2 || _mode == 3 || _mode == -3) swipeBlock();
+    if (_mode == Playing || _mode == Won || _mode == WonShown) swipeBlock();
 }
 
 void SapworthMain::swipeBlock() {
@@ -133,17 +133,17 @@ void SapworthMain::swipeBlock() {
 
 bool SapworthMain::onState(int mode) {
     switch (mode) {
-        case 1: stateSetUp(); return true;
-        case 2: statePlaying(); return true;
-        case 3: stateWon(); return true;
-        case 4: stateLost(); return true;
+        case SetUp: stateSetUp(); return true;
+        case Playing: statePlaying(); return true;
+        case Won: stateWon(); return true;
+        case Lost: stateLost(); return true;
         default: return false;
     }
 }
 
 void SapworthMain::stateSetUp() {
     initLevel();
-    _mode = -1;
+    _mode = Waiting;
     updateUI();
     sendLevelStarted();
 }
@@ -151,25 +151,25 @@ void SapworthMain::stateSetUp() {
 void SapworthMain::statePlaying() {
     TTtree* t = tree.get();
     if (!t) return;
-    if (_heigthOfLevel < t->highestY.y) _mode = 3;
+    if (_heigthOfLevel < t->highestY.y) _mode = Won;
     // A tree that stalls in the frame it reaches the line has lost.
     if (t->isAllBranchStopped) {
         _waitTime = 1;
-        _mode = 4;
+        _mode = Lost;
     }
 }
 
 void SapworthMain::stateWon() {
-    _mode = -3;
+    _mode = WonShown;
     updateUI();
-    GlobalData::addValue("current_level", 1);
+    GlobalData::addValue(loop::kCurrentLevelKey, 1);
     sendLevelFinished(true, 0);
     Utils::showSealText("WOW!!");
     Utils::playAudio("audio/anime_wow");
 }
 
 void SapworthMain::stateLost() {
-    _mode = -4;
+    _mode = LostShown;
     if (ui) ui->gameObject().setActive(false);
     updateUI();
     sendLevelFinished(false, 0);
@@ -177,7 +177,7 @@ void SapworthMain::stateLost() {
 
 bool SapworthMain::onButton(const std::string& name, GameObject&) {
     if (name == "btn_play" || name == "btn_restart") {
-        _mode = 1;
+        _mode = SetUp;
         return true;
     }
     if (name == "btn_next") {
@@ -186,7 +186,7 @@ bool SapworthMain::onButton(const std::string& name, GameObject&) {
         if (TTtree* t = tree.get()) t->shake(15, false);
         setCameraState(1);
         _waitTime = 4;
-        _mode = 1;
+        _mode = SetUp;
         if (ui) ui->gameObject().setActive(false);
         updateUI();
         return true;
@@ -225,7 +225,7 @@ void SapworthMain::initLevel() {
         this,
         [this, serial] {
             if (serial != _setUps) return;
-            _mode = 2;
+            _mode = Playing;
             if (FollowCamera* fc = followCamera.get()) fc->cancelFixedPositions();
             setCameraState(0);
         },
@@ -240,7 +240,7 @@ void SapworthMain::initLevel() {
     Utils::playAudio("audio/bgm", true);
 }
 
-void SapworthMain::updateUI() { templateUpdateUI(0); }
+void SapworthMain::updateUI() { templateUpdateUI(Idle); }
 
 void SapworthMain::setCameraState(int state) {
     FollowCamera* fc = followCamera.get();

@@ -5,7 +5,7 @@
 // finish line and the best height ever reached ("hight_score").
 #include <string>
 
-#include "framework/LevelLoop.h"
+#include "framework/loop/LevelLoop.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 
@@ -22,12 +22,9 @@ namespace sapworth {
 
 class SapworthMain : public LevelLoop<SapworthMain> {
 public:
-    static constexpr LoopOptions kLoop = [] {
-        LoopOptions o;
-        o.cacheCameraTarget = false;
-        o.debugButtons = false;
-        return o;
-    }();
+    // Between set-up and play the tree is shown and starts to grow.
+    enum State : int { Waiting = -1 };
+    static constexpr LoopOptions kLoop{.cacheCameraTarget = false, .debugButtons = false};
     static constexpr const char* LEVEL_FOLDER = "sapworth";
     static constexpr float GROW_DELAY = 4;
     static constexpr float PLAY_DELAY = 6;
@@ -50,14 +47,6 @@ public:
     int _cutBranchCount = 0;
     engine::Ref<engine::Transform> _successLine;
 
-    // Loop hooks.
-    void onStart();
-    bool onSettings(const std::string& name);
-    void beforeWait(float dt);
-    void beforeState(float dt);
-    bool onState(int mode);
-    bool onButton(const std::string& name, engine::GameObject& button);
-
     void initLevel();
     void updateUI();
     void setCameraState(int state);
@@ -77,6 +66,12 @@ public:
     unsigned setUpCount() const { return _setUps; }
 
 private:
+    void onStart();
+    bool onSettings(const std::string& name);
+    void beforeWait(float dt);
+    void beforeState(float dt);
+    bool onState(int mode);
+    bool onButton(const std::string& name, engine::GameObject& button);
     void swipeBlock();
     void stateSetUp();
     void statePlaying();
@@ -84,6 +79,18 @@ private:
     void stateLost();
     engine::Transform* worldChild(const char* path) const;
     unsigned _setUps = 0;
+
+public:
+    static constexpr LoopHooks<SapworthMain> kHooks{.initLevel = &SapworthMain::initLevel,
+                                                    .updateUI = &SapworthMain::updateUI,
+                                                    .onState = &SapworthMain::onState,
+                                                    .beforeWait = &SapworthMain::beforeWait,
+                                                    .beforeState = &SapworthMain::beforeState,
+                                                    .onButton = &SapworthMain::onButton,
+                                                    .onSettings = &SapworthMain::onSettings,
+                                                    .onStart = &SapworthMain::onStart,
+                                                    .levelLabel = &SapworthMain::levelLabel,
+                                                    .followCamera = &SapworthMain::followCamera};
 };
 
 }  // namespace sapworth

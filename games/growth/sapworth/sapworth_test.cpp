@@ -8,7 +8,7 @@
 #include <vector>
 #include <optional>
 
-#include "framework/GlobalData.h"
+#include "framework/loop/GlobalData.h"
 #include "games/growth/procedural/Bezier3D.h"
 #include "games/growth/procedural/TBranch.h"
 #include "games/growth/procedural/TTtree.h"

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "framework/Actions.h"
-#include "framework/Utils.h"
-#include "framework/UtilsTips.h"
+#include "framework/ui/Actions.h"
+#include "framework/helpers/Utils.h"
+#include "framework/ui/UtilsTips.h"
 #include "games/runners/kelvorrun/KelvorRunner.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"

@@ -1,6 +1,6 @@
 #include "games/runners/kelvorrun/BridgeCreatorTrigger.h"
 
-#include "framework/Utils.h"
+#include "framework/helpers/Utils.h"
 #include "games/runners/kelvorrun/KelvorRules.h"
 #include "games/runners/kelvorrun/KelvorRunner.h"
 #include "platform/core/Log.h"

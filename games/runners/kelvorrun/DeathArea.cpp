@@ -1,6 +1,6 @@
 #include "games/runners/kelvorrun/DeathArea.h"
 
-#include "framework/Utils.h"
+#include "framework/helpers/Utils.h"
 #include "games/runners/kelvorrun/KelvorRunner.h"
 #include "platform/assets/Resources.h"
 #include "platform/physics/Collider.h"

@@ -1,7 +1,7 @@
 #include "games/runners/kelvorrun/Game.h"
 
 #include "framework/Framework.h"
-#include "framework/Tips.h"
+#include "framework/ui/Tips.h"
 #include "games/runners/kelvorrun/BonusWall.h"
 #include "games/runners/kelvorrun/BridgeCreatorTrigger.h"
 #include "games/runners/kelvorrun/DeathArea.h"

@@ -1,9 +1,9 @@
 #include "games/runners/kelvorrun/KelvorRunMain.h"
 
-#include "framework/GlobalData.h"
-#include "framework/Tips.h"
-#include "framework/Utils.h"
-#include "framework/UtilsTips.h"
+#include "framework/loop/GlobalData.h"
+#include "framework/ui/Tips.h"
+#include "framework/helpers/Utils.h"
+#include "framework/ui/UtilsTips.h"
 #include "games/runners/kelvorrun/BonusWall.h"
 #include "games/runners/kelvorrun/KelvorRules.h"
 #include "games/runners/kelvorrun/KelvorRunner.h"
@@ -27,11 +27,11 @@ void KelvorRunMain::onStart() {
 
 bool KelvorRunMain::onState(int mode) {
     switch (mode) {
-        case 0: return true;
-        case 1: stateSetUp(); return true;
-        case 2: statePlaying(); return true;
-        case 3: stateWon(); return true;
-        case 4: stateLost(); return true;
+        case Idle: return true;
+        case SetUp: stateSetUp(); return true;
+        case Playing: statePlaying(); return true;
+        case Won: stateWon(); return true;
+        case Lost: stateLost(); return true;
         default: return false;
     }
 }
@@ -39,7 +39,7 @@ bool KelvorRunMain::onState(int mode) {
 void KelvorRunMain::stateSetUp() {
     initLevel();
     if (runner) runner->begin();
-    _mode = 2;
+    _mode = Playing;
     setCameraState(1);
     sendLevelStarted();
     if (slideTip) slideTip->gameObject().setActive(true);
@@ -51,13 +51,13 @@ void KelvorRunMain::statePlaying() {
     if (!r) return;
     if (r->isTouchWall && r->poleCount <= 0) {
         _waitTime = 4;
-        _mode = 3;
+        _mode = Won;
         // A runner that died in this frame has lost: it is paid nothing.
         if (!r->isDead) {
             r->dance();
             r->stop();
             _coinCount = rules::coinsFor(_rewardCount, _rewardRate);
-            GlobalData::addValue("coins", _coinCount);
+            GlobalData::addValue(loop::kCoinsKey, _coinCount);
             UtilsTips::showSealText("Coins:" + rules::shortest(_rewardCount) + "x" + rules::shortest(_rewardRate) + "=" +
                                         std::to_string(_coinCount),
                                     0.25f, 4, 12, -100);
@@ -65,19 +65,19 @@ void KelvorRunMain::statePlaying() {
             _coinCount = 0;
         }
     }
-    if (r->isDead) _mode = 4;
+    if (r->isDead) _mode = Lost;
     if (_bonusWall && r->transform().position().z > _bonusWall->transform().position().z - 10) setCameraState(0);
 }
 
 void KelvorRunMain::stateWon() {
     sendLevelFinished(true, static_cast<float>(_coinCount));
-    _mode = -3;
+    _mode = WonShown;
     updateUI();
-    GlobalData::addValue("current_level", 1);
+    GlobalData::addValue(loop::kCurrentLevelKey, 1);
 }
 
 void KelvorRunMain::stateLost() {
-    _mode = -4;
+    _mode = LostShown;
     if (runner) runner->stop();
     updateUI();
     sendLevelFinished(false, 0);
@@ -152,10 +152,9 @@ void KelvorRunMain::setCameraState(int state) {
 }
 
 void KelvorRunMain::updateUI() {
-    loop::setLabel(levelLabel.get(), "Level " + std::to_string(static_cast<long long>(_level) + 1));
-    switchResultPanels(0);
+    templateUpdateUI(Idle);
     if (Transform* t = transform().find("coins/title"))
-        loop::setLabel(t->gameObject().getComponent<Text>(), std::to_string(GlobalData::intByKey("coins", 0)));
+        loop::setLabel(t->gameObject().getComponent<Text>(), std::to_string(GlobalData::intByKey(loop::kCoinsKey, 0)));
 }
 
 }  // namespace kelvorrun

@@ -4,7 +4,7 @@
 // the level lost when the runner dies.
 #include <string>
 
-#include "framework/LevelLoop.h"
+#include "framework/loop/LevelLoop.h"
 #include "platform/core/Ref.h"
 
 namespace engine {
@@ -18,18 +18,14 @@ class KelvorRunner;
 
 class KelvorRunMain : public LevelLoop<KelvorRunMain> {
 public:
-    static constexpr LoopOptions kLoop = [] {
-        LoopOptions o;
-        o.frameRate60 = false;
-        o.levelAtStart = LevelAtStart::Fixed;
-        o.fixedLevel = 3;
-        o.cacheCameraTarget = false;
-        o.settings = SettingsHook::None;
-        o.startState = 0;
-        o.stepAtStart = false;
-        o.debugButtons = false;
-        return o;
-    }();
+    static constexpr LoopOptions kLoop{.frameRate60 = false,
+                                       .levelAtStart = LevelAtStart::Fixed,
+                                       .fixedLevel = 3,
+                                       .cacheCameraTarget = false,
+                                       .settings = SettingsHook::None,
+                                       .startState = Idle,
+                                       .stepAtStart = false,
+                                       .debugButtons = false};
     static constexpr int LEVEL_COUNT = 6;
     static constexpr int WALL_COUNT = 100;
     static constexpr float WALL_SPACING = 10;
@@ -63,6 +59,14 @@ private:
     void stateWon();
     void stateLost();
     engine::Transform* levelParent() const;
+
+public:
+    static constexpr LoopHooks<KelvorRunMain> kHooks{.initLevel = &KelvorRunMain::initLevel,
+                                                     .updateUI = &KelvorRunMain::updateUI,
+                                                     .onState = &KelvorRunMain::onState,
+                                                     .onStart = &KelvorRunMain::onStart,
+                                                     .levelLabel = &KelvorRunMain::levelLabel,
+                                                     .followCamera = &KelvorRunMain::followCamera};
 };
 
 }  // namespace kelvorrun

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "framework/AnimatorUpdate.h"
-#include "framework/Utils.h"
+#include "framework/motion/AnimatorUpdate.h"
+#include "framework/helpers/Utils.h"
 #include "games/runners/kelvorrun/KelvorRules.h"
 #include "games/runners/kelvorrun/PolePile.h"
 #include "platform/animation/Animator.h"

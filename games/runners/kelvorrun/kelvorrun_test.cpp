@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/AnimatorUpdate.h"
-#include "framework/GlobalData.h"
+#include "framework/motion/AnimatorUpdate.h"
+#include "framework/loop/GlobalData.h"
 #include "games/runners/kelvorrun/BonusWall.h"
 #include "games/runners/kelvorrun/BridgeCreatorTrigger.h"
 #include "games/runners/kelvorrun/Game.h"
@@ -17,7 +17,7 @@
 #include "games/runners/kelvorrun/KelvorRunner.h"
 #include "games/runners/kelvorrun/OneEnemyCreator.h"
 #include "games/runners/kelvorrun/PolePile.h"
-#include "framework/Utils.h"
+#include "framework/helpers/Utils.h"
 #include "platform/animation/Animator.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/Log.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "framework/Utils.h"
+#include "framework/helpers/Utils.h"
 #include "games/stacking/numbrel/Board.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/Log.h"
@@ -54,7 +54,7 @@ void NumbrelMain::afterStart() {
 
 void NumbrelMain::initLevel() {
     _nextNumber = 2;
-    _level = GlobalData::intByKey("current_level", 0);
+    readLevel();
     _maxNumber = 32;
     _targetNumber = targetNumber(_level);
     updateUI();
@@ -103,8 +103,8 @@ std::vector<Element*> NumbrelMain::elements() {
 }
 
 void NumbrelMain::updateUI() {
-    if (_btnPlay) _btnPlay->gameObject().setActive(_mode == 0 || _mode == -3 || _mode == -4);
-    setText(_levelText, "Level " + std::to_string(static_cast<long long>(_level) + 1));
+    if (_btnPlay) _btnPlay->gameObject().setActive(_mode == WaitPlay || _mode == LossShown || _mode == WinShown);
+    setText(_levelText, loop::levelLabelText(_level));
     setText(_targetText, "Target:" + std::to_string(_targetNumber));
     setText(_previewTitle, std::to_string(_nextNumber));
 }
@@ -141,8 +141,8 @@ void NumbrelMain::readElements(std::function<void(bool)> callback) {
 }
 
 void NumbrelMain::endRestore(bool rebuilt) {
-    if (_mode != -2) return;
-    _mode = 2;
+    if (_mode != Restoring) return;
+    _mode = Play;
     _waitTime = rebuilt ? 2.0f : 0.0f;
     if (!rebuilt) return;
     // Merges during the restore neither saved nor won; the finished board is saved now, and a block
@@ -151,7 +151,7 @@ void NumbrelMain::endRestore(bool rebuilt) {
     for (Element* e : elements())
         if (e->number >= _targetNumber) {
             _waitTime = 1;
-            _mode = 4;
+            _mode = Win;
             setBoxSpin(0);
             break;
         }
@@ -182,17 +182,17 @@ void NumbrelMain::onMerged(Element& survivor, Element& removed) {
     deleteElement(removed);
     // Only merges in play change the level; after a loss or during a restore the board is not saved
     // (the loss emptied it; the restore saves the whole board when it ends).
-    if (_mode == 2 || _mode == -2) _maxNumber = std::max(_maxNumber, survivor.number);
-    if (_mode == 2) {
+    if (_mode == Play || _mode == Restoring) _maxNumber = std::max(_maxNumber, survivor.number);
+    if (_mode == Play) {
         if (survivor.number >= _targetNumber) {
             _waitTime = 1;
-            _mode = 4;
+            _mode = Win;
             setBoxSpin(0);
         }
         _mergeCount += 1;
         _waitPerfectTime = 1;
     }
-    if (_mode == 2 || _mode == 4 || _mode == -4) writeElements();
+    if (_mode == Play || _mode == Win || _mode == WinShown) writeElements();
 }
 
 void NumbrelMain::beforeWait(float dt) {
@@ -211,20 +211,20 @@ void NumbrelMain::judgeCombo(float dt) {
 
 bool NumbrelMain::onState(int mode) {
     switch (mode) {
-        case 1:
+        case SetUpBoard:
             initLevel();
             pruneElements();
             if (_elements.empty()) {
                 readElements([this](bool rebuilt) { endRestore(rebuilt); });
-                _mode = -2;
+                _mode = Restoring;
             } else {
-                _mode = 2;
+                _mode = Play;
             }
             sendLevelStarted();
             break;
-        case 2: stepPlay(engine::Time::fixedDeltaTime()); break;
-        case 3: lose(); break;
-        case 4: win(); break;
+        case Play: stepPlay(engine::Time::fixedDeltaTime()); break;
+        case Lose: lose(); break;
+        case Win: win(); break;
         default: break;
     }
     return true;
@@ -243,7 +243,7 @@ void NumbrelMain::stepPlay(float dt) {
                 updateUI();
                 writeElements();
             } else {
-                _mode = 3;
+                _mode = Lose;
             }
         }
     }
@@ -260,18 +260,18 @@ void NumbrelMain::stepPlay(float dt) {
 
 void NumbrelMain::lose() {
     Log::info("failed");
-    _mode = -3;
+    _mode = LossShown;
     setText(_btnPlayTitle, "Retry");
     updateUI();
     sendLevelFinished(false, static_cast<float>(_maxNumber));
     GlobalData::setString(kBoardKey, "");
-    GlobalData::setInt("current_level", 0);
+    GlobalData::setInt(loop::kCurrentLevelKey, 0);
 }
 
 void NumbrelMain::win() {
     Log::info("success");
-    _mode = -4;
-    GlobalData::addValue("current_level", 1);
+    _mode = WinShown;
+    GlobalData::addValue(loop::kCurrentLevelKey, 1);
     setText(_btnPlayTitle, "Next Level");
     updateUI();
     sendLevelFinished(true, static_cast<float>(_maxNumber));
@@ -279,15 +279,15 @@ void NumbrelMain::win() {
 
 bool NumbrelMain::onButton(const std::string& name, engine::GameObject&) {
     if (name != "btn_play") return true;
-    if (_mode != 0 && _mode != -3 && _mode != -4) return true;
-    if (_mode == -3) destroyAllElements();
-    _mode = 1;
+    if (_mode != WaitPlay && _mode != LossShown && _mode != WinShown) return true;
+    if (_mode == LossShown) destroyAllElements();
+    _mode = SetUpBoard;
     return true;
 }
 
 void NumbrelMain::update() {
     LevelLoop::update();
-    if (_mode != 2) return;
+    if (_mode != Play) return;
     if (Input::getMouseButtonDown(0)) {
         _prevDown = Input::mousePosition();
         setActive(_tip.get(), false);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/LevelLoop.h"
+#include "framework/loop/LevelLoop.h"
 #include "games/stacking/numbrel/Element.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
@@ -21,19 +21,25 @@ namespace numbrel {
 
 class NumbrelMain : public LevelLoop<NumbrelMain> {
 public:
-    // States of its own: 0 waits for "btn_play", -2 restores the saved board, 3 is the loss, 4 the win.
-    static constexpr LoopOptions kLoop = [] {
-        LoopOptions o;
-        o.stepIn = StepIn::PhysicsStep;
-        o.frameRate60 = false;
-        o.levelAtStart = LevelAtStart::Keep;
-        o.cacheCameraTarget = false;
-        o.settings = SettingsHook::None;
-        o.startState = 0;
-        o.stepAtStart = false;
-        o.debugButtons = false;
-        return o;
-    }();
+    // States of its own: the loss comes before the win (3 and 4 swap the loop's Won and Lost).
+    enum State : int {
+        WaitPlay = 0,      // waits for "btn_play"
+        SetUpBoard = 1,    // restores the saved board, else starts a fresh one
+        Play = 2,          // drops blocks, merges
+        Lose = 3,          // the box was full at a drop
+        Win = 4,           // a merge reached the target
+        Restoring = -2,    // rebuilding the saved board block by block
+        LossShown = -3,    // lost: "Retry" on the play button
+        WinShown = -4,     // won: "Next Level" on the play button
+    };
+    static constexpr LoopOptions kLoop{.stepIn = StepIn::PhysicsStep,
+                                       .frameRate60 = false,
+                                       .levelAtStart = LevelAtStart::Keep,
+                                       .cacheCameraTarget = false,
+                                       .settings = SettingsHook::None,
+                                       .startState = WaitPlay,
+                                       .stepAtStart = false,
+                                       .debugButtons = false};
     static constexpr float kSpawnInterval = 1.5f;
 
     engine::Ref<engine::RigidBody> boxFrame;
@@ -97,6 +103,14 @@ private:
     long _lastHeldStep = -2;
     // Bumped by every restore, so the delayed calls of an earlier one do nothing.
     unsigned _restoreSerial = 0;
+
+public:
+    static constexpr LoopHooks<NumbrelMain> kHooks{.initLevel = &NumbrelMain::initLevel,
+                                                   .updateUI = &NumbrelMain::updateUI,
+                                                   .onState = &NumbrelMain::onState,
+                                                   .beforeWait = &NumbrelMain::beforeWait,
+                                                   .onButton = &NumbrelMain::onButton,
+                                                   .afterStart = &NumbrelMain::afterStart};
 };
 
 void registerNumbrelMainType();

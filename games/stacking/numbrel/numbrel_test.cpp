@@ -4,7 +4,7 @@
 #include <memory>
 #include <set>
 
-#include "framework/GlobalData.h"
+#include "framework/loop/GlobalData.h"
 #include "games/stacking/numbrel/Board.h"
 #include "games/stacking/numbrel/Element.h"
 #include "games/stacking/numbrel/Game.h"
