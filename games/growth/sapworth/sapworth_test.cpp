@@ -2,13 +2,14 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <algorithm>
 #include <vector>
 #include <optional>
 
 #include "framework/loop/GlobalData.h"
+#include <tuple>
+#include <string>
 #include "games/growth/procedural/Bezier3D.h"
 #include "games/growth/procedural/TBranch.h"
 #include "games/growth/procedural/TTtree.h"
@@ -147,15 +148,7 @@ bool pruneSide(Game& g) {
         if (clear < 30) continue;
         if (!pick || baseY(b) < baseY(pick)) pick = b;
     }
-    if (!pick) return false;
-    float before = pick->bezier->percent;
-    bool ok = g.swipeAcross(*pick, 0.3f, 12);
-    if (std::getenv("SAP_DEBUG")) {
-        Vector3 p0 = pick->bezier->points[0]->position(), p3 = pick->bezier->points[3]->position();
-        auto at = g.screenOf(p0 + (p3 - p0) * 0.3f);
-        std::printf("pick %p percent %.2f -> %.2f at (%.0f %.0f) cut %d mode %d\n", (void*)pick, before, pick->bezier->percent, at->x, at->y, g.main->_cutBranchCount, g.main->_mode);
-    }
-    return ok;
+    return pick && g.swipeAcross(*pick, 0.3f, 12);
 }
 // Cuts the top off the tree: the wrong way to prune.
 bool pruneTop(Game& g) {
@@ -177,68 +170,183 @@ int play(Game& g, const std::function<bool(Game&)>& prune, float seconds = 120) 
     return g.main->_mode;
 }
 
-// Tuning aid: how the level's tree grows when nobody prunes.
-TEST(SapworthTuning, DISABLED_UnprunedGrowth) {
-    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
-        Game g(seed);
-        ASSERT_TRUE(g.main);
-        int frames = 0;
-        while (frames < 60 * 90 && !g.tree()->isAllBranchStopped) {
-            g.h.step();
-            ++frames;
-        }
-        std::printf("seed %u: %.1f s stopped %d height %.2f branches %d target %.0f mode %d\n", seed, frames / 60.0,
-                    g.tree()->isAllBranchStopped, g.tree()->highestY.y, liveBranches(*g.tree()), g.main->_heigthOfLevel,
-                    g.main->_mode);
-    }
+
+std::string textAt(Game& g, const char* path) {
+    GameObject* o = g.h.scene().findPath(path);
+    auto* t = o ? o->getComponent<engine::Text>() : nullptr;
+    return t ? t->text : "<none>";
 }
 
-TEST(SapworthTuning, DISABLED_FirstFork) {
-    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
-        Game g(seed);
-        TTtree* t = g.tree();
-        g.h.stepUntil([&] { return t->branchs.size() >= 3; }, 600);
-        for (auto& ref : t->branchs) {
-            TBranch* b = ref.get();
-            auto& p = b->bezier->points;
-            Vector3 a = p[0]->position(), c = p[2]->position(), d = p[3]->position();
-            auto* near = t->getNearestPoint(d, 100);
-            std::printf("seed %u it %d state %d p0 (%.2f %.2f %.2f) p2 (%.2f %.2f %.2f) p3 (%.2f %.2f %.2f) near %.2f snapped %d\n", seed,
-                        b->iteration, (int)b->state, a.x, a.y, a.z, c.x, c.y, c.z, d.x, d.y, d.z,
-                        near ? engine::math::distance(near->position(), d) : -1.0f, b->bezier->getRelativePoint() != nullptr);
+int rulerMarks(Game& g, std::vector<std::string>* titles = nullptr) {
+    GameObject* items = g.h.scene().findPath("world/ui/items");
+    int n = 0;
+    for (engine::Transform* c : items->transform().children())
+        if (c->gameObject().name() == "ruler" && c->gameObject().activeSelf()) {
+            ++n;
+            if (titles)
+                if (auto* t = c->find("title")) titles->push_back(t->gameObject().getComponent<engine::Text>()->text);
         }
-    }
+    return n;
 }
 
-TEST(SapworthTuning, DISABLED_SideDebug) {
-    Game a(1);
-    int swipes = 0;
-    a.until(2, 600);
-    for (int f = 0; f < 60 * 40; ++f) {
-        if (f % 20 == 0 && pruneSide(a)) ++swipes;
-        a.h.step();
-        if (f % 300 == 0) {
-            int stopped = 0, live = 0, childless = 0;
-            for (auto& r : a.tree()->branchs) {
-                if (!r || !r->tree) continue;
-                ++live;
-                if (r->state == TBranch::enState::stop_growing) ++stopped;
-                else if (r->childBranch.empty()) ++childless;
-            }
-            std::printf("log p: %d over ui %d mouseDown %.1f %.1f %.1f\n", (int)engine::Log::contains("p:"), 0, a.main->_mouseDown.x, a.main->_mouseDown.y, a.main->_mouseDown.z);
-            std::printf("t %.1f swipes %d live %d stopped %d growing-tips %d height %.2f\n", f / 60.0, swipes, live, stopped,
-                        childless, a.tree()->highestY.y);
+TEST(Sapworth, RatingOfASwipe) {
+    const std::tuple<int, int, const char*> cases[] = {
+        {30, 60, ""}, {31, 60, "Great!"}, {48, 60, "Great!"}, {49, 60, "Perfect!"}, {60, 60, "Perfect!"},
+        {0, 60, ""}, {5, 0, ""}, {5, -3, ""},  // a tree without a branch limit rates nothing
+    };
+    for (auto [cut, limit, seal] : cases) EXPECT_EQ(SapworthMain::rating(cut, limit), seal) << cut << "/" << limit;
+    EXPECT_EQ(SapworthMain::heightText(7.25f), "7.2 M");
+    EXPECT_EQ(SapworthMain::heightText(0), "0.0 M");
+    engine::Random::initState(4);
+    for (int level : {0, 3, 5, 40, -7}) {
+        const int top = std::max(std::min(level, 5) + 10, 9);
+        for (int i = 0; i < 200; ++i) {
+            float h = SapworthMain::drawHeight(level);
+            ASSERT_GE(h, 8);
+            ASSERT_LT(h, static_cast<float>(top));
         }
     }
 }
 
-TEST(SapworthTuning, DISABLED_Strategies) {
-    for (std::uint32_t seed = 6; seed <= 10; ++seed) {
-        Game a(seed), b(seed), c(seed);
-        int ra = play(a, pruneSide), rb = play(b, pruneTop), rc = play(c, nullptr);
-        std::printf("seed %u target %.0f side %d (%.1f) top %d (%.1f) none %d (%.1f)\n", seed, a.main->_heigthOfLevel, ra,
-                    a.tree()->highestY.y, rb, b.tree()->highestY.y, rc, c.tree()->highestY.y);
+TEST(Sapworth, SetUpShowsTheRulerAndStartsGrowthThenPlay) {
+    Game g;
+    ASSERT_TRUE(g.main);
+    EXPECT_EQ(g.main->_mode, SapworthMain::Waiting);
+    const float height = g.main->_heigthOfLevel;
+    EXPECT_TRUE(height == 8 || height == 9) << height;
+    std::vector<std::string> titles;
+    EXPECT_EQ(rulerMarks(g, &titles), 2);
+    EXPECT_EQ(titles, (std::vector<std::string>{"0Meters", "5Meters"}));
+    EXPECT_EQ(textAt(g, "world/ui/success_line/title"), "FINISH LINE - " + std::to_string(static_cast<int>(height)) + " M");
+    EXPECT_FALSE(g.h.scene().findPath("world/ui/highscore_line")->activeSelf()) << "hidden on the first level";
+    ASSERT_TRUE(g.tree());
+    EXPECT_FALSE(g.tree()->updateFlag);
+    g.h.stepSeconds(3.9f);
+    EXPECT_FALSE(g.tree()->updateFlag);
+    g.h.stepSeconds(0.2f);
+    EXPECT_TRUE(g.tree()->updateFlag) << "grows from 4 s";
+    EXPECT_EQ(g.main->_mode, SapworthMain::Waiting);
+    g.h.stepSeconds(2);
+    EXPECT_EQ(g.main->_mode, Playing) << "play from 6 s";
+    EXPECT_EQ(engine::Analytics::events().size(), 1u);
+}
+
+TEST(Sapworth, ARestartDuringTheStartCancelsTheEarlierDelayedCalls) {
+    Game g;
+    g.h.stepSeconds(3);
+    GameObject* restart = g.h.scene().findPath("Canvas/controller/failed/btn_restart");
+    ASSERT_TRUE(restart);
+    g.main->onBtnClicked(restart);
+    g.h.step();
+    TTtree* fresh = g.tree();
+    ASSERT_TRUE(fresh);
+    g.h.stepSeconds(1.5f);  // past the first set-up's 4 s
+    EXPECT_FALSE(fresh->updateFlag);
+    g.h.stepSeconds(2);  // past its 6 s
+    EXPECT_EQ(g.main->_mode, SapworthMain::Waiting);
+    g.h.stepSeconds(3);
+    EXPECT_TRUE(fresh->updateFlag);
+    EXPECT_EQ(g.main->_mode, Playing);
+}
+
+// Pruning the side branches lets the tree reach the line; topping it keeps it low until it stalls.
+TEST(Sapworth, PrunedLevelIsWonAndToppedLevelIsLost) {
+    {
+        Game g(4);
+        const float height = g.main->_heigthOfLevel;
+        ASSERT_EQ(play(g, pruneSide), WonShown);
+        EXPECT_GT(g.tree()->highestY.y, height);
+        EXPECT_EQ(GlobalData::intByKey("current_level", 0), 1);
+        EXPECT_GE(GlobalData::floatByKey("hight_score", 0), height);
+        EXPECT_TRUE(g.h.scene().findPath("Canvas/controller/success")->activeSelf());
+        auto events = engine::Analytics::events();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back().kind, "level_finished");
+        EXPECT_TRUE(events.back().won);
+        // Cutting goes on after the win.
+        engine::Log::clear();
+        ASSERT_TRUE(pruneSide(g));
+        EXPECT_TRUE(engine::Log::contains("p:"));
+    }
+    {
+        Game g(4);
+        ASSERT_EQ(play(g, pruneTop), LostShown);
+        EXPECT_LT(g.tree()->highestY.y, g.main->_heigthOfLevel);
+        EXPECT_EQ(GlobalData::intByKey("current_level", 0), 0);
+        EXPECT_FALSE(g.h.scene().findPath("world/ui")->activeSelf());
+        EXPECT_TRUE(g.h.scene().findPath("Canvas/controller/failed")->activeSelf());
+        auto events = engine::Analytics::events();
+        ASSERT_FALSE(events.empty());
+        EXPECT_FALSE(events.back().won);
     }
 }
 
+TEST(Sapworth, ATreeThatStallsAsItReachesTheLineHasLost) {
+    Game g;
+    ASSERT_TRUE(g.until(Playing, 60 * 8));
+    TTtree* t = g.tree();
+    t->updateFlag = false;
+    t->highestY.y = 100;
+    t->isAllBranchStopped = true;
+    g.h.step(90);
+    EXPECT_EQ(g.main->_mode, LostShown);
+}
+
+TEST(Sapworth, ASwipeEndingOnTheUiCutsNothing) {
+    Game g;
+    ASSERT_TRUE(g.until(Playing, 60 * 8));
+    g.h.stepSeconds(4);
+    TTtree* t = g.tree();
+    TBranch* trunk = t->branchs.front().get();
+    Vector3 p0 = trunk->bezier->points[0]->position(), p3 = trunk->bezier->points[3]->position();
+    auto at = g.screenOf(p0 + (p3 - p0) * 0.5f);
+    ASSERT_TRUE(at);
+    GameObject* set = g.h.scene().findPath("Canvas/controller/settings/btn_set");
+    auto onUi = g.h.screenPointOf(*set);
+    ASSERT_TRUE(onUi);
+    engine::Log::clear();
+    // Across the trunk, released over the settings button.
+    g.swipe(*at - Vector2(60, 0), *onUi);
+    EXPECT_FALSE(engine::Log::contains("p:"));
+    EXPECT_FLOAT_EQ(trunk->bezier->percent, 1.0f);
+    // The same swipe released beside the tree cuts the trunk.
+    g.swipe(*at - Vector2(60, 0), *at + Vector2(60, 0));
+    EXPECT_TRUE(engine::Log::contains("p:"));
+    EXPECT_LT(trunk->bezier->percent, 1.0f);
+}
+
+TEST(Sapworth, NextDrawsANewHeightRestartKeepsItAndTheBestHeightIsKept) {
+    Game g(6);
+    GlobalData::setFloat("hight_score", 0.5f);
+    ASSERT_EQ(play(g, pruneSide), WonShown);
+    const float best = GlobalData::floatByKey("hight_score", 0);
+    EXPECT_GE(best, g.tree()->highestY.y - 1e-4f);
+    const float first = g.main->_heigthOfLevel;
+    GameObject* next = g.h.scene().findPath("Canvas/controller/success/btn_next");
+    g.h.tap(*g.h.screenPointOf(*next));
+    EXPECT_FALSE(g.h.scene().findPath("world/ui")->activeSelf());
+    g.h.stepSeconds(4.2f);
+    EXPECT_EQ(g.main->_mode, SapworthMain::Waiting);
+    EXPECT_EQ(g.main->_level, 1);
+    EXPECT_TRUE(g.h.scene().findPath("world/ui/highscore_line")->activeSelf()) << "shown from the second level";
+    EXPECT_NEAR(g.h.scene().findPath("world/ui/highscore_line")->transform().localPosition().y, best, 1e-4f);
+    const float second = g.main->_heigthOfLevel;
+    EXPECT_GE(second, 8);
+    EXPECT_LT(second, 11);
+    (void)first;
+    GameObject* restart = g.h.scene().findPath("Canvas/controller/failed/btn_restart");
+    g.main->onBtnClicked(restart);
+    g.h.step();
+    EXPECT_EQ(g.main->_heigthOfLevel, second) << "a restart keeps the height";
+
+    // A lower height never lowers the best; the best survives reopening the game.
+    g.h.load("sapworth/scene");
+    g.h.step();
+    EXPECT_EQ(GlobalData::floatByKey("hight_score", 0), best);
+    GlobalData::setFloat("hight_score", 99);
+    g.main = g.h.component<SapworthMain>("Canvas/controller");
+    ASSERT_TRUE(g.until(Playing, 60 * 8));
+    g.h.stepSeconds(3);
+    EXPECT_EQ(GlobalData::floatByKey("hight_score", 0), 99);
+}
 }  // namespace
