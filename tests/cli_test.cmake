@@ -63,3 +63,15 @@ if(rc EQUAL 1 AND err MATCHES "cannot render a screenshot")
 elseif(NOT rc EQUAL 0 OR NOT EXISTS ${shot})
   message(FATAL_ERROR "balloon-flight duel screenshot failed: ${rc} ${err}")
 endif()
+# A headless screenshot of the pruning game: the tree grown and swaying after a swipe cut through its crown
+# (skipped like the ones above).
+set(shot ${CMAKE_CURRENT_BINARY_DIR}/cli-sapworth.png)
+file(REMOVE ${shot})
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/cli-sapworth-input.txt "870 down 60 420\n872 move 480 400\n873 up\n")
+execute_process(COMMAND ${EXE} run sapworth --frames 900 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-sapworth-input.txt
+  --screenshot ${shot} --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+if(rc EQUAL 1 AND err MATCHES "cannot render a screenshot")
+  message(STATUS "screenshot skipped: ${err}")
+elseif(NOT rc EQUAL 0 OR NOT EXISTS ${shot})
+  message(FATAL_ERROR "pruning game screenshot failed: ${rc} ${err}")
+endif()

@@ -41,7 +41,7 @@ def text(t, size, color="ffffff", align="MiddleCenter", **kw):
     return c
 
 
-def world_label(name, t, size, color, pos=(0, 0, 0), width=600, align="MiddleLeft"):
+def world_label(name, t, size, color, pos=(0, 0, 0), width=300, align="MiddleLeft"):
     """A text in world space: its own world-space canvas at 1/100 scale, anchored at its left edge."""
     return {"name": name, "position": list(pos), "scale": 0.01,
             "components": [rect(sizeDelta=[width, 100], pivot=[0, 0.5]),
@@ -54,7 +54,7 @@ material("bark", "7a5230")
 material("leaf", "4caf50")
 material("flower", "ff7eb6")
 material("flower_heart", "ffe066")
-material("ground", "8bc34a")
+material("ground", "6a9a3a")
 material("soil", "6d4c41")
 material("pot", "d1774a")
 material("ruler", "ffffff")
@@ -82,8 +82,8 @@ write("sapworth/prefabs/leaf", {
     "name": "leaf",
     "components": [{"type": "Leaf"}, dict(grow_in)],
     "children": [
-        cube("blade", [0, 0.04, 0.16], [0.1, 0.025, 0.3], "leaf", rot=[-25, 0, 0], mesh="primitives/sphere"),
-        cube("blade_1", [0.12, 0.05, -0.08], [0.09, 0.025, 0.26], "leaf", rot=[-20, 120, 0], mesh="primitives/sphere"),
+        cube("blade", [0, 0.04, 0.24], [0.18, 0.03, 0.48], "leaf", rot=[-25, 0, 0], mesh="primitives/sphere"),
+        cube("blade_1", [0.18, 0.06, -0.12], [0.16, 0.03, 0.42], "leaf", rot=[-20, 120, 0], mesh="primitives/sphere"),
     ],
 })
 
@@ -92,12 +92,12 @@ petals = []
 for i in range(5):
     import math
     a = i * 2 * math.pi / 5
-    petals.append(cube("petal_%d" % i, [round(0.07 * math.cos(a), 3), 0.06, round(0.07 * math.sin(a), 3)],
-                       [0.09, 0.03, 0.09], "flower", mesh="primitives/sphere"))
+    petals.append(cube("petal_%d" % i, [round(0.1 * math.cos(a), 3), 0.08, round(0.1 * math.sin(a), 3)],
+                       [0.14, 0.04, 0.14], "flower", mesh="primitives/sphere"))
 write("sapworth/prefabs/flower", {
     "name": "flower",
     "components": [{"type": "Leaf"}, dict(grow_in, duration=0.8)],
-    "children": petals + [cube("heart", [0, 0.07, 0], [0.06, 0.05, 0.06], "flower_heart", mesh="primitives/sphere")],
+    "children": petals + [cube("heart", [0, 0.09, 0], [0.09, 0.07, 0.09], "flower_heart", mesh="primitives/sphere")],
 })
 
 # The break collider every growing branch carries four of (shared with the tree-limbed runner).
@@ -129,22 +129,22 @@ write("sapworth/prefabs/level_0", {
 })
 
 # The scene.
-label_bar = lambda name, mat, width=1.6: cube(name, [width / 2, 0, 0], [width, 0.05, 0.05], mat)
+label_bar = lambda name, mat, width=1.6, x=0: cube(name, [x + width / 2, 0, 0], [width, 0.05, 0.05], mat)
 ui = {
     "name": "ui", "position": [0, 0, 0.8],
     "components": [{"type": "Actions", "actionType": "ScaleTo", "scaleFrom": [0.6, 0.6, 0.6], "scaleTo": [1, 1, 1],
                     "duration": 0.4}],
     "children": [
-        {"name": "stem", "position": [-3.2, 0, 0], "children": []},
-        {"name": "items", "position": [-3.2, 0, 0], "children": [
+        {"name": "stem", "position": [-2.1, 0, 0], "children": []},
+        {"name": "items", "position": [-2.1, 0, 0], "children": [
             {"name": "item", "children": [label_bar("bar", "ruler", 0.5),
-                                          world_label("title", "0Meters", 44, "ffffff", (0.6, 0.18, 0))]}]},
-        {"name": "red_line", "position": [-3.2, 0, -0.05], "children": [
-            label_bar("bar", "red_line", 3.0), world_label("title", "0.0 M", 56, "ff5252", (0.6, -0.22, 0))]},
-        {"name": "success_line", "position": [-3.2, 8, -0.05], "children": [
-            label_bar("bar", "finish", 6.4), world_label("title", "FINISH LINE - 8 M", 56, "ffd54f", (0.6, 0.22, 0))]},
-        {"name": "highscore_line", "position": [-3.2, 0, -0.05], "active": False, "children": [
-            label_bar("bar", "highscore", 6.4), world_label("title", "BEST", 44, "4fc3f7", (4.9, 0.2, 0))]},
+                                          world_label("title", "0Meters", 26, "ffffff", (0.55, 0.14, 0))]}]},
+        {"name": "red_line", "position": [-2.1, 0, -0.05], "children": [
+            label_bar("bar", "red_line", 2.1), world_label("title", "0.0 M", 32, "ff5252", (0.55, -0.2, 0))]},
+        {"name": "success_line", "position": [0, 8, 0], "children": [
+            label_bar("bar", "finish", 4.2, -2.1), world_label("title", "FINISH LINE - 8 M", 32, "ffd54f", (-1.55, 0.2, -0.05))]},
+        {"name": "highscore_line", "position": [0, 0, 0], "active": False, "children": [
+            label_bar("bar", "highscore", 4.2, -2.1), world_label("title", "BEST", 26, "4fc3f7", (1.2, 0.16, -0.05))]},
     ],
 }
 pot_clip = {"name": "pot_in", "length": 0.6, "loop": False,
@@ -174,7 +174,7 @@ scene = {
              "children": [
                  cube("pot", [0, -0.25, 0], [1.1, 0.5, 1.1], "pot", mesh="primitives/cylinder"),
                  cube("soil", [0, 0.01, 0], [1.0, 0.02, 1.0], "soil", mesh="primitives/cylinder")]},
-            cube("ground", [0, -0.5, 4], [4, 1, 4], "ground", mesh="primitives/plane"),
+            cube("ground", [0, -0.5, 6], [3, 1, 3], "ground", mesh="primitives/plane"),
             {"name": "level_parent"},
             {"name": "audio", "components": [{"type": "AudioSource"}]},
         ]},
