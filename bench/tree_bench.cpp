@@ -39,7 +39,7 @@ void BM_TreeGrowthFrame(benchmark::State& state) {
     std::size_t branches = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        engine::testing::Harness h(540, 960, 7);
+        engine::testing::Harness h(540, 960, 4);
         auto* main = startLevel(h);
         if (!main) {
             state.SkipWithError("no level");
@@ -67,7 +67,7 @@ void BM_TreeTriangleCut(benchmark::State& state) {
     int cut = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        engine::testing::Harness h(540, 960, 7);
+        engine::testing::Harness h(540, 960, 4);
         auto* main = startLevel(h);
         if (!main) {
             state.SkipWithError("no level");
