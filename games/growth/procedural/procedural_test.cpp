@@ -191,7 +191,7 @@ struct TreeFixture {
     GameObject* g = nullptr;
     TTtree* tree = nullptr;
     TBranch* first = nullptr;
-    explicit TreeFixture(std::uint32_t seed, int limit = 60, float spacing = 0.5f, int layers = 16) {
+    explicit TreeFixture(std::uint32_t seed, int limit = 60, float spacing = 0.5f, int layers = 16, bool leaves = false) {
         engine::Random::initState(seed);
         g = GameObject::create("tree");
         tree = g->addComponent<TTtree>();
@@ -207,6 +207,7 @@ struct TreeFixture {
         first->tree = tree;
         first->length = 1.2f;
         first->canShake = true;
+        first->growLeaf = leaves;
         auto* curve = b->getComponent<Bezier3D>();
         curve->startWithUpFace = true;
         curve->resolution = 2;
@@ -397,6 +398,68 @@ TEST_F(Procedural, BreakCollidersArmAlongTheGrowth) {
     EXPECT_FALSE(second->branch);
     second->onTriggerEnter(*sphere);
     EXPECT_FLOAT_EQ(f.first->bezier->percent, 0.25f);
+}
+
+TEST_F(Procedural, APieceKeepsTheLeavesAboveTheCutWhereTheyGrew) {
+    TreeFixture f(11, 60, 0.5f, 16, true);
+    h.stepUntil([&] { return f.first->bezier->percent >= 1; }, 120);
+    h.stepSeconds(1);  // the leaves' tweens finish
+    f.tree->updateFlag = false;
+    TBranch* b = f.first;
+    ASSERT_EQ(b->leafs.size(), 4u);
+    const float p = 0.7f;
+    std::vector<std::pair<float, Vector3>> above;
+    int below = 0;
+    for (auto& l : b->leafs) {
+        if (l->branchPosition > p) above.emplace_back(l->branchPosition, l->transform().position());
+        else ++below;
+    }
+    ASSERT_FALSE(above.empty());
+    b->cut(p);
+    GameObject* pieceObj = h.scene().rootObjects().back();
+    TBranch* piece = pieceObj->getComponent<TBranch>();
+    ASSERT_TRUE(piece);
+    // The stump keeps the leaves up to the cut; the piece carries the others, grown, where they were.
+    EXPECT_EQ(static_cast<int>(b->leafs.size()), below);
+    ASSERT_EQ(piece->leafs.size(), above.size());
+    for (std::size_t i = 0; i < above.size(); ++i) {
+        Leaf* l = piece->leafs[i].get();
+        EXPECT_FLOAT_EQ(l->branchPosition, above[i].first);
+        EXPECT_TRUE(l->hasGrown);
+        EXPECT_LT(engine::math::distance(l->transform().position(), above[i].second), 1e-3f);
+        EXPECT_GT(l->transform().localScale().x, 0.0f);
+    }
+}
+
+TEST_F(Procedural, MirroredPointsWithoutAnAnimatorUseTheParent) {
+    GameObject* owner = GameObject::create("owner");
+    owner->transform().setPosition(Vector3(2, 0, 0));
+    auto make = [&](const char* name) {
+        GameObject* g = GameObject::create(name);
+        g->transform().setParent(&owner->transform(), false);
+        for (const char* n : {"0", "1"}) GameObject::create(n)->transform().setParent(&g->transform(), false);
+        g->transform().find("1")->setLocalPosition(Vector3(0, 3, 0));
+        return g->addComponent<PointCreator>();
+    };
+    PointCreator* left = make("left");
+    left->transform().setLocalPosition(Vector3(-1, 0, 0));
+    left->init();
+    PointCreator* right = make("right");
+    right->step = 5;
+    right->init();
+    right->copyChildPositionsFrom(*left);
+    int mirrored = 0;
+    for (int i = 0; i < right->transform().childCount(); ++i) {
+        Transform* mine = right->transform().child(i);
+        Transform* other = left->transform().child(i);
+        if (mine->gameObject().name() != "cube") continue;
+        Vector3 a = owner->transform().inverseTransformPoint(mine->position());
+        Vector3 b = owner->transform().inverseTransformPoint(other->position());
+        EXPECT_NEAR(a.x, -b.x, 1e-4f);
+        EXPECT_NEAR(a.y, b.y, 1e-4f);
+        ++mirrored;
+    }
+    EXPECT_EQ(mirrored, 27);
 }
 
 }  // namespace
