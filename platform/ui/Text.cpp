@@ -70,6 +70,11 @@ Font& Text::fontOrDefault() const {
 }
 
 std::vector<Text::StyledChar> Text::styledChars(const Color& baseColor, float size) const {
+    return styleText(text, baseColor, size, fontStyle, supportRichText);
+}
+
+std::vector<Text::StyledChar> Text::styleText(std::string_view s, const Color& baseColor, float size,
+                                              FontStyle fontStyle, bool supportRichText) {
     std::vector<StyledChar> out;
     std::vector<Color> colors;
     std::vector<float> sizes;
@@ -97,7 +102,6 @@ std::vector<Text::StyledChar> Text::styledChars(const Color& baseColor, float si
         }
         return false;
     };
-    std::string_view s = text;
     for (std::size_t i = 0; i < s.size();) {
         if (supportRichText && s[i] == '<') {
             auto close = s.find('>', i + 1);
