@@ -84,12 +84,6 @@ public:
     SapworthMain* main = nullptr;
 };
 
-int liveBranches(TTtree& t) {
-    int n = 0;
-    for (auto& b : t.branchs)
-        if (b && b->tree) ++n;
-    return n;
-}
 
 
 // The branch whose tip is highest, and whether `b` lies on the path from the trunk to it.
