@@ -5,6 +5,7 @@
 
 #include "games/growth/procedural/TTtree.h"
 #include "games/growth/procedural/TreeRandomPoint.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
 #include "platform/physics/MeshCollider.h"
@@ -256,6 +257,21 @@ bool Bezier3D::isChildrenPositionChanged() const {
     for (std::size_t k = 0; k < points.size() && k < _cachePoints.size(); ++k)
         if (points[k] && points[k]->localPosition() != _cachePoints[k]) return true;
     return false;
+}
+
+void registerBezier3DTypes() {
+    engine::registerType<Bezier3D>("Bezier3D")
+        .field("points", &Bezier3D::points)
+        .field("startWithUpFace", &Bezier3D::startWithUpFace)
+        .field("resolution", &Bezier3D::resolution)
+        .field("length", &Bezier3D::length)
+        .field("highestY", &Bezier3D::highestY)
+        .field("highestX", &Bezier3D::highestX)
+        .field("percentStart", &Bezier3D::percentStart)
+        .field("percentEnd", &Bezier3D::percentEnd)
+        .field("thickness1", &Bezier3D::thickness1)
+        .field("thickness2", &Bezier3D::thickness2)
+        .field("percent", &Bezier3D::percent);
 }
 
 }  // namespace procedural

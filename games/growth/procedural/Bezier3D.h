@@ -84,4 +84,7 @@ private:
     engine::Vector3 localPoint(int k) const;
 };
 
+// Registers the component types of this header; listed in procedural::registerTreeTypes.
+void registerBezier3DTypes();
+
 }  // namespace procedural

@@ -4,6 +4,7 @@
 
 #include "framework/helpers/Utils.h"
 #include "games/growth/procedural/TTtree.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/core/GameObject.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicMaterial.h"
@@ -43,6 +44,13 @@ void BranchBreakTrigger::setTrigger(bool trigger) {
     m->dynamicFriction = 1;
     m->staticFriction = 1;
     c->material = std::move(m);
+}
+
+void registerBranchBreakTriggerTypes() {
+    engine::registerType<BranchBreakTrigger>("BranchBreakTrigger")
+        .field("enabledTrigger", &BranchBreakTrigger::enabledTrigger)
+        .field("branch", &BranchBreakTrigger::branch)
+        .field("breakPoint", &BranchBreakTrigger::breakPoint);
 }
 
 }  // namespace procedural

@@ -30,4 +30,7 @@ private:
     engine::SphereCollider* sphere();
 };
 
+// Registers the component types of this header; listed in procedural::registerTreeTypes.
+void registerBranchBreakTriggerTypes();
+
 }  // namespace procedural

@@ -2,6 +2,8 @@
 
 #include "framework/ui/Actions.h"
 #include "framework/helpers/Utils.h"
+#include "games/growth/procedural/TBranch.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
@@ -36,6 +38,16 @@ void Leaf::beginGrow(float scale) {
 void Leaf::UpdateManually() {
     transform().setEulerAngles(_originalAngles + Vector3(0, 0, std::sin(_currentTime * _timeRate) * _vibeRate));
     _currentTime += Time::deltaTime();
+}
+
+// A component's "type" key names its class in scene files, so the leaf kind is "leafType" there.
+void registerLeafTypes() {
+    engine::registerType<Leaf>("Leaf")
+        .field("branchPosition", &Leaf::branchPosition)
+        .field("hasGrown", &Leaf::hasGrown)
+        .field("delay", &Leaf::delay)
+        .field("leafType", &Leaf::type)
+        .field("branch", &Leaf::branch);
 }
 
 }  // namespace procedural

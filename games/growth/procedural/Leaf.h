@@ -26,4 +26,7 @@ public:
     void UpdateManually();
 };
 
+// Registers the component types of this header; listed in procedural::registerTreeTypes.
+void registerLeafTypes();
+
 }  // namespace procedural

@@ -4,6 +4,7 @@
 
 #include "framework/helpers/Utils.h"
 #include "games/growth/procedural/TreeRandomPoint.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
@@ -62,6 +63,17 @@ void PointCreator::copyChildPositionsFrom(PointCreator& creator) {
         local.x = -local.x;
         mine->setPosition(R ? R->transformPoint(local) : local);
     }
+}
+
+void registerPointCreatorTypes() {
+    engine::registerType<PointCreator>("PointCreator")
+        .field("step", &PointCreator::step)
+        .field("step_count", &PointCreator::step_count)
+        .field("radius", &PointCreator::radius)
+        .field("radiusAddition", &PointCreator::radiusAddition)
+        .field("offset", &PointCreator::offset)
+        .field("index", &PointCreator::index)
+        .field("counterPartIndex", &PointCreator::counterPartIndex);
 }
 
 }  // namespace procedural

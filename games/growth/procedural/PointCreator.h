@@ -23,4 +23,7 @@ public:
     void copyChildPositionsFrom(PointCreator& creator);
 };
 
+// Registers the component types of this header; listed in procedural::registerTreeTypes.
+void registerPointCreatorTypes();
+
 }  // namespace procedural

@@ -10,6 +10,7 @@
 #include "games/growth/procedural/BranchBreakTrigger.h"
 #include "games/growth/procedural/Leaf.h"
 #include "games/growth/procedural/TTtree.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/ProjectSettings.h"
@@ -428,6 +429,25 @@ void TBranch::replaceChildBranch(TBranch* b1, TBranch* b2) {
 
 void TBranch::removeAllColliders() {
     for (BranchBreakTrigger* c : gameObject().getComponentsInChildren<BranchBreakTrigger>(true)) destroy(&c->gameObject());
+}
+
+void registerTBranchTypes() {
+    const std::vector<std::string> states = {"growing", "stop_growing", "growing_last"};
+    engine::registerType<TBranch>("TBranch")
+        .field("tree", &TBranch::tree)
+        .field("iteration", &TBranch::iteration)
+        .field("length", &TBranch::length)
+        .field("thicknessRate", &TBranch::thicknessRate)
+        .field("radiusReduction", &TBranch::radiusReduction)
+        .field("lengthReduction", &TBranch::lengthReduction)
+        .field("childBranch", &TBranch::childBranch)
+        .field("leafs", &TBranch::leafs)
+        .field("colliders", &TBranch::colliders)
+        .enumField("state", &TBranch::state, states)
+        .field("canShake", &TBranch::canShake)
+        .field("canChangeLeafColor", &TBranch::canChangeLeafColor)
+        .field("growLeaf", &TBranch::growLeaf)
+        .field("_iterationPercent", &TBranch::_iterationPercent);
 }
 
 }  // namespace procedural

@@ -94,4 +94,7 @@ private:
     void forSubtree(F&& fn);
 };
 
+// Registers the component types of this header; listed in procedural::registerTreeTypes.
+void registerTBranchTypes();
+
 }  // namespace procedural

@@ -3,6 +3,7 @@
 #include "games/growth/procedural/Bezier3D.h"
 #include "games/growth/procedural/PointCreator.h"
 #include "games/growth/procedural/TreeRandomPoint.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
 
@@ -100,6 +101,27 @@ void TTtree::raiseExtremes(const Transform& branch, const Vector3& localY, const
     if (y.y > highestY.y) highestY = y;
     Vector3 x = transform().inverseTransformPoint(branch.transformPoint(localX));
     if (x.x > highestX.x) highestX = x;
+}
+
+void registerTTtreeTypes() {
+    const std::vector<std::string> states = {"growing", "stop_growing", "growing_last"};
+    engine::registerType<TTtree>("TTtree")
+        .field("branchs", &TTtree::branchs)
+        .field("iteration", &TTtree::iteration)
+        .field("branchLimit", &TTtree::branchLimit)
+        .field("growingSpeed", &TTtree::growingSpeed)
+        .field("updateFlag", &TTtree::updateFlag)
+        .field("growFlag", &TTtree::growFlag)
+        .field("randomPointDistanceLimit", &TTtree::randomPointDistanceLimit)
+        .enumField("stateWhenCantFoundPoint", &TTtree::stateWhenCantFoundPoint, states)
+        .field("x_grow_rate", &TTtree::x_grow_rate)
+        .field("z_grow_rate", &TTtree::z_grow_rate)
+        .field("useColliderHighestValue", &TTtree::useColliderHighestValue)
+        .field("sharpRate", &TTtree::sharpRate)
+        .field("randomPoints", &TTtree::randomPoints)
+        .field("m_thickness", &TTtree::m_thickness)
+        .field("highestY", &TTtree::highestY)
+        .field("highestX", &TTtree::highestX);
 }
 
 }  // namespace procedural

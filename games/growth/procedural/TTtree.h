@@ -54,4 +54,7 @@ public:
     void raiseExtremes(const engine::Transform& branch, const engine::Vector3& localY, const engine::Vector3& localX);
 };
 
+// Registers the component types of this header; listed in procedural::registerTreeTypes.
+void registerTTtreeTypes();
+
 }  // namespace procedural

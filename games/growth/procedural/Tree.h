@@ -1,5 +1,5 @@
 #pragma once
-// Registration of the procedural tree's component types (safe to call more than once).
+// Registration of the procedural tree's component types (calling it again refills the same entries).
 namespace procedural {
 void registerTreeTypes();
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/TypeRegistry.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
 #include "platform/render/Mesh.h"
@@ -71,5 +72,15 @@ void CreatePoints::start() {
 }
 
 void CreateMesh::start() { _renderer = getComponent<SkinnedMeshRenderer>(); }
+
+void registerTreePrototypesTypes() {
+    engine::registerType<TreeBranch>("TreeBranch")
+        .field("_nbAttractors", &TreeBranch::_nbAttractors)
+        .field("_radius", &TreeBranch::_radius)
+        .field("_radialSubdivisions", &TreeBranch::_radialSubdivisions)
+        .field("_extremitiesSize", &TreeBranch::_extremitiesSize);
+    engine::registerType<CreatePoints>("CreatePoints").field("randomPointCount", &CreatePoints::randomPointCount);
+    engine::registerType<CreateMesh>("CreateMesh");
+}
 
 }  // namespace procedural

@@ -56,4 +56,7 @@ public:
     void start() override;
 };
 
+// Registers the component types of this header; listed in procedural::registerTreeTypes.
+void registerTreePrototypesTypes();
+
 }  // namespace procedural

@@ -12,4 +12,7 @@ public:
     void start() override;
 };
 
+// Registers the component types of this header; listed in procedural::registerTreeTypes.
+void registerTreeRandomPointTypes();
+
 }  // namespace procedural

@@ -4,31 +4,13 @@
 #include "games/growth/procedural/Tree.h"
 #include "games/growth/sapworth/HandLine.h"
 #include "games/growth/sapworth/SapworthMain.h"
-
-#include "games/growth/procedural/TTtree.h"
-#include "platform/ui/Text.h"
 #include "platform/core/SceneRegistry.h"
-#include "platform/core/TypeRegistry.h"
 
-using engine::registerType;
-
+// The game's component types (the tree's with them) and its scene, one flat list.
 void sapworth::registerGame() {
-    static bool done = false;
-    if (done) return;
-    done = true;
     registerFrameworkTypes();
     procedural::registerTreeTypes();
-
-    auto main = registerType<SapworthMain>("SapworthMain")
-                    .field("world", &SapworthMain::world)
-                    .field("levelLabel", &SapworthMain::levelLabel)
-                    .field("followCamera", &SapworthMain::followCamera)
-                    .field("tree", &SapworthMain::tree)
-                    .field("hand", &SapworthMain::hand)
-                    .method("onBeat", &SapworthMain::onBeat);
-    SapworthMain::registerLoop(main);
-
-    registerType<HandLine>("HandLine");
-
+    registerSapworthMainTypes();
+    registerHandLineTypes();
     engine::registerScene({"growth", "sapworth", "sapworth/scene", "Tree-pruning game: swipe to prune the tree up to the line"});
 }

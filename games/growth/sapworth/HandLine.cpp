@@ -4,6 +4,7 @@
 
 #include "framework/helpers/Utils.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/input/Input.h"
 #include "platform/ui/RectTransform.h"
 
@@ -52,5 +53,7 @@ void HandLine::update() {
     Vector2 size = l->sizeDelta();
     l->setSizeDelta(Vector2(std::sqrt(d.x * d.x + d.y * d.y), size.y));
 }
+
+void registerHandLineTypes() { engine::registerType<HandLine>("HandLine"); }
 
 }  // namespace sapworth

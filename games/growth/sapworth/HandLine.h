@@ -23,4 +23,7 @@ private:
     void show(bool on);
 };
 
+// Registers the component types of this header; listed in sapworth::registerGame.
+void registerHandLineTypes();
+
 }  // namespace sapworth

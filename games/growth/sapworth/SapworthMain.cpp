@@ -13,6 +13,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/input/Input.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -301,6 +302,17 @@ void SapworthMain::createRuler(float meters) {
         h->setLocalPosition(math::up * GlobalData::floatByKey("hight_score", 0));
         h->gameObject().setActive(_level > 0);
     }
+}
+
+void registerSapworthMainTypes() {
+    auto main = engine::registerType<SapworthMain>("SapworthMain")
+                    .field("world", &SapworthMain::world)
+                    .field("levelLabel", &SapworthMain::levelLabel)
+                    .field("followCamera", &SapworthMain::followCamera)
+                    .field("tree", &SapworthMain::tree)
+                    .field("hand", &SapworthMain::hand)
+                    .method("onBeat", &SapworthMain::onBeat);
+    SapworthMain::registerLoop(main);
 }
 
 }  // namespace sapworth

@@ -93,4 +93,7 @@ public:
                                                     .followCamera = &SapworthMain::followCamera};
 };
 
+// Registers the component types of this header; listed in sapworth::registerGame.
+void registerSapworthMainTypes();
+
 }  // namespace sapworth
