@@ -2,15 +2,13 @@
 
 #include "demos/packages/PackagesDemo.h"
 #include "demos/template/TemplateDemoMain.h"
-#include "framework/Framework.h"
 #include "platform/core/SceneRegistry.h"
 
 namespace demos {
 
 void registerDemos() {
-    registerFrameworkTypes();
-    templatedemo::registerTemplateDemo();
-    packagesdemo::registerPackagesDemo();
+    templatedemo::registerTemplateDemoMainTypes();
+    packagesdemo::registerPackagesDemoTypes();
     engine::registerScene({"tests", "template", "template/scene", "Template level loop: tap, steer, reach the goal"});
     engine::registerScene({"tests", "core_test", "tests/core_scene", "Engine core test scene"});
     engine::registerScene({"tests", "render_test", "tests/render_scene", "Renderer test scene: primitives, line, particles"});

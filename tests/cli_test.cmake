@@ -53,6 +53,15 @@ screenshot(template template 30 --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data)
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/cli-fistrel-input.txt "5 down 270 200\n6 up\n175 down 270 600\n")
 screenshot(fistrel fistrel 215 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-fistrel-input.txt
   --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data)
+# The ball-dividing puzzle with a chain 32 / 8 held.
+screenshot(parvish parvish 230 --seed 1 --input ${CMAKE_CURRENT_LIST_DIR}/parvish-chain.txt
+  --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data)
+# The tiled-wall saw game while the saw turns and tiles fly off.
+screenshot(scourby scourby 140 --input ${CMAKE_CURRENT_LIST_DIR}/scourby-run.txt
+  --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data)
+# The sticker puzzle with one sticker opened on top of the stack.
+screenshot(decalmo decalmo 60 --input ${CMAKE_CURRENT_LIST_DIR}/decalmo-open.txt
+  --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data-decalmo)
 # The pruning game: the tree grown and swaying after a swipe cut through its crown.
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/cli-sapworth-input.txt "870 down 60 420\n872 move 480 400\n873 up\n")
 screenshot(sapworth sapworth 900 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-sapworth-input.txt

@@ -39,7 +39,7 @@ void PackagesDemo::update() {
         morph->setPercent(0, 50 - 50 * std::cos(time_ * 6.2831853f / morphPeriod));
 }
 
-void registerPackagesDemo() {
+void registerPackagesDemoTypes() {
     registerType<PackagesDemo>("PackagesDemo")
         .field("crate", &PackagesDemo::crate)
         .field("puppet", &PackagesDemo::puppet)

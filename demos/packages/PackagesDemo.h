@@ -32,6 +32,6 @@ private:
     float time_ = 0;
 };
 
-void registerPackagesDemo();
+void registerPackagesDemoTypes();
 
 }  // namespace packagesdemo

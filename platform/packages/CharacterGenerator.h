@@ -69,7 +69,7 @@ private:
     bool ready_ = false;
 };
 
-// The registration block of CharacterGenerator; called from registerPackageTypes.
+// The registration block of CharacterGenerator; listed in registerPlatformTypes.
 void registerCharacterGeneratorTypes();
 
 }  // namespace engine

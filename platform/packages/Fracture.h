@@ -64,7 +64,7 @@ private:
     bool initialized_ = false;
 };
 
-// The registration block of Fracture; called from registerPackageTypes.
+// The registration block of Fracture; listed in registerPlatformTypes.
 void registerFractureTypes();
 
 }  // namespace engine

@@ -50,7 +50,7 @@ private:
     bool on_ = false;
 };
 
-// The registration block of Highlighter; called from registerPackageTypes.
+// The registration block of Highlighter; listed in registerPlatformTypes.
 void registerHighlighterTypes();
 
 }  // namespace engine

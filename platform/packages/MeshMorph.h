@@ -71,7 +71,7 @@ private:
     bool dirty_ = true;
 };
 
-// The registration block of MeshMorph; called from registerPackageTypes.
+// The registration block of MeshMorph; listed in registerPlatformTypes.
 void registerMeshMorphTypes();
 
 }  // namespace engine

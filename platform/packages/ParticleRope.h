@@ -111,7 +111,7 @@ private:
     std::shared_ptr<Mesh> mesh_;
 };
 
-// The registration block of the rope and the cloth; called from registerPackageTypes.
+// The registration block of the rope and the cloth; listed in registerPlatformTypes.
 void registerParticleRopeTypes();
 
 }  // namespace engine

@@ -68,7 +68,7 @@ public:
     std::shared_ptr<Mesh> build() const override;
 };
 
-// The registration block of the shape components; called from registerPackageTypes.
+// The registration block of the shape components; listed in registerPlatformTypes.
 void registerPrimitiveMeshTypes();
 
 }  // namespace engine

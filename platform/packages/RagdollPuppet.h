@@ -60,7 +60,7 @@ private:
     std::vector<Quaternion> startRotations_;
 };
 
-// The registration block of RagdollPuppet; called from registerPackageTypes.
+// The registration block of RagdollPuppet; listed in registerPlatformTypes.
 void registerRagdollPuppetTypes();
 
 }  // namespace engine

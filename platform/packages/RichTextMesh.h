@@ -66,7 +66,7 @@ private:
     int quads_ = 0;
 };
 
-// The registration block of RichTextMesh; called from registerPackageTypes.
+// The registration block of RichTextMesh; listed in registerPlatformTypes.
 void registerRichTextMeshTypes();
 
 }  // namespace engine

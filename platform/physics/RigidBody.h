@@ -124,4 +124,7 @@ struct FieldCodec<RigidbodyConstraints> {
     static void copy(const RigidbodyConstraints& s, RigidbodyConstraints& d, CloneContext&) { d = s; }
 };
 
+// Registers the component types of this header; listed in registerPlatformTypes.
+void registerRigidBodyTypes();
+
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/render/AssetJson.h"
 #include "platform/render/RenderFrame.h"
 
@@ -380,6 +381,42 @@ void FieldCodec<ParticleCollision>::read(const nlohmann::json& j, ParticleCollis
     readKey(j, "dampen", v.dampen, ctx);
     readKey(j, "lifetimeLoss", v.lifetimeLoss, ctx);
     readKey(j, "radiusScale", v.radiusScale, ctx);
+}
+
+void registerParticleSystemTypes() {
+    installParticlePhysics();
+
+    using PS = ParticleSystem;
+    registerType<PS>("ParticleSystem")
+        .base<Renderer>()
+        .field("duration", &PS::duration)
+        .field("looping", &PS::looping)
+        .field("playOnAwake", &PS::playOnAwake)
+        .field("startDelay", &PS::startDelay)
+        .field("startLifetime", &PS::startLifetime)
+        .field("startLifetimeMax", &PS::startLifetimeMax)
+        .field("startSpeed", &PS::startSpeed)
+        .field("startSpeedMax", &PS::startSpeedMax)
+        .field("startSize", &PS::startSize)
+        .field("startSizeMax", &PS::startSizeMax)
+        .field("startRotation", &PS::startRotation)
+        .field("startRotationMax", &PS::startRotationMax)
+        .field("startColor", &PS::startColor)
+        .field("startColors", &PS::startColors)
+        .field("gravityModifier", &PS::gravityModifier)
+        .enumField("simulationSpace", &PS::simulationSpace, {"Local", "World"})
+        .field("simulationSpeed", &PS::simulationSpeed)
+        .field("useUnscaledTime", &PS::useUnscaledTime)
+        .field("maxParticles", &PS::maxParticles)
+        .enumField("stopAction", &PS::stopAction, {"None", "Disable", "Destroy"})
+        .field("fadeOut", &PS::fadeOut)
+        .field("endSizeScale", &PS::endSizeScale)
+        .field("emission", &PS::emission)
+        .field("shape", &PS::shape)
+        .field("collision", &PS::collision)
+        .method("play", &PS::playAll)
+        .method("stop", &PS::stopAll)
+        .method("emit", &PS::emit);
 }
 
 }  // namespace engine

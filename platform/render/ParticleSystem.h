@@ -177,4 +177,7 @@ struct FieldCodec<ParticleCollision> {
     static void copy(const ParticleCollision& s, ParticleCollision& d, CloneContext&) { d = s; }
 };
 
+// Registers the component types of this header; listed in registerPlatformTypes.
+void registerParticleSystemTypes();
+
 }  // namespace engine

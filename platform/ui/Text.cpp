@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/RectTransform.h"
 
 namespace engine {
@@ -321,6 +323,23 @@ void Text::populateMesh(UiMesh& mesh, float pixelsPerUnit) {
         c.a *= drawColor().a;
         mesh.addRect(r, {0, 0, 1, 1}, c, nullptr);
     }
+}
+
+void registerTextTypes() {
+    registerType<Text>("Text")
+        .base<Graphic>()
+        .field("text", &Text::text)
+        .field("font", &Text::font)
+        .field("fontSize", &Text::fontSize)
+        .enumField("fontStyle", &Text::fontStyle, {"Normal", "Bold", "Italic", "BoldAndItalic"})
+        .enumField("alignment", &Text::alignment, kTextAnchorNames)
+        .enumField("horizontalOverflow", &Text::horizontalOverflow, {"Wrap", "Overflow"})
+        .enumField("verticalOverflow", &Text::verticalOverflow, {"Truncate", "Overflow"})
+        .field("lineSpacing", &Text::lineSpacing)
+        .field("supportRichText", &Text::supportRichText)
+        .field("resizeTextForBestFit", &Text::resizeTextForBestFit)
+        .field("resizeTextMinSize", &Text::resizeTextMinSize)
+        .field("resizeTextMaxSize", &Text::resizeTextMaxSize);
 }
 
 }  // namespace engine

@@ -110,4 +110,7 @@ private:
     mutable bool cacheValid_ = false;
 };
 
+// Registers the component types of this header; listed in registerPlatformTypes.
+void registerTextTypes();
+
 }  // namespace engine

@@ -120,6 +120,33 @@ TEST_F(SceneFile, InstantiateRemapsReferencesAndDropsRuntimeCallbacks) {
     EXPECT_EQ(lb->peer->pingedBy, b);
 }
 
+// Two games' classes of one name (two "Runner"s) cannot replace each other: a name holds one C++ type,
+// and a base must be registered before the types derived from it.
+TEST(TypeRegistry, ANameTakenByAnotherTypeIsRefused) {
+    struct FirstRunner : Behaviour {};
+    struct SecondRunner : Behaviour {};
+    registerType<FirstRunner>("RegistryTestRunner");
+    registerType<FirstRunner>("RegistryTestRunner");  // the same type again refills its entry
+    try {
+        registerType<SecondRunner>("RegistryTestRunner");
+        FAIL() << "a second type took the name";
+    } catch (const std::logic_error& e) {
+        EXPECT_NE(std::string(e.what()).find("\"RegistryTestRunner\" is taken by another C++ type"), std::string::npos)
+            << e.what();
+    }
+    const TypeInfo* info = TypeRegistry::instance().find("RegistryTestRunner");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->type, std::type_index(typeid(FirstRunner)));
+    EXPECT_NE(dynamic_cast<FirstRunner*>(info->create().get()), nullptr);
+
+    registerType<SecondRunner>("other.RegistryTestRunner");
+    EXPECT_EQ(TypeRegistry::instance().find("other.RegistryTestRunner")->type, std::type_index(typeid(SecondRunner)));
+
+    struct Unregistered : Behaviour {};
+    struct Derived : Unregistered {};
+    EXPECT_THROW(registerType<Derived>("RegistryTestDerived").base<Unregistered>(), std::logic_error);
+}
+
 TEST_F(SceneFile, TemplatesAreParsedOnce) {
     Resources::clearCache();
     int before = Resources::templateParseCount();

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <set>
 
-#include "framework/Framework.h"
 #include "games/growth/procedural/Bezier3D.h"
 #include "games/growth/procedural/BranchBreakTrigger.h"
 #include "games/growth/procedural/Leaf.h"

@@ -1,6 +1,5 @@
 #include "games/growth/sapworth/Game.h"
 
-#include "framework/Framework.h"
 #include "games/growth/procedural/Tree.h"
 #include "games/growth/sapworth/HandLine.h"
 #include "games/growth/sapworth/SapworthMain.h"
@@ -8,7 +7,6 @@
 
 // The game's component types (the tree's with them) and its scene, one flat list.
 void sapworth::registerGame() {
-    registerFrameworkTypes();
     procedural::registerTreeTypes();
     registerSapworthMainTypes();
     registerHandLineTypes();
