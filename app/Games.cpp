@@ -2,6 +2,7 @@
 
 #include "demos/Demos.h"
 #include "framework/Framework.h"
+#include "games/growth/sapworth/Game.h"
 #include "games/puzzle/decalmo/Game.h"
 #include "games/puzzle/parvish/Game.h"
 #include "games/puzzle/scourby/Game.h"
@@ -20,4 +21,5 @@ void registerAllGames() {
     decalmo::registerGame();
     parvish::registerGame();
     scourby::registerGame();
+    sapworth::registerGame();
 }

@@ -3,6 +3,7 @@
 
 #include "demos/Demos.h"
 #include "framework/loop/GlobalData.h"
+#include "games/growth/sapworth/Game.h"
 #include "games/puzzle/decalmo/Game.h"
 #include "games/puzzle/parvish/Game.h"
 #include "games/puzzle/scourby/Game.h"
@@ -88,5 +89,19 @@ BENCHMARK(BM_DecalmoSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 // The duel's race: pickups, the rival's first flight with its balloons and ropes, the player at the hurdle.
 void BM_FistrelSceneFrame(benchmark::State& state) { runScene(state, "fistrel/scene", "Canvas/main/btn_play"); }
 BENCHMARK(BM_FistrelSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+// The pruning game with its tree grown to the branch limit: every growing branch rebuilds its mesh and
+// sways each frame.
+void BM_SapworthSceneFrame(benchmark::State& state) {
+    sapworth::registerGame();
+    engine::testing::Harness h(540, 960, 4);
+    if (!h.load("sapworth/scene")) {
+        state.SkipWithError(h.loadError().c_str());
+        return;
+    }
+    h.stepSeconds(20);
+    for (auto _ : state) h.step();
+}
+BENCHMARK(BM_SapworthSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 }  // namespace

@@ -84,3 +84,7 @@ foreach(game kelvorrun numbrel)
     message(FATAL_ERROR "${game} did not keep its own store: ${rc}")
   endif()
 endforeach()
+# The pruning game: the tree grown and swaying after a swipe cut through its crown.
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/cli-sapworth-input.txt "870 down 60 420\n872 move 480 400\n873 up\n")
+screenshot(sapworth sapworth 900 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-sapworth-input.txt
+  --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data)

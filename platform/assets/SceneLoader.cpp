@@ -365,19 +365,24 @@ bool loadProjectSettings(std::string* error) {
     try {
         json j = parse(*text, ctx.file);
         if (!j.is_object()) ctx.fail("an object");
+        // Layer names first: the other settings name layers, whatever the key order of the file.
+        if (auto it = j.find("layers"); it != j.end()) {
+            ctx.pointer = "/layers";
+            if (!it->is_object()) ctx.fail("an object of index: name");
+            for (auto& [idx, name] : it->items()) {
+                int i = -1;
+                try {
+                    i = std::stoi(idx);
+                } catch (...) {
+                }
+                if (i < 0 || i > 31 || !name.is_string()) ctx.fail("layer \"0\"..\"31\": name");
+                ps.layerNames[i] = name.get<std::string>();
+            }
+        }
         for (auto& [k, v] : j.items()) {
             ctx.pointer = "/" + k;
             if (k == "layers") {
-                if (!v.is_object()) ctx.fail("an object of index: name");
-                for (auto& [idx, name] : v.items()) {
-                    int i = -1;
-                    try {
-                        i = std::stoi(idx);
-                    } catch (...) {
-                    }
-                    if (i < 0 || i > 31 || !name.is_string()) ctx.fail("layer \"0\"..\"31\": name");
-                    ps.layerNames[i] = name.get<std::string>();
-                }
+                continue;
             } else if (k == "ignoreCollisions") {
                 if (!v.is_array()) ctx.fail("an array of [layer, layer] pairs");
                 for (auto& pair : v) {

@@ -383,3 +383,20 @@ TEST_F(SceneFile, LoadingASceneDropsOtherScenesCachedResources) {
     ASSERT_NE(instantiate("tests/core_template"), nullptr);
     EXPECT_EQ(Resources::templateParseCount(), parses);
 }
+
+namespace {
+
+// The project file names layers after the key that uses them ("ignoreCollisions" sorts first).
+TEST(ProjectFile, LayerPairsMayNameLayersDeclaredLaterInTheFile) {
+    std::string error;
+    ASSERT_TRUE(loadProjectSettings(&error)) << error;
+    const ProjectSettings& ps = ProjectSettings::current();
+    const int debris = LayerMask::nameToLayer("debris");
+    const int breaks = LayerMask::nameToLayer("branch_break");
+    ASSERT_GE(debris, 0);
+    ASSERT_GE(breaks, 0);
+    EXPECT_FALSE(ps.layersCollide(debris, breaks));
+    EXPECT_TRUE(ps.layersCollide(debris, LayerMask::nameToLayer("Default")));
+}
+
+}  // namespace

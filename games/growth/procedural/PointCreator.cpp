@@ -1,0 +1,79 @@
+#include "games/growth/procedural/PointCreator.h"
+
+#include <string>
+
+#include "framework/helpers/Utils.h"
+#include "games/growth/procedural/TreeRandomPoint.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/animation/Animator.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Random.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/render/Renderer.h"
+
+using namespace engine;
+
+namespace procedural {
+
+void PointCreator::init() {
+    if (_initialized) return;
+    _initialized = true;
+    createRandomPoints();
+}
+
+void PointCreator::createRandomPoints() {
+    Utils::DestroyAllChildren(&transform(), true, std::string_view("cube"));
+    Transform* t0 = transform().find("0");
+    Transform* t1 = transform().find("1");
+    if (!t0 || !t1) return;
+    // A station spacing divides by the step, so fewer than one step makes no points.
+    if (step < 1) return;
+    const Vector3 A = t0->position(), B = t1->position();
+    const Vector3 axis = B - A;
+    const Vector3 normal = math::normalized(axis);
+    for (int i = 0; i <= step; ++i) {
+        const Vector3 C = A + axis * (static_cast<float>(i) / static_cast<float>(step));
+        const int count = step_count + i;
+        for (int j = 0; j < count; ++j) {
+            Vector3 q = C + Random::insideUnitSphere() * (radius + radiusAddition * static_cast<float>(i));
+            q -= normal * glm::dot(q - C, normal);  // onto the station's plane
+            GameObject* g = GameObject::create("cube");
+            g->addComponent<MeshFilter>()->setMesh(Mesh::primitive(PrimitiveType::Cube));
+            g->addComponent<MeshRenderer>();
+            g->transform().setParent(&transform(), false);
+            g->transform().setPosition(q);
+            g->transform().setLocalScale(Vector3(0.01f));
+            g->transform().translate(offset * static_cast<float>(i), Space::Self);
+            g->addComponent<TreeRandomPoint>()->treeIndex = index;
+        }
+    }
+}
+
+void PointCreator::copyChildPositionsFrom(PointCreator& creator) {
+    // Mirrored in the space of the nearest animator above, else of the parent, else of the world.
+    Transform* R = nullptr;
+    if (auto* anim = gameObject().getComponentInParent<Animator>()) R = &anim->transform();
+    if (!R) R = transform().parent();
+    const int n = std::min(transform().childCount(), creator.transform().childCount());
+    for (int i = 0; i < n; ++i) {
+        Transform* mine = transform().child(i);
+        Transform* other = creator.transform().child(i);
+        if (mine->gameObject().name() != "cube" || other->gameObject().name() != "cube") continue;
+        Vector3 local = R ? R->inverseTransformPoint(other->position()) : other->position();
+        local.x = -local.x;
+        mine->setPosition(R ? R->transformPoint(local) : local);
+    }
+}
+
+void registerPointCreatorTypes() {
+    engine::registerType<PointCreator>("PointCreator")
+        .field("step", &PointCreator::step)
+        .field("step_count", &PointCreator::step_count)
+        .field("radius", &PointCreator::radius)
+        .field("radiusAddition", &PointCreator::radiusAddition)
+        .field("offset", &PointCreator::offset)
+        .field("index", &PointCreator::index)
+        .field("counterPartIndex", &PointCreator::counterPartIndex);
+}
+
+}  // namespace procedural

@@ -1,0 +1,60 @@
+#pragma once
+// A procedural tree: the first branch is the child "branch"; the tree steps every branch each frame,
+// hands out free attraction points, keeps its highest and rightmost points (tree-local) and tells
+// when every tip has stopped. Swipe cuts come through cutByTriangle.
+#include <vector>
+
+#include "games/growth/procedural/TBranch.h"
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+
+namespace engine {
+class Transform;
+}
+
+namespace procedural {
+
+class TreeRandomPoint;
+
+class TTtree : public engine::Behaviour {
+public:
+    std::vector<engine::Ref<TBranch>> branchs;
+    int iteration = 5;
+    int branchLimit = 60;
+    float growingSpeed = 1;
+    bool updateFlag = true;
+    bool growFlag = true;
+    float randomPointDistanceLimit = 0.1f;  // compared with the squared distance
+    TBranch::enState stateWhenCantFoundPoint = TBranch::enState::growing;
+    float x_grow_rate = 1;
+    float z_grow_rate = 1;
+    bool useColliderHighestValue = false;
+    float sharpRate = 1;
+    std::vector<engine::Ref<TreeRandomPoint>> randomPoints;
+    float m_thickness = 0;
+    engine::Vector3 highestY{0};
+    engine::Vector3 highestX{0};
+    bool isAllBranchStopped = false;
+    bool _initialized = false;
+    int _randerIndex = 0;
+
+    void start() override { init(); }
+    void update() override;
+
+    void init();
+    // The nearest active attraction point at squared distance below `distanceLimit`, or none.
+    engine::Transform* getNearestPoint(const engine::Vector3& position, float distanceLimit) const;
+    bool isAllBranchStoppedFunc() const;
+    void shake(float value, bool random = true);
+    // Cuts every branch the world-space triangle crosses; every branch starts swaying. The number of
+    // branches that fell below the cut ones.
+    int cutByTriangle(const engine::Vector3& a, const engine::Vector3& b, const engine::Vector3& c);
+    // Raises the tree's extremes by a branch-local point of `branch`.
+    void raiseExtremes(const engine::Transform& branch, const engine::Vector3& localY, const engine::Vector3& localX);
+};
+
+// Registers the component types of this header; listed in procedural::registerTreeTypes.
+void registerTTtreeTypes();
+
+}  // namespace procedural
