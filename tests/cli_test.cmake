@@ -63,3 +63,15 @@ if(rc EQUAL 1 AND err MATCHES "cannot render a screenshot")
 elseif(NOT rc EQUAL 0 OR NOT EXISTS ${shot})
   message(FATAL_ERROR "balloon-flight duel screenshot failed: ${rc} ${err}")
 endif()
+# A headless screenshot of the bow-and-balloon shooter: play pressed, then a balloon inflated on the bow
+# and shot at the first attacker (skipped like the ones above).
+set(shot ${CMAKE_CURRENT_BINARY_DIR}/cli-popwick.png)
+file(REMOVE ${shot})
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/cli-popwick-input.txt "5 down 270 260\n6 up\n160 down 270 560\n215 up\n")
+execute_process(COMMAND ${EXE} run popwick --frames 250 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-popwick-input.txt
+  --screenshot ${shot} --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+if(rc EQUAL 1 AND err MATCHES "cannot render a screenshot")
+  message(STATUS "screenshot skipped: ${err}")
+elseif(NOT rc EQUAL 0 OR NOT EXISTS ${shot})
+  message(FATAL_ERROR "bow-and-balloon shooter screenshot failed: ${rc} ${err}")
+endif()

@@ -103,12 +103,12 @@ def bullet():
                  "startColor": "ffffff", "endColor": "ffffff00"}]}]}
 
 
-def attacker(name, shirt, size=1.0, mass=1.4, root=None):
+def attacker(name, shirt, size=1.0, mass=1.2, root=None):
     """A puppet of six jointed parts on "enemy", pinned to an animated target body that walks."""
     s = size
 
     def part(pname, mesh, material, pos, scale, collider, m, joint=True):
-        extra = [{"type": "RigidBody", "mass": round(m * mass, 3), "isKinematic": True, "drag": 0.5,
+        extra = [{"type": "RigidBody", "mass": round(m * mass, 3), "isKinematic": True, "drag": 3,
                   "angularDrag": 2}, collider]
         if joint:
             extra.append({"type": "ConfigurableJoint", "connectedBody": (root or name) + "/puppet/body",
@@ -176,7 +176,7 @@ CRATES = [(-3.6, 3, 0.8, 0.8), (3.6, 5, 1, 1)]
 
 
 def boss_stage(k):
-    boss = attacker("enemy_2_boss", "boss_shirt", size=1.4, mass=5.0, root="stage_boss_%d/enemy_2_boss" % k)
+    boss = attacker("enemy_2_boss", "boss_shirt", size=1.3, mass=2.2, root="stage_boss_%d/enemy_2_boss" % k)
     boss["position"] = [0, 0, 8.5]
     boss["rotation"] = [0, 180, 0]
     escorts = [[(-2.5, 7.5)], [(-2.5, 7.5), (2.5, 7.5)], [(2.5, 7)], [(-3, 7), (3, 7)], [(-2.5, 6.5), (2.5, 6.5)]][k]
@@ -202,21 +202,21 @@ def bonus_stage():
             n += 1
     children.extend(dots)
     # The cage: a trigger high over the far end; its bars are drawn around it.
-    cage_center, cage_size = [0, 254, 10], [60, 500, 12]
+    cage_center, cage_size = [0, 254, 19], [60, 500, 12]
     bars = []
     for i, (x, z) in enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)]):
         bars.append(shape("bar_%d" % i, "cube", "cage", [x * 0.5, 0, z * 0.5], [0.02, 1, 0.02]))
     bars.append(shape("roof", "cube", "cage", [0, 0.5, 0], [1, 0.02, 1]))
     children.append({"name": "cage", "position": cage_center, "scale": cage_size, "components": [
         {"type": "BoxCollider", "isTrigger": True}, {"type": "popwick.CageSensor"}], "children": bars})
-    children.append({"name": "end_point", "position": [0, 0, 16]})
-    children.append({"name": "me_point_end", "position": [0, 1, 14]})
+    children.append({"name": "end_point", "position": [0, 0, 25]})
+    children.append({"name": "me_point_end", "position": [0, 1, 13]})
     # Sweeps the sky of the whole course forward, pushing the flown attackers into the cage.
     children.append({"name": "global_collider", "position": [0, 254, -40], "components": [
         {"type": "RigidBody", "isKinematic": True, "useGravity": False},
         {"type": "BoxCollider", "size": [60, 500, 2]},
         {"type": "Actions", "actionType": "MoveTo", "moveFromPosition": [0, 254, -40],
-         "moveToPosition": [0, 254, 8], "duration": 12, "useRigidBody": True}]})
+         "moveToPosition": [0, 254, 16], "duration": 12, "useRigidBody": True}]})
     children.append(dict(confetti(count=150), position=[0, 2, 8]))
     bar_bg = {"name": "bg", "components": [
         {"type": "RectTransform", "sizeDelta": [500, 60]}, {"type": "Image", "color": "00000066"}]}
@@ -269,7 +269,7 @@ def canvas():
         {"name": "top", "components": [ui_rect([0.5, 1], [900, 200], [0, -330])], "children": [
             text("label_level", "Level 1", c, [900, 160], [0, 0], 96)]},
         {"name": "bottom", "components": [ui_rect([0.5, 0], [900, 600], [0, 520])], "children": [play] + ups}]}
-    hold = text("hold_tip", "HOLD TO INFLATE, RELEASE TO SHOOT", [0.5, 0], [1000, 100], [0, 420], 50)
+    hold = text("hold_tip", "HOLD TO INFLATE, RELEASE TO SHOOT", [0.5, 1], [1000, 100], [0, -260], 44)
     hold["active"] = False
     coins = {"name": "coins", "components": [ui_rect([1, 1], [300, 100], [-200, -90])], "children": [
         {"name": "icon", "components": [ui_rect(c, [70, 70], [-90, 0]), {"type": "Image", "color": "ffcc00"}]},
@@ -339,7 +339,7 @@ def scene():
               "components": [
                   {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.1, "farClipPlane": 500,
                    "backgroundColor": "9fdcff"},
-                  {"type": "FollowCamera", "distanceAway": 4.5, "distanceUp": 3.2, "targetOffset": [0, 1.2, 3],
+                  {"type": "FollowCamera", "distanceAway": 8, "distanceUp": 3.5, "targetOffset": [0, 1, 5],
                    "targetSmooth": 3, "cameraSmooth": 3},
                   {"type": "AudioListener"}],
               "children": [{"name": "light", "rotation": [45, -30, 0], "components": [
