@@ -1,15 +1,25 @@
 #include "app/Games.h"
 
 #include "demos/Demos.h"
+#include "framework/Framework.h"
+#include "games/puzzle/decalmo/Game.h"
+#include "games/puzzle/parvish/Game.h"
+#include "games/puzzle/scourby/Game.h"
 #include "games/runners/fistrel/Game.h"
 #include "games/shooting/popwick/Game.h"
 #include "games/runners/kelvorrun/Game.h"
 #include "games/stacking/numbrel/Game.h"
+#include "platform/Platform.h"
 
 void registerAllGames() {
+    engine::registerPlatformTypes();
+    registerFrameworkTypes();
     demos::registerDemos();
     fistrel::registerGame();
     popwick::registerGame();
     kelvorrun::registerGame();
     numbrel::registerGame();
+    decalmo::registerGame();
+    parvish::registerGame();
+    scourby::registerGame();
 }

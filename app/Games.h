@@ -1,3 +1,4 @@
 #pragma once
-// Registers every game and demo with the program (their component types and scenes).
+// Registers every component type and scene of the program: the platform's, the framework's, then one
+// line per game or demo library.
 void registerAllGames();

@@ -54,4 +54,3 @@ BENCHMARK(BM_FrameWith1000Components)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();

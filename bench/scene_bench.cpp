@@ -2,6 +2,10 @@
 #include <benchmark/benchmark.h>
 
 #include "demos/Demos.h"
+#include "framework/loop/GlobalData.h"
+#include "games/puzzle/decalmo/Game.h"
+#include "games/puzzle/parvish/Game.h"
+#include "games/puzzle/scourby/Game.h"
 #include "games/runners/fistrel/Game.h"
 #include "games/runners/kelvorrun/Game.h"
 #include "games/shooting/popwick/Game.h"
@@ -37,6 +41,53 @@ BENCHMARK(BM_TemplateSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300)
 
 void BM_KelvorRunSceneFrame(benchmark::State& state) { runScene(state, "kelvorrun/scene", "Canvas/normal/btn_play"); }
 BENCHMARK(BM_KelvorRunSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+// The ball-dividing puzzle with its ten balls dropped and settled in the tray.
+void BM_ParvishSceneFrame(benchmark::State& state) {
+    parvish::registerGame();
+    engine::testing::Harness h;
+    if (!h.load("parvish/scene")) {
+        state.SkipWithError(h.loadError().c_str());
+        return;
+    }
+    h.step(5);
+    h.tap({270, 480});
+    h.step(240);
+    for (auto _ : state) h.step();
+}
+BENCHMARK(BM_ParvishSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+// The tiled-wall saw game's heaviest level (the most tiles) with the saw turning.
+void BM_ScourbySceneFrame(benchmark::State& state) {
+    scourby::registerGame();
+    engine::testing::Harness h;
+    GlobalData::setInt("current_level", 2);
+    if (!h.load("scourby/scene")) {
+        state.SkipWithError(h.loadError().c_str());
+        return;
+    }
+    h.step(5);
+    h.tap({270, 600});
+    h.step(30);
+    for (auto _ : state) h.step();
+}
+BENCHMARK(BM_ScourbySceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+// The sticker puzzle's heaviest board (six stickers, level 34 with this seed's draws) while a flap folds.
+void BM_DecalmoSceneFrame(benchmark::State& state) {
+    decalmo::registerGame();
+    engine::testing::Harness h;
+    GlobalData::setInt("current_level", 34);
+    if (!h.load("decalmo/scene")) {
+        state.SkipWithError(h.loadError().c_str());
+        return;
+    }
+    h.step(5);
+    h.tap({70, 350});
+    h.step(10);
+    for (auto _ : state) h.step();
+}
+BENCHMARK(BM_DecalmoSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 // The duel's race: pickups, the rival's first flight with its balloons and ropes, the player at the hurdle.
 void BM_FistrelSceneFrame(benchmark::State& state) { runScene(state, "fistrel/scene", "Canvas/main/btn_play"); }

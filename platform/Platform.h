@@ -1,16 +1,8 @@
 #pragma once
-// Registration of every component type of the engine layer; call once before loading scenes.
+// Registration of every component type of the engine layer: one flat list of the functions beside the
+// classes. Call once before loading scenes (a program or a test main calls it, then the framework's list).
 namespace engine {
 
 void registerPlatformTypes();
-
-// Per module, called by registerPlatformTypes.
-void registerCoreTypes();
-void registerPhysicsTypes();
-void registerRenderTypes();
-void registerUiTypes();
-void registerAnimationTypes();
-void registerAudioTypes();
-void registerPackageTypes();
 
 }  // namespace engine

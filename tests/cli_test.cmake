@@ -19,16 +19,22 @@ execute_process(COMMAND ${EXE} run no/such/scene --frames 1 RESULT_VARIABLE rc E
 if(NOT rc EQUAL 1)
   message(FATAL_ERROR "missing scene should exit 1, got ${rc}")
 endif()
-# A headless screenshot of the render test scene (skipped where no offscreen OpenGL can be had).
-set(shot ${CMAKE_CURRENT_BINARY_DIR}/cli-render.png)
-file(REMOVE ${shot})
-execute_process(COMMAND ${EXE} run tests/render_scene --frames 3 --screenshot ${shot} RESULT_VARIABLE rc
-  OUTPUT_QUIET ERROR_VARIABLE err)
-if(rc EQUAL 1 AND err MATCHES "cannot render a screenshot")
-  message(STATUS "screenshot skipped: ${err}")
-elseif(NOT rc EQUAL 0 OR NOT EXISTS ${shot})
-  message(FATAL_ERROR "screenshot run failed: ${rc} ${err}")
-endif()
+# A headless screenshot of a scene after some frames, written to cli-<name>.png (skipped where no offscreen
+# OpenGL can be had); further arguments go to the run.
+function(screenshot name scene frames)
+  set(shot ${CMAKE_CURRENT_BINARY_DIR}/cli-${name}.png)
+  file(REMOVE ${shot})
+  execute_process(COMMAND ${EXE} run ${scene} --frames ${frames} --screenshot ${shot} ${ARGN} RESULT_VARIABLE rc
+    OUTPUT_QUIET ERROR_VARIABLE err)
+  if(rc EQUAL 1 AND err MATCHES "cannot render a screenshot")
+    message(STATUS "screenshot skipped: ${err}")
+  elseif(NOT rc EQUAL 0 OR NOT EXISTS ${shot})
+    message(FATAL_ERROR "${name} screenshot failed: ${rc} ${err}")
+  endif()
+endfunction()
+screenshot(render tests/render_scene 3)
+# The packages scene once the crate has broken and the puppet fallen.
+screenshot(packages tests/packages_scene 180)
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/cli-input.txt "5 down 270 600\n6 up\n20 down 270 600\n40 move 300 600\n41 up\n")
 execute_process(COMMAND ${EXE} run template --frames 60 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-input.txt
   --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
@@ -41,37 +47,22 @@ execute_process(COMMAND ${EXE} run template --frames 10 --input ${CMAKE_CURRENT_
 if(NOT rc EQUAL 1 OR NOT err MATCHES "cli-bad-input.txt:1")
   message(FATAL_ERROR "a malformed input script should exit 1 naming the line, got ${rc}: ${err}")
 endif()
-# A headless screenshot of the template scene (skipped like the one above).
-set(shot ${CMAKE_CURRENT_BINARY_DIR}/cli-template.png)
-file(REMOVE ${shot})
-execute_process(COMMAND ${EXE} run template --frames 30 --screenshot ${shot} --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data
-  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
-if(rc EQUAL 1 AND err MATCHES "cannot render a screenshot")
-  message(STATUS "screenshot skipped: ${err}")
-elseif(NOT rc EQUAL 0 OR NOT EXISTS ${shot})
-  message(FATAL_ERROR "template screenshot failed: ${rc} ${err}")
-endif()
-# A headless screenshot of the balloon-flight duel in flight: play pressed, then the finger held from the
-# first hurdle's take-off point (skipped like the ones above).
-set(shot ${CMAKE_CURRENT_BINARY_DIR}/cli-fistrel.png)
-file(REMOVE ${shot})
+# The template scene.
+screenshot(template template 30 --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data)
+# The balloon-flight duel in flight: play pressed, then the finger held from the first hurdle's take-off point.
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/cli-fistrel-input.txt "5 down 270 200\n6 up\n175 down 270 600\n")
-execute_process(COMMAND ${EXE} run fistrel --frames 215 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-fistrel-input.txt
-  --screenshot ${shot} --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
-if(rc EQUAL 1 AND err MATCHES "cannot render a screenshot")
-  message(STATUS "screenshot skipped: ${err}")
-elseif(NOT rc EQUAL 0 OR NOT EXISTS ${shot})
-  message(FATAL_ERROR "balloon-flight duel screenshot failed: ${rc} ${err}")
-endif()
-# A headless screenshot of the bow-and-balloon shooter: play pressed, then a balloon inflated on the bow
-# and shot at the first attacker (skipped like the ones above).
-set(shot ${CMAKE_CURRENT_BINARY_DIR}/cli-popwick.png)
-file(REMOVE ${shot})
+screenshot(fistrel fistrel 215 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-fistrel-input.txt
+  --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data)
+# The ball-dividing puzzle with a chain 32 / 8 held.
+screenshot(parvish parvish 230 --seed 1 --input ${CMAKE_CURRENT_LIST_DIR}/parvish-chain.txt
+  --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data)
+# The tiled-wall saw game while the saw turns and tiles fly off.
+screenshot(scourby scourby 140 --input ${CMAKE_CURRENT_LIST_DIR}/scourby-run.txt
+  --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data)
+# The sticker puzzle with one sticker opened on top of the stack.
+screenshot(decalmo decalmo 60 --input ${CMAKE_CURRENT_LIST_DIR}/decalmo-open.txt
+  --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data-decalmo)
+# The bow-and-balloon shooter: play pressed, then a balloon inflated on the bow and shot at the first attacker.
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/cli-popwick-input.txt "5 down 270 260\n6 up\n160 down 270 560\n215 up\n")
-execute_process(COMMAND ${EXE} run popwick --frames 250 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-popwick-input.txt
-  --screenshot ${shot} --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
-if(rc EQUAL 1 AND err MATCHES "cannot render a screenshot")
-  message(STATUS "screenshot skipped: ${err}")
-elseif(NOT rc EQUAL 0 OR NOT EXISTS ${shot})
-  message(FATAL_ERROR "bow-and-balloon shooter screenshot failed: ${rc} ${err}")
-endif()
+screenshot(popwick popwick 250 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-popwick-input.txt
+  --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data-popwick)

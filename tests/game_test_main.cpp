@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "framework/Framework.h"
+#include "platform/Platform.h"
 
-// Games register their own types in their test files' fixtures; the framework's are registered here.
+// The platform's and the framework's types are registered here; games register theirs in their fixtures.
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    engine::registerPlatformTypes();
     registerFrameworkTypes();
     return RUN_ALL_TESTS();
 }

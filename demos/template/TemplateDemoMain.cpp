@@ -89,7 +89,7 @@ void TemplateGoal::onTriggerEnter(Collider& other) {
     if (auto* player = other.gameObject().getComponentInParent<TemplatePlayer>()) player->onGoal();
 }
 
-void registerTemplateDemo() {
+void registerTemplateDemoMainTypes() {
     auto m = registerType<TemplateDemoMain>("TemplateDemoMain")
                  .field("world", &TemplateDemoMain::world)
                  .field("levelLabel", &TemplateDemoMain::levelLabel)

@@ -63,6 +63,6 @@ public:
     void onTriggerEnter(engine::Collider& other) override;
 };
 
-void registerTemplateDemo();
+void registerTemplateDemoMainTypes();
 
 }  // namespace templatedemo

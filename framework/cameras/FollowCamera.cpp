@@ -222,7 +222,7 @@ void VelkorCamera::lateUpdate() {
     transform().setPosition(rot * Vector3(0, 0, -distance) + pivot->position() + pivotOffset);
 }
 
-void registerCameraTypes() {
+void registerFollowCameraTypes() {
     registerType<FollowCamera>("FollowCamera")
         .field("distanceAway", &FollowCamera::distanceAway)
         .field("distanceUp", &FollowCamera::distanceUp)

@@ -131,4 +131,5 @@ public:
     void lateUpdate() override;
 };
 
-void registerCameraTypes();
+// Registers the component types of this header; listed in registerFrameworkTypes.
+void registerFollowCameraTypes();

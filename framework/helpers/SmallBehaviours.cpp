@@ -132,9 +132,8 @@ engine::Color ResourcesData::getColorByIndex(int clrIdx) {
     return colors[static_cast<std::size_t>(clrIdx)];
 }
 
-void registerSmallBehaviourTypes() {
+void registerSmallBehavioursTypes() {
     using engine::registerType;
-    registerTriggerCallbackTypes();
     registerType<AutoRotation>("AutoRotation")
         .field("axis", &AutoRotation::axis)
         .field("speed", &AutoRotation::speed)

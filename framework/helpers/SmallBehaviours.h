@@ -107,4 +107,5 @@ public:
 };
 
 // Registers the small behaviours and TriggerCallback.
-void registerSmallBehaviourTypes();
+// Registers the component types of this header; listed in registerFrameworkTypes.
+void registerSmallBehavioursTypes();

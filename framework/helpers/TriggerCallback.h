@@ -33,4 +33,5 @@ private:
 };
 
 // Registers TriggerCallback.
+// Registers the component types of this header; listed in registerFrameworkTypes.
 void registerTriggerCallbackTypes();

@@ -1,6 +1,5 @@
 #pragma once
 // The games' static helpers, one class whose members come from a header per theme.
-#include "framework/ui/UtilsActions.h"
 #include "framework/helpers/UtilsColor.h"
 #include "framework/helpers/UtilsCreators.h"
 #include "framework/helpers/UtilsMisc.h"
@@ -8,6 +7,7 @@
 #include "framework/helpers/UtilsRandom.h"
 #include "framework/helpers/UtilsScene.h"
 #include "framework/helpers/UtilsSound.h"
+#include "framework/ui/UtilsActions.h"
 #include "framework/ui/UtilsTips.h"
 #include "framework/ui/UtilsUi.h"
 

@@ -1,7 +1,7 @@
 #include "framework/helpers/UtilsSound.h"
 
-#include "framework/loop/GlobalData.h"
 #include "framework/helpers/UtilsScene.h"
+#include "framework/loop/GlobalData.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"

@@ -26,8 +26,8 @@
 #include <string>
 #include <string_view>
 
-#include "framework/loop/Config.h"
 #include "framework/cameras/FollowCamera.h"
+#include "framework/loop/Config.h"
 #include "framework/loop/GlobalData.h"
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"

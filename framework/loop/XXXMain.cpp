@@ -2,7 +2,7 @@
 
 #include "platform/ui/Text.h"
 
-void registerLevelLoopTypes() {
+void registerXXXMainTypes() {
     auto x = engine::registerType<XXXMain>("XXXMain")
                  .field("world", &XXXMain::world)
                  .field("levelLabel", &XXXMain::levelLabel)

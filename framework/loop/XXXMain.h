@@ -34,4 +34,5 @@ public:
                                                     .levelCount = &TestGameMain::levelCount};
 };
 
-void registerLevelLoopTypes();
+// Registers the component types of this header; listed in registerFrameworkTypes.
+void registerXXXMainTypes();

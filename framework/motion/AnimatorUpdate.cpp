@@ -234,7 +234,7 @@ void AnimatorUpdate::setChildrenCollidersEnabled(bool enabled) {
         if (&c->gameObject() != root && !c->isTrigger) c->setEnabled(enabled);
 }
 
-void registerAnimatorDriverTypes() {
+void registerAnimatorUpdateTypes() {
     registerType<AnimatorUpdate>("AnimatorUpdate")
         .field("animator", &AnimatorUpdate::animator)
         .field("rigidbody", &AnimatorUpdate::rigidbody)

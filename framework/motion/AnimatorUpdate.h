@@ -130,4 +130,5 @@ private:
 };
 
 // Registers AnimatorUpdate.
-void registerAnimatorDriverTypes();
+// Registers the component types of this header; listed in registerFrameworkTypes.
+void registerAnimatorUpdateTypes();

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "framework/motion/Projectile.h"
 #include "framework/helpers/Utils.h"
+#include "framework/motion/Projectile.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/core/TypeRegistry.h"
@@ -221,7 +221,3 @@ void registerPersonControllerTypes() {
         .method("onEndTouchDown", &PersonController::onEndTouchDown);
 }
 
-void registerDragInputTypes() {
-    registerPersonControllerTypes();
-    registerProjectileTypes();
-}

@@ -83,7 +83,5 @@ private:
     void runAlongSpline(bool held, const engine::Vector3& d, bool fly);
 };
 
-// The registration block of PersonController; called from registerDragInputTypes.
+// Registers the component types of this header; listed in registerFrameworkTypes.
 void registerPersonControllerTypes();
-// Registers PersonController and Projectile; called from registerFrameworkTypes.
-void registerDragInputTypes();

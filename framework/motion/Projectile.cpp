@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "framework/motion/PersonController.h"
 #include "framework/helpers/Utils.h"
+#include "framework/motion/PersonController.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Transform.h"

@@ -62,5 +62,5 @@ private:
     void createBalls();
 };
 
-// The registration block of Projectile; called from registerDragInputTypes.
+// Registers the component types of this header; listed in registerFrameworkTypes.
 void registerProjectileTypes();

@@ -174,7 +174,7 @@ void XBezierPath::init() {
     for (Transform* child : children) child->gameObject().setActive(false);
 }
 
-void registerPathTypes() {
+void registerXLinerTypes() {
     registerType<XLinePath>("XLinePath")
         .field("useLocalPosition", &XLinePath::useLocalPosition)
         .method("init", &XLinePath::init)

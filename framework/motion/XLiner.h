@@ -101,4 +101,5 @@ public:
 };
 
 // Registers XLinePath and XBezierPath.
-void registerPathTypes();
+// Registers the component types of this header; listed in registerFrameworkTypes.
+void registerXLinerTypes();

@@ -251,3 +251,46 @@ void Actions::setControlColor(std::size_t i, const Color& c) {
             break;
     }
 }
+
+void registerActionsTypes() {
+    using engine::registerType;
+    const std::vector<std::string> kActionKinds{"Unknown", "MoveTo", "RotateTo", "ScaleTo", "ColorTo", "AlphaTo"};
+
+    registerType<Actions>("Actions")
+        .enumField("type", &Actions::type, kActionKinds)
+        // A component's "type" key names its class in scene files, so files set the kind under this name.
+        .enumField("actionType", &Actions::type, kActionKinds)
+        .field("moveFrom", &Actions::moveFrom)
+        .field("moveTo", &Actions::moveTo)
+        .field("lookAtTarget", &Actions::lookAtTarget)
+        .field("moveFromPosition", &Actions::moveFromPosition)
+        .field("moveToPosition", &Actions::moveToPosition)
+        .field("scaleFrom", &Actions::scaleFrom)
+        .field("scaleTo", &Actions::scaleTo)
+        .field("rotateFrom", &Actions::rotateFrom)
+        .field("rotateTo", &Actions::rotateTo)
+        .field("colorFrom", &Actions::colorFrom)
+        .field("colorTo", &Actions::colorTo)
+        .field("alphaFrom", &Actions::alphaFrom)
+        .field("alphaTo", &Actions::alphaTo)
+        .field("reverseLoop", &Actions::reverseLoop)
+        .field("_action", &Actions::_action)
+        .field("_runAfterLoad", &Actions::_runAfterLoad)
+        .field("_callbackOnce", &Actions::_callbackOnce)
+        .field("repeat", &Actions::repeat)
+        .field("duration", &Actions::duration)
+        .field("delay", &Actions::delay)
+        .field("isWorldPositon", &Actions::isWorldPositon)
+        .field("sinOffset", &Actions::sinOffset)
+        .field("useRealTime", &Actions::useRealTime)
+        .field("runWhenEnable", &Actions::runWhenEnable)
+        .field("useEulerAngle", &Actions::useEulerAngle)
+        .field("useOriginalColor", &Actions::useOriginalColor)
+        .field("useSharedMaterial", &Actions::useSharedMaterial)
+        .field("reverseLoopDelay", &Actions::reverseLoopDelay)
+        .field("dontAffactChildren", &Actions::dontAffactChildren)
+        .field("useRigidBody", &Actions::useRigidBody)
+        .method("runAction", &Actions::runForward)
+        .method("reverseLoopAnimation", &Actions::reverseLoopForward)
+        .method("runAllSiblingActions", &Actions::runAllSiblingsForward);
+}

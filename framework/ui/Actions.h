@@ -127,3 +127,6 @@ private:
     void setControlColor(std::size_t i, const engine::Color& c);
     engine::Color controlColor(const ColorControl& control) const;
 };
+
+// Registers the component types of this header; listed in registerFrameworkTypes.
+void registerActionsTypes();

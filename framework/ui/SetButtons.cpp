@@ -1,9 +1,10 @@
 #include "framework/ui/SetButtons.h"
 
-#include "framework/ui/Actions.h"
-#include "framework/loop/GlobalData.h"
 #include "framework/helpers/UtilsScene.h"
+#include "framework/loop/GlobalData.h"
+#include "framework/ui/Actions.h"
 #include "platform/core/Transform.h"
+#include "platform/core/TypeRegistry.h"
 
 using namespace engine;
 
@@ -80,4 +81,8 @@ void SetButtons::onBtnClicked(GameObject& button) {
         updateSetButtons();
     }
     if (Callback cb = _callback) cb(name);  // the owner may tear the panel down
+}
+
+void registerSetButtonsTypes() {
+    engine::registerType<SetButtons>("SetButtons").method("onBtnClicked", &SetButtons::onBtnClicked);
 }

@@ -35,3 +35,6 @@ public:
 private:
     engine::GameObject* child(const char* name) const;
 };
+
+// Registers the component types of this header; listed in registerFrameworkTypes.
+void registerSetButtonsTypes();

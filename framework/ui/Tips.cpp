@@ -3,10 +3,10 @@
 #include <cmath>
 #include <string>
 
+#include "framework/motion/XLiner.h"
 #include "framework/ui/TipsCoins.h"
 #include "framework/ui/TipsProgress.h"
 #include "framework/ui/UtilsUi.h"
-#include "framework/motion/XLiner.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/core/TypeRegistry.h"
@@ -67,7 +67,7 @@ void CountDownText::update() {
     if (shown == 1 && _callback) _callback();
 }
 
-void registerEffectTypes() {
+void registerTipsTypes() {
     registerType<TapToStartTip>("TapToStartTip").field("hasTouched", &TapToStartTip::hasTouched);
     registerType<SlideTip>("SlideTip").base<TapToStartTip>();
     registerType<JoystickTip>("JoystickTip")
@@ -77,9 +77,4 @@ void registerEffectTypes() {
     registerType<CountDownText>("CountDownText")
         .field("seconds", &CountDownText::seconds)
         .field("_text", &CountDownText::_text);
-    registerType<FlyCoin>("FlyCoin").method("flyToTop", &FlyCoin::flyToTop);
-    registerType<CoinsButton>("CoinsButton").method("onBtnClicked", &CoinsButton::onBtnClicked);
-    registerType<XProgress>("XProgress")
-        .field("progressbar", &XProgress::progressbar)
-        .field("title", &XProgress::title);
 }

@@ -55,4 +55,5 @@ public:
 };
 
 // Registers the tips, coins and progress bar components.
-void registerEffectTypes();
+// Registers the component types of this header; listed in registerFrameworkTypes.
+void registerTipsTypes();

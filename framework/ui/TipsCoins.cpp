@@ -2,12 +2,13 @@
 
 #include <string>
 
-#include "framework/ui/Actions.h"
-#include "framework/loop/GlobalData.h"
 #include "framework/helpers/UtilsScene.h"
+#include "framework/loop/GlobalData.h"
+#include "framework/ui/Actions.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/ui/Text.h"
 
 using namespace engine;
@@ -59,4 +60,9 @@ void CoinsButton::update() {
 
 void CoinsButton::updateUI() {
     if (Text* label = _label.get()) label->text = std::to_string(_prevCoin);
+}
+
+void registerTipsCoinsTypes() {
+    registerType<FlyCoin>("FlyCoin").method("flyToTop", &FlyCoin::flyToTop);
+    registerType<CoinsButton>("CoinsButton").method("onBtnClicked", &CoinsButton::onBtnClicked);
 }

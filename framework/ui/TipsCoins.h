@@ -34,3 +34,6 @@ public:
     void updateUI();
     void onBtnClicked(engine::GameObject& button) {}
 };
+
+// Registers the component types of this header; listed in registerFrameworkTypes.
+void registerTipsCoinsTypes();

@@ -6,6 +6,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 
@@ -56,4 +57,10 @@ void XProgress::update() {
     if (_time > 1.0f - 1e-4f) _time = 1;
     setFill(math::lerp(_startProgress, _endProgress, _time));
     if (_time >= 1) _isAnimating = false;
+}
+
+void registerTipsProgressTypes() {
+    registerType<XProgress>("XProgress")
+        .field("progressbar", &XProgress::progressbar)
+        .field("title", &XProgress::title);
 }

@@ -28,3 +28,6 @@ private:
     void findParts();
     void setFill(float fill);
 };
+
+// Registers the component types of this header; listed in registerFrameworkTypes.
+void registerTipsProgressTypes();

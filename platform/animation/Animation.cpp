@@ -5,6 +5,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
+#include "platform/core/TypeRegistry.h"
 
 namespace engine {
 
@@ -58,6 +59,14 @@ void Animation::update() {
         playing_ = false;
     }
     apply();
+}
+
+void registerAnimationTypes() {
+    registerType<Animation>("Animation")
+        .field("clip", &Animation::clip)
+        .field("playAutomatically", &Animation::playAutomatically)
+        .method("play", static_cast<bool (Animation::*)()>(&Animation::play))
+        .method("stop", &Animation::stop);
 }
 
 }  // namespace engine

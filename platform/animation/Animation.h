@@ -35,4 +35,7 @@ private:
     float time_ = 0;
 };
 
+// Registers the component types of this header; listed in registerPlatformTypes.
+void registerAnimationTypes();
+
 }  // namespace engine

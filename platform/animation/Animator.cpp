@@ -3,6 +3,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
+#include "platform/core/TypeRegistry.h"
 
 namespace engine {
 
@@ -252,6 +253,15 @@ void Animator::update() { update(Time::deltaTime()); }
 
 void Animator::onDisable() {
     if (!keepAnimatorStateOnDisable) bound_.reset();
+}
+
+void registerAnimatorTypes() {
+    registerType<Animator>("Animator")
+        .field("controller", &Animator::controller)
+        .field("speed", &Animator::speed)
+        .field("applyRootMotion", &Animator::applyRootMotion)
+        .field("keepAnimatorStateOnDisable", &Animator::keepAnimatorStateOnDisable)
+        .method("rebind", &Animator::rebind);
 }
 
 }  // namespace engine

@@ -103,4 +103,7 @@ private:
     mutable std::unordered_set<std::string> warned_;
 };
 
+// Registers the component types of this header; listed in registerPlatformTypes.
+void registerAnimatorTypes();
+
 }  // namespace engine

@@ -6,4 +6,7 @@ namespace engine {
 
 class AudioListener : public Behaviour {};
 
+// Registers the component types of this header; listed in registerPlatformTypes.
+void registerAudioListenerTypes();
+
 }  // namespace engine

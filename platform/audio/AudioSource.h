@@ -60,4 +60,7 @@ private:
     std::vector<Voice> shots_;
 };
 
+// Registers the component types of this header; listed in registerPlatformTypes.
+void registerAudioSourceTypes();
+
 }  // namespace engine

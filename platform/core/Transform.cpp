@@ -6,6 +6,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
+#include "platform/core/TypeRegistry.h"
 
 namespace engine {
 
@@ -182,5 +183,7 @@ void Transform::detachChildren() {
     auto kids = children_;
     for (Transform* c : kids) c->setParent(nullptr, true);
 }
+
+void registerTransformTypes() { registerType<Transform>("Transform"); }
 
 }  // namespace engine

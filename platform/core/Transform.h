@@ -82,4 +82,7 @@ private:
     std::vector<Transform*> children_;
 };
 
+// Registers Transform; listed in registerPlatformTypes.
+void registerTransformTypes();
+
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "platform/core/TypeRegistry.h"
 
+#include <stdexcept>
+
 #include "platform/core/Log.h"
 
 namespace engine {
@@ -31,7 +33,13 @@ TypeInfo& TypeRegistry::add(const std::string& name, std::type_index type,
                             std::function<std::unique_ptr<Component>()> create) {
     auto it = byName_.find(name);
     if (it != byName_.end()) {
-        // Registering twice (several test binaries, repeated set-up) keeps one entry, freshly filled.
+        // A name belongs to one C++ type: another type under it would silently replace the first.
+        if (it->second->type != type)
+            throw std::logic_error("component type name \"" + name + "\" is taken by another C++ type (" +
+                                   it->second->type.name() + ", now " + type.name() +
+                                   "); register a game's type under its namespace-qualified name, e.g. \"mygame." +
+                                   name + "\"");
+        // The same type again (repeated set-up in tests) keeps one entry, freshly filled.
         TypeInfo& info = *it->second;
         info.fields.clear();
         info.methods.clear();
@@ -64,6 +72,11 @@ std::vector<std::string> TypeRegistry::names() const {
     std::vector<std::string> out;
     for (auto& [n, _] : byName_) out.push_back(n);
     return out;
+}
+
+void throwUnregisteredBase(std::string_view type) {
+    throw std::logic_error("component type \"" + std::string(type) +
+                           "\" names a base type that is not registered yet; register the base first");
 }
 
 void logBadMessageArg(std::string_view type, std::string_view method) {

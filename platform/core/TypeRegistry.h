@@ -51,6 +51,7 @@ struct TypeInfo {
 class TypeRegistry {
 public:
     static TypeRegistry& instance();
+    // Adds or refills the entry of `name`; throws std::logic_error when another C++ type holds the name.
     TypeInfo& add(const std::string& name, std::type_index type, std::function<std::unique_ptr<Component>()> create);
     const TypeInfo* find(std::string_view name) const;
     const TypeInfo* find(std::type_index type) const;
@@ -110,6 +111,7 @@ struct ArgConvert<P*, std::enable_if_t<std::is_base_of_v<Object, P>>> {
 };
 
 void logBadMessageArg(std::string_view type, std::string_view method);
+[[noreturn]] void throwUnregisteredBase(std::string_view type);
 
 // Builder returned by registerType<T>(); chain field() and method() calls on it.
 template <class T>
@@ -117,17 +119,17 @@ class TypeBuilder {
 public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
-    // Takes over the fields and methods of an already registered base type.
+    // Takes over the fields and methods of an already registered base type; a base not registered yet
+    // (a registration list out of order) is an error.
     template <class B>
     TypeBuilder& base() {
         static_assert(std::is_base_of_v<B, T>);
         const TypeInfo* b = TypeRegistry::instance().find(typeid(B));
-        if (b) {
-            for (auto& f : b->fields) info_.fields.push_back(f);
-            for (auto& [n, m] : b->methods) info_.methods.emplace(n, m);
-            info_.bases.push_back(b->name);
-            for (auto& bb : b->bases) info_.bases.push_back(bb);
-        }
+        if (!b) throwUnregisteredBase(info_.name);
+        for (auto& f : b->fields) info_.fields.push_back(f);
+        for (auto& [n, m] : b->methods) info_.methods.emplace(n, m);
+        info_.bases.push_back(b->name);
+        for (auto& bb : b->bases) info_.bases.push_back(bb);
         return *this;
     }
 
@@ -170,7 +172,9 @@ private:
     TypeInfo& info_;
 };
 
-// Registers T under `name`. Call once per type from the library's registration function.
+// Registers T under `name`, its name in scene files: the class name for the engine's and the framework's
+// types, the namespace-qualified name ("mygame.Runner") for a game's type whose class name another
+// game may use too. A name taken by another C++ type throws std::logic_error.
 template <class T>
 TypeBuilder<T> registerType(const std::string& name) {
     TypeInfo& info = TypeRegistry::instance().add(name, typeid(T), [] { return std::make_unique<T>(); });

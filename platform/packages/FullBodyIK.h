@@ -54,7 +54,7 @@ public:
     float effectivePositionWeight(const IKEffector& e) const;
 };
 
-// The registration block of FullBodyIK; called from registerPackageTypes.
+// Registers FullBodyIK; listed in registerPlatformTypes.
 void registerFullBodyIKTypes();
 
 }  // namespace engine

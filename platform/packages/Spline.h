@@ -57,7 +57,7 @@ private:
     mutable Cache cache_;
 };
 
-// The registration block of Spline; called from registerPackageTypes.
+// Registers Spline; listed in registerPlatformTypes.
 void registerSplineTypes();
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/physics/PhysicsInternal.h"
 
 namespace engine {
@@ -72,6 +73,20 @@ bool Collider::raycast(const math::Ray& ray, RaycastHit& hit, float maxDistance)
     if (!w.ray(ray.origin, ray.direction, maxDistance, f, false, out)) return false;
     hit = out[0];
     return true;
+}
+
+void registerColliderTypes() {
+    registerType<Collider>("Collider")
+        .field("isTrigger", &Collider::isTrigger)
+        .field("center", &Collider::center)
+        .field("material", &Collider::material);
+    registerType<BoxCollider>("BoxCollider").base<Collider>().field("size", &BoxCollider::size);
+    registerType<SphereCollider>("SphereCollider").base<Collider>().field("radius", &SphereCollider::radius);
+    registerType<CapsuleCollider>("CapsuleCollider")
+        .base<Collider>()
+        .field("radius", &CapsuleCollider::radius)
+        .field("height", &CapsuleCollider::height)
+        .field("direction", &CapsuleCollider::direction);
 }
 
 }  // namespace engine

@@ -61,4 +61,7 @@ public:
     int direction = 1;
 };
 
+// Registers the component types of this header; listed in registerPlatformTypes.
+void registerColliderTypes();
+
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/physics/PhysicsInternal.h"
 
 namespace engine {
@@ -82,6 +83,45 @@ void FieldCodec<JointMotor>::read(const nlohmann::json& j, JointMotor& v, LoadCo
     readMembers(j, v, ctx, "a motor",
                 {{"targetVelocity", &JointMotor::targetVelocity}, {"force", &JointMotor::force}},
                 {{"freeSpin", &JointMotor::freeSpin}});
+}
+
+void registerJointTypes() {
+    const std::vector<std::string> motions{"Locked", "Limited", "Free"};
+    registerType<Joint>("Joint")
+        .field("connectedBody", &Joint::connectedBody)
+        .field("anchor", &Joint::anchor)
+        .field("connectedAnchor", &Joint::connectedAnchor)
+        .field("autoConfigureConnectedAnchor", &Joint::autoConfigureConnectedAnchor)
+        .field("enableCollision", &Joint::enableCollision);
+    registerType<ConfigurableJoint>("ConfigurableJoint")
+        .base<Joint>()
+        .field("axis", &ConfigurableJoint::axis)
+        .field("secondaryAxis", &ConfigurableJoint::secondaryAxis)
+        .enumField("xMotion", &ConfigurableJoint::xMotion, motions)
+        .enumField("yMotion", &ConfigurableJoint::yMotion, motions)
+        .enumField("zMotion", &ConfigurableJoint::zMotion, motions)
+        .enumField("angularXMotion", &ConfigurableJoint::angularXMotion, motions)
+        .enumField("angularYMotion", &ConfigurableJoint::angularYMotion, motions)
+        .enumField("angularZMotion", &ConfigurableJoint::angularZMotion, motions)
+        .field("linearLimit", &ConfigurableJoint::linearLimit)
+        .field("lowAngularXLimit", &ConfigurableJoint::lowAngularXLimit)
+        .field("highAngularXLimit", &ConfigurableJoint::highAngularXLimit)
+        .field("angularYLimit", &ConfigurableJoint::angularYLimit)
+        .field("angularZLimit", &ConfigurableJoint::angularZLimit)
+        .field("targetPosition", &ConfigurableJoint::targetPosition)
+        .field("xDrive", &ConfigurableJoint::xDrive)
+        .field("yDrive", &ConfigurableJoint::yDrive)
+        .field("zDrive", &ConfigurableJoint::zDrive);
+    registerType<FixedJoint>("FixedJoint").base<Joint>();
+    registerType<HingeJoint>("HingeJoint")
+        .base<Joint>()
+        .field("axis", &HingeJoint::axis)
+        .field("useSpring", &HingeJoint::useSpring)
+        .field("spring", &HingeJoint::spring)
+        .field("useLimits", &HingeJoint::useLimits)
+        .field("limits", &HingeJoint::limits)
+        .field("useMotor", &HingeJoint::useMotor)
+        .field("motor", &HingeJoint::motor);
 }
 
 }  // namespace engine

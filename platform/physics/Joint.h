@@ -150,4 +150,7 @@ struct FieldCodec<JointMotor> {
     static void copy(const JointMotor& s, JointMotor& d, CloneContext&) { d = s; }
 };
 
+// Registers the component types of this header; listed in registerPlatformTypes.
+void registerJointTypes();
+
 }  // namespace engine

@@ -18,4 +18,7 @@ public:
     void awake() override;
 };
 
+// Registers the component types of this header; listed in registerPlatformTypes.
+void registerMeshColliderTypes();
+
 }  // namespace engine

@@ -4,6 +4,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/physics/PhysicsInternal.h"
 
 namespace engine {
@@ -238,6 +239,22 @@ void FieldCodec<RigidbodyConstraints>::read(const nlohmann::json& j, RigidbodyCo
     } else {
         ctx.fail("constraint flags: an integer, a flag name or a list of names, got " + describe(j));
     }
+}
+
+void registerRigidBodyTypes() {
+    registerType<RigidBody>("RigidBody")
+        .field("mass", &RigidBody::mass)
+        .field("drag", &RigidBody::drag)
+        .field("angularDrag", &RigidBody::angularDrag)
+        .field("useGravity", &RigidBody::useGravity)
+        .field("isKinematic", &RigidBody::isKinematic)
+        .field("detectCollisions", &RigidBody::detectCollisions)
+        .field("constraints", &RigidBody::constraints)
+        .field("maxAngularVelocity", &RigidBody::maxAngularVelocity)
+        .enumField("collisionDetectionMode", &RigidBody::collisionDetectionMode,
+                   {"Discrete", "Continuous", "ContinuousDynamic", "ContinuousSpeculative"})
+        .method("sleep", &RigidBody::sleep)
+        .method("wakeUp", &RigidBody::wakeUp);
 }
 
 }  // namespace engine

@@ -80,7 +80,7 @@ public:
     Quaternion rotation() const;
     void setRotation(const Quaternion& q);
     // Moves the body to the pose during the next step: kinematic bodies sweep there (pushing what is
-    // in the way), dynamic ones are placed there.
+    // in the way), dynamic ones are placed there and then still move on by their velocity in that step.
     void movePosition(const Vector3& p);
     void moveRotation(const Quaternion& q);
 
@@ -123,5 +123,8 @@ struct FieldCodec<RigidbodyConstraints> {
     static void read(const nlohmann::json& j, RigidbodyConstraints& v, LoadContext& ctx);
     static void copy(const RigidbodyConstraints& s, RigidbodyConstraints& d, CloneContext&) { d = s; }
 };
+
+// Registers the component types of this header; listed in registerPlatformTypes.
+void registerRigidBodyTypes();
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Screen.h"
 #include "platform/core/Transform.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/render/RenderSystem.h"
 
 namespace engine {
@@ -140,6 +141,20 @@ math::Ray Camera::viewportPointToRay(const Vector2& v) const {
 math::Ray Camera::screenPointToRay(const Vector2& s) const {
     Vector3 v = screenToViewportPoint({s.x, s.y, 0});
     return viewportPointToRay({v.x, v.y});
+}
+
+void registerCameraTypes() {
+    registerType<Camera>("Camera")
+        .field("fieldOfView", &Camera::fieldOfView)
+        .field("nearClipPlane", &Camera::nearClipPlane)
+        .field("farClipPlane", &Camera::farClipPlane)
+        .field("orthographic", &Camera::orthographic)
+        .field("orthographicSize", &Camera::orthographicSize)
+        .field("backgroundColor", &Camera::backgroundColor)
+        .enumField("clearFlags", &Camera::clearFlags, {"Skybox", "SolidColor", "Depth", "Nothing"})
+        .field("depth", &Camera::depth)
+        .field("cullingMask", &Camera::cullingMask)
+        .field("rect", &Camera::rect);
 }
 
 }  // namespace engine

@@ -55,4 +55,7 @@ public:
     void onDisable() override;
 };
 
+// Registers the component types of this header; listed in registerPlatformTypes.
+void registerCameraTypes();
+
 }  // namespace engine

@@ -52,9 +52,41 @@ uniform int uFogMode;
 uniform vec3 uFogColor;
 uniform vec3 uFogParams;
 uniform vec3 uCamPos;
+uniform int uMaskMode;
+uniform sampler2D uMask1;
+uniform sampler2D uMask2;
+uniform int uHasMask1;
+uniform int uHasMask2;
+uniform float uMaskRotate;
+uniform int uBackSide;
+uniform float uColorPercent;
 out vec4 fragColor;
+// "sticker": the picture where the second mask is set and the first is not, plain paper where neither is,
+// nothing where the first is set; the back side is plain colour. Masks turn about the middle by
+// uMaskRotate degrees. "grayscale": the picture's grey blended back to its colour by uColorPercent.
+vec4 masked() {
+    if (uBackSide == 1) return uColor * vColor;
+    float a = radians(uMaskRotate);
+    vec2 d = vUv - vec2(0.5);
+    vec2 m = vec2(0.5) + vec2(cos(a) * d.x - sin(a) * d.y, sin(a) * d.x + cos(a) * d.y);
+    float m1 = uHasMask1 == 1 ? texture(uMask1, m).r : 0.0;
+    float m2 = uHasMask2 == 1 ? texture(uMask2, m).r : 1.0;
+    if (m1 > 0.5) discard;
+    vec4 paper = vec4(0.97, 0.96, 0.92, 1.0);
+    return (m2 > 0.5 ? texture(uTex, vUv) : paper) * vColor;
+}
 void main() {
-    vec4 c = texture(uTex, vUv * uTexST.xy + uTexST.zw) * uColor * vColor;
+    vec4 c;
+    if (uMaskMode == 1) {
+        c = masked();
+    } else if (uMaskMode == 2) {
+        c = texture(uTex, vUv * uTexST.xy + uTexST.zw) * vColor;
+        float g = dot(c.rgb, vec3(0.299, 0.587, 0.114));
+        c.rgb = mix(vec3(g), c.rgb, clamp(uColorPercent, 0.0, 1.0));
+        c *= uColor;
+    } else {
+        c = texture(uTex, vUv * uTexST.xy + uTexST.zw) * uColor * vColor;
+    }
     if (c.a < uCutoff) discard;
     if (uLit == 1) {
         vec3 n = normalize(vNormal);
@@ -154,6 +186,9 @@ struct GlBackend::Impl {
         GLint mvp, model, normalMat, color, tex, texST, lit, hasLight, lightDir, lightColor, ambient, cutoff, premul,
             fogMode, fogColor, fogParams, camPos;
     } u{};
+    struct {
+        GLint mode, mask1, mask2, hasMask1, hasMask2, rotate, backSide, colorPercent;
+    } mu{};
     GLuint dynVao = 0, dynVbo = 0, dynIbo = 0;
     GLuint fbo = 0, colorRb = 0, depthRb = 0;
     int fbWidth = 0, fbHeight = 0;
@@ -217,6 +252,12 @@ struct GlBackend::Impl {
         u = {loc("uMvp"),      loc("uModel"),    loc("uNormalMat"), loc("uColor"),    loc("uTex"),     loc("uTexST"),
              loc("uLit"),      loc("uHasLight"), loc("uLightDir"),  loc("uLightColor"), loc("uAmbient"), loc("uCutoff"),
              loc("uPremul"),   loc("uFogMode"),  loc("uFogColor"),  loc("uFogParams"), loc("uCamPos")};
+        mu = {loc("uMaskMode"), loc("uMask1"),  loc("uMask2"),    loc("uHasMask1"),
+              loc("uHasMask2"), loc("uMaskRotate"), loc("uBackSide"), loc("uColorPercent")};
+        glUseProgram(program);
+        glUniform1i(mu.mask1, 1);
+        glUniform1i(mu.mask2, 2);
+        glUseProgram(0);
         glGenVertexArrays(1, &dynVao);
         glGenBuffers(1, &dynVbo);
         glGenBuffers(1, &dynIbo);
@@ -386,7 +427,29 @@ struct GlBackend::Impl {
         glUniform1f(u.cutoff, m.alphaCutoff());
         glUniform1i(u.premul, m.isKeywordEnabled("_ALPHAPREMULTIPLY_ON") ? 1 : 0);
         glActiveTexture(GL_TEXTURE0);
-        texture(m.mainTexture());
+        setMaskMode(m);
+    }
+
+    // The picture-and-mask shaders ("sticker", "grayscale"); every other shader draws its main texture.
+    void setMaskMode(const Material& m) {
+        int mode = m.shader() == "sticker" ? 1 : m.shader() == "grayscale" ? 2 : 0;
+        glUniform1i(mu.mode, mode);
+        if (mode != 1) {
+            texture(m.mainTexture());
+            if (mode == 2) glUniform1f(mu.colorPercent, m.getFloat("_ColorPercent"));
+            return;
+        }
+        texture(m.getTexture("_BackTex"));
+        auto mask1 = m.getTexture("_MaskTex1"), mask2 = m.getTexture("_MaskTex2");
+        glActiveTexture(GL_TEXTURE1);
+        texture(mask1);
+        glActiveTexture(GL_TEXTURE2);
+        texture(mask2);
+        glActiveTexture(GL_TEXTURE0);
+        glUniform1i(mu.hasMask1, mask1 ? 1 : 0);
+        glUniform1i(mu.hasMask2, mask2 ? 1 : 0);
+        glUniform1f(mu.rotate, m.getFloat("_MaskTexRotate"));
+        glUniform1i(mu.backSide, m.getFloat("_BackSide") > 0.5f ? 1 : 0);
     }
 
     // UI quads: plain alpha blending, no depth writes, batched while texture and clip stay the same.
@@ -410,6 +473,7 @@ struct GlBackend::Impl {
         glUniform1f(u.cutoff, -1.0f);
         glUniform1i(u.premul, 0);
         glUniform1i(u.fogMode, 0);
+        glUniform1i(mu.mode, 0);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);

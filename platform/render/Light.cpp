@@ -4,6 +4,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
+#include "platform/core/TypeRegistry.h"
 
 namespace engine {
 
@@ -36,6 +37,15 @@ void Light::onEnable() {
 void Light::onDisable() {
     auto& list = lights();
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+void registerLightTypes() {
+    registerType<Light>("Light")
+        .enumField("type", &Light::type, {"Directional", "Point", "Spot"})
+        .field("color", &Light::color)
+        .field("intensity", &Light::intensity)
+        .field("range", &Light::range)
+        .field("spotAngle", &Light::spotAngle);
 }
 
 }  // namespace engine

@@ -29,4 +29,7 @@ public:
     void onDisable() override;
 };
 
+// Registers the component types of this header; listed in registerPlatformTypes.
+void registerLightTypes();
+
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/render/RenderFrame.h"
 
 namespace engine {
@@ -154,6 +155,31 @@ void TrailRenderer::collect(DrawCollector& out, const CameraView& view) {
     buildStrip(pts, widths, colors, false, view, verts, tris);
     auto mat = sharedMaterial();
     out.addGeometry(verts, tris, mat ? mat : defaultLineMaterial(), sortingOrder);
+}
+
+void registerLineRendererTypes() {
+    registerType<LineRenderer>("LineRenderer")
+        .base<Renderer>()
+        .field("positions", &LineRenderer::positions)
+        .field("useWorldSpace", &LineRenderer::useWorldSpace)
+        .field("loop", &LineRenderer::loop)
+        .field("startWidth", &LineRenderer::startWidth)
+        .field("endWidth", &LineRenderer::endWidth)
+        .field("widthMultiplier", &LineRenderer::widthMultiplier)
+        .field("startColor", &LineRenderer::startColor)
+        .field("endColor", &LineRenderer::endColor);
+
+    registerType<TrailRenderer>("TrailRenderer")
+        .base<Renderer>()
+        .field("time", &TrailRenderer::time)
+        .field("minVertexDistance", &TrailRenderer::minVertexDistance)
+        .field("startWidth", &TrailRenderer::startWidth)
+        .field("endWidth", &TrailRenderer::endWidth)
+        .field("widthMultiplier", &TrailRenderer::widthMultiplier)
+        .field("startColor", &TrailRenderer::startColor)
+        .field("endColor", &TrailRenderer::endColor)
+        .field("emitting", &TrailRenderer::emitting)
+        .method("clear", &TrailRenderer::clear);
 }
 
 }  // namespace engine

@@ -72,4 +72,7 @@ private:
     std::deque<Point> points_;
 };
 
+// Registers the component types of this header; listed in registerPlatformTypes.
+void registerLineRendererTypes();
+
 }  // namespace engine

@@ -22,4 +22,7 @@ private:
     std::weak_ptr<Mesh> instance_;
 };
 
+// Registers the component types of this header; listed in registerPlatformTypes.
+void registerMeshFilterTypes();
+
 }  // namespace engine

@@ -1,3 +1,4 @@
+#include "platform/core/TypeRegistry.h"
 #include "platform/render/RenderSettings.h"
 
 namespace engine {
@@ -40,6 +41,17 @@ void RenderSettings::onDestroy() {
     if (s_applied != this) return;
     s_applied = nullptr;
     reset();
+}
+
+void registerRenderSettingsTypes() {
+    registerType<RenderSettings>("RenderSettings")
+        .field("fog", &RenderSettings::fog)
+        .field("fogColor", &RenderSettings::fogColor)
+        .enumField("fogMode", &RenderSettings::fogMode, {"Linear", "Exponential", "ExponentialSquared"})
+        .field("fogDensity", &RenderSettings::fogDensity)
+        .field("fogStartDistance", &RenderSettings::fogStartDistance)
+        .field("fogEndDistance", &RenderSettings::fogEndDistance)
+        .field("ambientLight", &RenderSettings::ambientLight);
 }
 
 }  // namespace engine

@@ -28,4 +28,7 @@ public:
     void onDestroy() override;
 };
 
+// Registers the component types of this header; listed in registerPlatformTypes.
+void registerRenderSettingsTypes();
+
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/RenderFrame.h"
 #include "platform/render/RenderSystem.h"
@@ -126,6 +127,40 @@ std::shared_ptr<Mesh> MeshFilter::mesh() {
     sharedMesh = sharedMesh->clone();
     instance_ = sharedMesh;
     return sharedMesh;
+}
+
+namespace {
+
+// "material": one path for the first slot (the slots are copied through "materials").
+template <class T>
+void singleMaterialField(TypeBuilder<T>& b) {
+    FieldInfo f;
+    f.name = "material";
+    f.read = [](Component& c, const nlohmann::json& j, LoadContext& ctx) {
+        std::shared_ptr<Material> m;
+        FieldCodec<std::shared_ptr<Material>>::read(j, m, ctx);
+        static_cast<Renderer&>(c).setSharedMaterial(std::move(m));
+    };
+    f.copy = [](const Component&, Component&, CloneContext&) {};
+    b.info().fields.push_back(std::move(f));
+}
+
+}  // namespace
+
+void registerRendererTypes() {
+    auto renderer = registerType<Renderer>("Renderer")
+                        .field("materials", &Renderer::sharedMaterials)
+                        .field("sortingOrder", &Renderer::sortingOrder)
+                        .field("castShadows", &Renderer::castShadows)
+                        .field("receiveShadows", &Renderer::receiveShadows);
+    singleMaterialField(renderer);
+
+    registerType<MeshRenderer>("MeshRenderer").base<Renderer>();
+
+    registerType<SkinnedMeshRenderer>("SkinnedMeshRenderer")
+        .base<Renderer>()
+        .field("mesh", &SkinnedMeshRenderer::sharedMesh)
+        .field("updateWhenOffscreen", &SkinnedMeshRenderer::updateWhenOffscreen);
 }
 
 }  // namespace engine

@@ -80,4 +80,7 @@ public:
 // World box around a local box under a transform matrix.
 math::Bounds transformBounds(const math::Bounds& local, const Matrix4x4& m);
 
+// Registers the component types of this header; listed in registerPlatformTypes.
+void registerRendererTypes();
+
 }  // namespace engine

@@ -2,23 +2,21 @@
 
 #include <cstdlib>
 
-#include "platform/Platform.h"
 #include "platform/assets/SceneLoader.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Screen.h"
 #include "platform/render/Camera.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/PreferenceStore.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/RectTransformUtility.h"
-#include "platform/services/Analytics.h"
-#include "platform/services/PreferenceStore.h"
 
 namespace engine::testing {
 
 Harness::Harness(int width, int height, std::uint32_t seed) {
-    registerPlatformTypes();
     Log::clear();
     Screen::setSize(width, height);
     Random::initState(seed);

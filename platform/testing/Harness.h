@@ -1,6 +1,7 @@
 #pragma once
 // Headless test harness: a fresh engine, a temporary data directory and store, recorded analytics,
 // log, audio and haptics; load a scene, step frames at 1/60 s, and drive the pointer like a player.
+// The test program's main registers the component types once.
 #include <filesystem>
 #include <functional>
 #include <optional>

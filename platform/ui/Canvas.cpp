@@ -7,11 +7,14 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Screen.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/render/Camera.h"
+#include "platform/render/RenderSystem.h"
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UiDraw.h"
 
 namespace engine {
 
@@ -142,5 +145,17 @@ void Canvas::onDestroy() {
 
 // Moving changes the hierarchy order, and whether this canvas (or one below it) is a root.
 void Canvas::onParentChanged() { canvasesChanged(); }
+
+void registerCanvasTypes() {
+    registerType<Canvas>("Canvas")
+        .enumField("renderMode", &Canvas::renderMode, {"ScreenSpaceOverlay", "ScreenSpaceCamera", "WorldSpace"})
+        .field("worldCamera", &Canvas::worldCamera)
+        .field("planeDistance", &Canvas::planeDistance)
+        .field("sortingOrder", &Canvas::sortingOrder);
+
+    RenderSystem::setUiDrawListProvider([](UiDrawList& list) {
+        if (Engine* e = Engine::current()) buildUiDrawList(e->scene(), list);
+    });
+}
 
 }  // namespace engine

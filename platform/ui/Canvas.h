@@ -59,4 +59,7 @@ private:
     void canvasesChanged();
 };
 
+// Registers the component types of this header; listed in registerPlatformTypes.
+void registerCanvasTypes();
+
 }  // namespace engine

@@ -13,4 +13,7 @@ public:
     bool ignoreParentGroups = false;
 };
 
+// Registers the component types of this header; listed in registerPlatformTypes.
+void registerCanvasGroupTypes();
+
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/core/ProjectSettings.h"
+#include "platform/core/TypeRegistry.h"
 
 namespace engine {
 
@@ -32,6 +33,16 @@ float CanvasScaler::computeScaleFactor(Vector2 screen) const {
     if (!std::isfinite(s)) s = 1;
     else if (s < 1e-4f) s = 1e-4f;
     return s;
+}
+
+void registerCanvasScalerTypes() {
+    registerType<CanvasScaler>("CanvasScaler")
+        .enumField("uiScaleMode", &CanvasScaler::uiScaleMode, {"ConstantPixelSize", "ScaleWithScreenSize"})
+        .field("scaleFactor", &CanvasScaler::scaleFactor)
+        .field("referenceResolution", &CanvasScaler::referenceResolution)
+        .enumField("screenMatchMode", &CanvasScaler::screenMatchMode, {"MatchWidthOrHeight", "Expand", "Shrink"})
+        .field("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight)
+        .field("referencePixelsPerUnit", &CanvasScaler::referencePixelsPerUnit);
 }
 
 }  // namespace engine

@@ -25,4 +25,7 @@ public:
     float computeScaleFactor(Vector2 screen) const;
 };
 
+// Registers the component types of this header; listed in registerPlatformTypes.
+void registerCanvasScalerTypes();
+
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "platform/ui/Graphic.h"
 
 #include "platform/core/GameObject.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/ui/RectTransform.h"
 
 namespace engine {
@@ -36,5 +37,9 @@ Canvas* Graphic::canvas() const {
 }
 
 void Graphic::awake() { gameObject().getOrAddComponent<RectTransform>(); }
+
+void registerGraphicTypes() {
+    registerType<Graphic>("Graphic").field("color", &Graphic::color).field("raycastTarget", &Graphic::raycastTarget);
+}
 
 }  // namespace engine

@@ -49,4 +49,7 @@ public:
     void awake() override;
 };
 
+// Registers the component types of this header; listed in registerPlatformTypes.
+void registerGraphicTypes();
+
 }  // namespace engine

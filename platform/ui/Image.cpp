@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/Texture.h"
+#include "platform/ui/AccessorField.h"
 #include "platform/ui/RectTransform.h"
 
 namespace engine {
@@ -198,6 +200,27 @@ void RawImage::populateMesh(UiMesh& mesh, float) {
     auto* rt = rectTransform();
     if (!rt) return;
     mesh.addRect(rt->rect(), uvRect, drawColor(), texture);
+}
+
+void registerImageTypes() {
+    auto image = registerType<Image>("Image")
+                     .base<Graphic>()
+                     .field("sprite", &Image::sprite)
+                     // "type" names the component in scene files, so the image type is "imageType".
+                     .enumField("imageType", &Image::type, {"Simple", "Sliced", "Tiled", "Filled"})
+                     .enumField("fillMethod", &Image::fillMethod,
+                                {"Horizontal", "Vertical", "Radial90", "Radial180", "Radial360"})
+                     .field("fillOrigin", &Image::fillOrigin)
+                     .field("fillClockwise", &Image::fillClockwise)
+                     .field("fillCenter", &Image::fillCenter)
+                     .field("preserveAspect", &Image::preserveAspect);
+    accessorField<Image, float>(image, "fillAmount", [](const Image& i) { return i.fillAmount(); },
+                                [](Image& i, const float& v) { i.setFillAmount(v); });
+
+    registerType<RawImage>("RawImage")
+        .base<Graphic>()
+        .field("texture", &RawImage::texture)
+        .field("uvRect", &RawImage::uvRect);
 }
 
 }  // namespace engine

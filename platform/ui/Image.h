@@ -57,4 +57,7 @@ public:
     void populateMesh(UiMesh& mesh, float pixelsPerUnit) override;
 };
 
+// Registers the component types of this header; listed in registerPlatformTypes.
+void registerImageTypes();
+
 }  // namespace engine

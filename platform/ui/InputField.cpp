@@ -5,7 +5,9 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/input/Input.h"
+#include "platform/ui/AccessorField.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Text.h"
@@ -149,6 +151,24 @@ void InputField::onDisable() {
     Selectable::onDisable();
     if (Text* t = textComponent.get()) t->setCaret(false);
     focused_ = false;
+}
+
+void registerInputFieldTypes() {
+    auto input = registerType<InputField>("InputField")
+                     .base<Selectable>()
+                     .field("textComponent", &InputField::textComponent)
+                     .field("placeholder", &InputField::placeholder)
+                     .field("characterLimit", &InputField::characterLimit)
+                     .enumField("contentType", &InputField::contentType,
+                                {"Standard", "Autocorrected", "IntegerNumber", "DecimalNumber", "Alphanumeric",
+                                 "Name", "EmailAddress", "Password", "Pin", "Custom"})
+                     .field("readOnly", &InputField::readOnly)
+                     .field("caretColor", &InputField::caretColor)
+                     .field("caretBlinkRate", &InputField::caretBlinkRate)
+                     .field("onValueChanged", &InputField::onValueChanged)
+                     .field("onEndEdit", &InputField::onEndEdit);
+    accessorField<InputField, std::string>(input, "text", [](const InputField& f) { return f.text(); },
+                                           [](InputField& f, const std::string& v) { f.setTextWithoutNotify(v); });
 }
 
 }  // namespace engine

@@ -58,4 +58,7 @@ private:
     float focusTime_ = 0;
 };
 
+// Registers the component types of this header; listed in registerPlatformTypes.
+void registerInputFieldTypes();
+
 }  // namespace engine

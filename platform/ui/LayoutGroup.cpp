@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/ui/RectTransform.h"
 
 namespace engine {
@@ -235,6 +236,70 @@ void LayoutRebuilder::layoutSubtree(GameObject& g) {
 void LayoutRebuilder::forceRebuildLayoutImmediate(RectTransform& rect) {
     rect.placeChain();
     layoutSubtree(rect.gameObject());
+}
+
+// Padding: [left, right, top, bottom] or {"left": l, "right": r, "top": t, "bottom": b}.
+template <>
+struct FieldCodec<RectOffset> {
+    static void read(const nlohmann::json& j, RectOffset& r, LoadContext& ctx) {
+        int* parts[4] = {&r.left, &r.right, &r.top, &r.bottom};
+        static const char* names[4] = {"left", "right", "top", "bottom"};
+        if (j.is_array() && j.size() == 4) {
+            for (std::size_t i = 0; i < 4; ++i) FieldCodec<int>::read(j[i], *parts[i], ctx);
+            return;
+        }
+        if (j.is_object()) {
+            for (auto& [k, v] : j.items()) {
+                int i = 0;
+                while (i < 4 && k != names[i]) ++i;
+                if (i == 4) ctx.fail("a padding key (left, right, top, bottom), got \"" + k + "\"");
+                FieldCodec<int>::read(v, *parts[i], ctx);
+            }
+            return;
+        }
+        ctx.fail("a padding [left, right, top, bottom] or {\"left\": ...}, got " + describe(j));
+    }
+    static void copy(const RectOffset& s, RectOffset& d, CloneContext&) { d = s; }
+};
+
+namespace {
+
+template <class T>
+void layoutGroupFields(TypeBuilder<T>& b) {
+    // The fields live in the base classes; the builder wants members of T.
+    b.field("padding", static_cast<RectOffset T::*>(&T::padding))
+        .enumField("childAlignment", static_cast<TextAnchor T::*>(&T::childAlignment), kTextAnchorNames)
+        .field("spacing", static_cast<float T::*>(&T::spacing))
+        .field("childForceExpandWidth", static_cast<bool T::*>(&T::childForceExpandWidth))
+        .field("childForceExpandHeight", static_cast<bool T::*>(&T::childForceExpandHeight))
+        .field("childControlWidth", static_cast<bool T::*>(&T::childControlWidth))
+        .field("childControlHeight", static_cast<bool T::*>(&T::childControlHeight))
+        .field("childScaleWidth", static_cast<bool T::*>(&T::childScaleWidth))
+        .field("childScaleHeight", static_cast<bool T::*>(&T::childScaleHeight))
+        .field("reverseArrangement", static_cast<bool T::*>(&T::reverseArrangement));
+}
+
+}  // namespace
+
+void registerLayoutGroupTypes() {
+    auto horizontal = registerType<HorizontalLayoutGroup>("HorizontalLayoutGroup");
+    layoutGroupFields(horizontal);
+    auto verticalGroup = registerType<VerticalLayoutGroup>("VerticalLayoutGroup");
+    layoutGroupFields(verticalGroup);
+
+    registerType<LayoutElement>("LayoutElement")
+        .field("ignoreLayout", &LayoutElement::ignoreLayout)
+        .field("minWidth", &LayoutElement::minWidth)
+        .field("minHeight", &LayoutElement::minHeight)
+        .field("preferredWidth", &LayoutElement::preferredWidth)
+        .field("preferredHeight", &LayoutElement::preferredHeight)
+        .field("flexibleWidth", &LayoutElement::flexibleWidth)
+        .field("flexibleHeight", &LayoutElement::flexibleHeight)
+        .field("layoutPriority", &LayoutElement::priority);
+
+    registerType<ContentSizeFitter>("ContentSizeFitter")
+        .enumField("horizontalFit", &ContentSizeFitter::horizontalFit, {"Unconstrained", "MinSize", "PreferredSize"})
+        .enumField("verticalFit", &ContentSizeFitter::verticalFit, {"Unconstrained", "MinSize", "PreferredSize"});
 }
 
 }  // namespace engine

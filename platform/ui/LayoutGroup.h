@@ -114,4 +114,7 @@ public:
     static void layoutSubtree(GameObject& g);
 };
 
+// Registers the component types of this header; listed in registerPlatformTypes.
+void registerLayoutGroupTypes();
+
 }  // namespace engine

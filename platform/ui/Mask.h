@@ -13,4 +13,7 @@ public:
 // Clips the children to this object's rect, with no graphic of its own.
 class RectMask2D : public Behaviour {};
 
+// Registers the component types of this header; listed in registerPlatformTypes.
+void registerMaskTypes();
+
 }  // namespace engine

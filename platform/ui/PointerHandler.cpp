@@ -1,3 +1,4 @@
+#include "platform/core/TypeRegistry.h"
 #include "platform/ui/PointerHandler.h"
 
 namespace engine {
@@ -13,6 +14,10 @@ unsigned PointerHandler::handledEvents() const {
     // Up needs a receiver of the press: a handler with only an up hook takes the press too.
     if (onPointerUpHook) m |= PointerEvents::Down;
     return m;
+}
+
+void registerPointerHandlerTypes() {
+    registerType<PointerHandler>("PointerHandler").field("dragWithoutThreshold", &PointerHandler::dragWithoutThreshold);
 }
 
 }  // namespace engine

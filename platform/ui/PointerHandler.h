@@ -43,4 +43,7 @@ private:
     }
 };
 
+// Registers the component types of this header; listed in registerPlatformTypes.
+void registerPointerHandlerTypes();
+
 }  // namespace engine

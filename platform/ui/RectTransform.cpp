@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/ui/Canvas.h"
 
 namespace engine {
@@ -215,6 +216,49 @@ void RectTransform::onParentChanged() {
     placed_ = xy;
     hasPlaced_ = true;
     placedParent_ = parent;
+}
+
+namespace {
+
+// Offsets depend on the anchors and pivot: a file's offsets apply once all its fields are read.
+void offsetField(TypeBuilder<RectTransform>& b, const std::string& name, bool isMin) {
+    FieldInfo f;
+    f.name = name;
+    f.read = [isMin](Component& c, const nlohmann::json& j, LoadContext& ctx) {
+        Vector2 v;
+        FieldCodec<Vector2>::read(j, v, ctx);
+        auto* rt = static_cast<RectTransform*>(&c);
+        ctx.deferRef(".", [rt, v, isMin](GameObject*) {
+            if (isMin) rt->setOffsetMin(v);
+            else rt->setOffsetMax(v);
+            return true;
+        });
+    };
+    f.copy = [](const Component&, Component&, CloneContext&) {};
+    b.info().fields.push_back(std::move(f));
+}
+
+}  // namespace
+
+void registerRectTransformTypes() {
+    auto rect = registerType<RectTransform>("RectTransform")
+                    .field("anchorMin", &RectTransform::anchorMin_)
+                    .field("anchorMax", &RectTransform::anchorMax_)
+                    .field("pivot", &RectTransform::pivot_)
+                    .field("sizeDelta", &RectTransform::sizeDelta_);
+    {
+        FieldInfo f;
+        f.name = "anchoredPosition";
+        f.read = [](Component& c, const nlohmann::json& j, LoadContext& ctx) {
+            FieldCodec<Vector2>::read(j, static_cast<RectTransform&>(c).anchoredPosition_, ctx);
+        };
+        f.copy = [](const Component& s, Component& d, CloneContext&) {
+            static_cast<RectTransform&>(d).anchoredPosition_ = static_cast<const RectTransform&>(s).anchoredPosition();
+        };
+        rect.info().fields.push_back(std::move(f));
+    }
+    offsetField(rect, "offsetMin", true);
+    offsetField(rect, "offsetMax", false);
 }
 
 }  // namespace engine

@@ -70,7 +70,7 @@ public:
 
 private:
     friend class Canvas;
-    friend void registerUiTypes();
+    friend void registerRectTransformTypes();
     Vector2 referencePoint(const math::Rect& parent) const;
     // Takes a move of the Transform into the anchored position before another field changes.
     void absorbTransformMove();
@@ -87,5 +87,8 @@ private:
     Ref<Canvas> driver_;     // a screen-space root canvas sizes this rect to the screen
     Vector2 drivenSize_{0, 0};
 };
+
+// Registers the component types of this header; listed in registerPlatformTypes.
+void registerRectTransformTypes();
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/RectTransformUtility.h"
 
@@ -207,5 +208,19 @@ void ScrollRect::setNormalizedPosition(Vector2 p) {
 
 void ScrollRect::setHorizontalNormalizedPosition(float v) { setNormalized(v, 0); }
 void ScrollRect::setVerticalNormalizedPosition(float v) { setNormalized(v, 1); }
+
+void registerScrollRectTypes() {
+    registerType<ScrollRect>("ScrollRect")
+        .field("content", &ScrollRect::content)
+        .field("viewport", &ScrollRect::viewport)
+        .field("horizontal", &ScrollRect::horizontal)
+        .field("vertical", &ScrollRect::vertical)
+        .enumField("movementType", &ScrollRect::movementType, {"Unrestricted", "Elastic", "Clamped"})
+        .field("elasticity", &ScrollRect::elasticity)
+        .field("inertia", &ScrollRect::inertia)
+        .field("decelerationRate", &ScrollRect::decelerationRate)
+        .field("scrollSensitivity", &ScrollRect::scrollSensitivity)
+        .field("onValueChanged", &ScrollRect::onValueChanged);
+}
 
 }  // namespace engine

@@ -64,4 +64,7 @@ private:
     bool hasPrev_ = false;
 };
 
+// Registers the component types of this header; listed in registerPlatformTypes.
+void registerScrollRectTypes();
+
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "platform/ui/Selectable.h"
 
 #include "platform/core/GameObject.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Graphic.h"
 
@@ -57,6 +58,21 @@ void Selectable::onDisable() {
 void Button::onPointerClick(PointerEventData&) {
     if (!isActiveAndEnabled() || !isInteractable()) return;
     onClick.invoke();
+}
+
+void registerSelectableTypes() {
+    registerType<Selectable>("Selectable")
+        .field("interactable", &Selectable::interactable)
+        .enumField("transition", &Selectable::transition, {"None", "ColorTint"})
+        .field("targetGraphic", &Selectable::targetGraphic)
+        .field("normalColor", &Selectable::normalColor)
+        .field("highlightedColor", &Selectable::highlightedColor)
+        .field("pressedColor", &Selectable::pressedColor)
+        .field("selectedColor", &Selectable::selectedColor)
+        .field("disabledColor", &Selectable::disabledColor)
+        .field("colorMultiplier", &Selectable::colorMultiplier);
+
+    registerType<Button>("Button").base<Selectable>().field("onClick", &Button::onClick);
 }
 
 }  // namespace engine

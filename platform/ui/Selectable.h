@@ -53,4 +53,7 @@ public:
     void onPointerClick(PointerEventData& e) override;
 };
 
+// Registers the component types of this header; listed in registerPlatformTypes.
+void registerSelectableTypes();
+
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/RectTransformUtility.h"
@@ -107,6 +108,19 @@ void Slider::start() {
 void Slider::lateUpdate() {
     Selectable::lateUpdate();
     updateVisuals();
+}
+
+void registerSliderTypes() {
+    registerType<Slider>("Slider")
+        .base<Selectable>()
+        .field("fillRect", &Slider::fillRect)
+        .field("handleRect", &Slider::handleRect)
+        .enumField("direction", &Slider::direction, {"LeftToRight", "RightToLeft", "BottomToTop", "TopToBottom"})
+        .field("minValue", &Slider::minValue)
+        .field("maxValue", &Slider::maxValue)
+        .field("wholeNumbers", &Slider::wholeNumbers)
+        .field("value", &Slider::value_)
+        .field("onValueChanged", &Slider::onValueChanged);
 }
 
 }  // namespace engine

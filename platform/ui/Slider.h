@@ -39,7 +39,7 @@ public:
     void lateUpdate() override;
 
 private:
-    friend void registerUiTypes();
+    friend void registerSliderTypes();
     float clampValue(float v) const;
     void updateDrag(const PointerEventData& e);
     void updateVisuals();
@@ -48,5 +48,8 @@ private:
     float value_ = 0;
     Vector2 offset_{0};
 };
+
+// Registers the component types of this header; listed in registerPlatformTypes.
+void registerSliderTypes();
 
 }  // namespace engine

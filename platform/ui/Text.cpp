@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/RectTransform.h"
 
 namespace engine {
@@ -70,6 +72,11 @@ Font& Text::fontOrDefault() const {
 }
 
 std::vector<Text::StyledChar> Text::styledChars(const Color& baseColor, float size) const {
+    return styleText(text, baseColor, size, fontStyle, supportRichText);
+}
+
+std::vector<Text::StyledChar> Text::styleText(std::string_view s, const Color& baseColor, float size,
+                                              FontStyle fontStyle, bool supportRichText) {
     std::vector<StyledChar> out;
     std::vector<Color> colors;
     std::vector<float> sizes;
@@ -97,7 +104,6 @@ std::vector<Text::StyledChar> Text::styledChars(const Color& baseColor, float si
         }
         return false;
     };
-    std::string_view s = text;
     for (std::size_t i = 0; i < s.size();) {
         if (supportRichText && s[i] == '<') {
             auto close = s.find('>', i + 1);
@@ -317,6 +323,23 @@ void Text::populateMesh(UiMesh& mesh, float pixelsPerUnit) {
         c.a *= drawColor().a;
         mesh.addRect(r, {0, 0, 1, 1}, c, nullptr);
     }
+}
+
+void registerTextTypes() {
+    registerType<Text>("Text")
+        .base<Graphic>()
+        .field("text", &Text::text)
+        .field("font", &Text::font)
+        .field("fontSize", &Text::fontSize)
+        .enumField("fontStyle", &Text::fontStyle, {"Normal", "Bold", "Italic", "BoldAndItalic"})
+        .enumField("alignment", &Text::alignment, kTextAnchorNames)
+        .enumField("horizontalOverflow", &Text::horizontalOverflow, {"Wrap", "Overflow"})
+        .enumField("verticalOverflow", &Text::verticalOverflow, {"Truncate", "Overflow"})
+        .field("lineSpacing", &Text::lineSpacing)
+        .field("supportRichText", &Text::supportRichText)
+        .field("resizeTextForBestFit", &Text::resizeTextForBestFit)
+        .field("resizeTextMinSize", &Text::resizeTextMinSize)
+        .field("resizeTextMaxSize", &Text::resizeTextMaxSize);
 }
 
 }  // namespace engine

@@ -51,6 +51,9 @@ public:
     Font& fontOrDefault() const;
     // The text with its tags applied (the tags removed), for `baseColor` and the label's style and size.
     std::vector<StyledChar> styledChars(const Color& baseColor, float size) const;
+    // The same for any text (3D text meshes read the tags this way too).
+    static std::vector<StyledChar> styleText(std::string_view text, const Color& baseColor, float size,
+                                             FontStyle style, bool richText = true);
     // The text without its tags.
     std::string plainText() const;
 
@@ -106,5 +109,8 @@ private:
     mutable int cacheSize_ = 0;
     mutable bool cacheValid_ = false;
 };
+
+// Registers the component types of this header; listed in registerPlatformTypes.
+void registerTextTypes();
 
 }  // namespace engine

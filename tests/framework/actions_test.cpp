@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "framework/ui/Actions.h"
 #include "framework/helpers/Utils.h"
+#include "framework/ui/Actions.h"
 #include "platform/core/Time.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/render/Material.h"

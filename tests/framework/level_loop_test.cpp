@@ -2,8 +2,8 @@
 
 #include "framework/loop/GlobalData.h"
 #include "framework/loop/LevelLoop.h"
-#include "framework/ui/SetButtons.h"
 #include "framework/loop/XXXMain.h"
+#include "framework/ui/SetButtons.h"
 #include "platform/services/Analytics.h"
 #include "platform/testing/Harness.h"
 #include "platform/ui/InputField.h"

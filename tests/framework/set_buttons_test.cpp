@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/ui/Actions.h"
 #include "framework/loop/GlobalData.h"
+#include "framework/ui/Actions.h"
 #include "framework/ui/SetButtons.h"
 #include "platform/core/Time.h"
 #include "platform/services/PreferenceStore.h"

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "framework/ui/Actions.h"
+#include "framework/helpers/UtilsScene.h"
 #include "framework/loop/GlobalData.h"
+#include "framework/motion/XLiner.h"
+#include "framework/ui/Actions.h"
 #include "framework/ui/Tips.h"
 #include "framework/ui/TipsCoins.h"
 #include "framework/ui/TipsProgress.h"
-#include "framework/helpers/UtilsScene.h"
 #include "framework/ui/UtilsTips.h"
-#include "framework/motion/XLiner.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"

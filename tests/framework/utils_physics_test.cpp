@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "framework/ui/Actions.h"
 #include "framework/helpers/Utils.h"
+#include "framework/ui/Actions.h"
 #include "platform/core/ProjectSettings.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "framework/loop/GlobalData.h"
 #include "framework/helpers/Utils.h"
+#include "framework/loop/GlobalData.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/services/Analytics.h"

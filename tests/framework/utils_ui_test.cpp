@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "framework/ui/Actions.h"
 #include "framework/helpers/Utils.h"
+#include "framework/ui/Actions.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/render/Camera.h"
+#include "platform/testing/Harness.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
-#include "platform/testing/Harness.h"
 
 using namespace engine;
 

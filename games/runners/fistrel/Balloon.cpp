@@ -105,7 +105,7 @@ void Balloon::onDestroy() {
     if (_line) engine::destroy(_line.get());
 }
 
-void registerBalloonType() {
+void registerBalloonTypes() {
     static bool done = false;
     if (done) return;
     done = true;

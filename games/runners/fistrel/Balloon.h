@@ -64,6 +64,6 @@ private:
 };
 
 // The registration block of Balloon (idempotent), for every game that uses it.
-void registerBalloonType();
+void registerBalloonTypes();
 
 }  // namespace fistrel

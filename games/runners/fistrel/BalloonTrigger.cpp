@@ -35,7 +35,7 @@ void BalloonTrigger::onTriggerEnter(Collider& other) {
 
 void BalloonTrigger::resetScale() { transform().setLocalScale(Vector3(1)); }
 
-void registerBalloonTriggerType() {
+void registerBalloonTriggerTypes() {
     registerType<BalloonTrigger>("BalloonTrigger").method("resetScale", &BalloonTrigger::resetScale);
 }
 

@@ -25,6 +25,6 @@ private:
     bool _placed = false;
 };
 
-void registerBalloonTriggerType();
+void registerBalloonTriggerTypes();
 
 }  // namespace fistrel

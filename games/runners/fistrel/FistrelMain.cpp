@@ -174,7 +174,7 @@ void FistrelMain::update() {
     if (Input::getMouseButton(0)) p->fly();
 }
 
-void registerFistrelMainType() {
+void registerFistrelMainTypes() {
     auto t = registerType<FistrelMain>("FistrelMain")
                  .field("followCamera", &FistrelMain::followCamera)
                  .method("updateUI", &FistrelMain::updateUI)

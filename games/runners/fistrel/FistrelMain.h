@@ -74,6 +74,6 @@ public:
                                                    .followCamera = &FistrelMain::followCamera};
 };
 
-void registerFistrelMainType();
+void registerFistrelMainTypes();
 
 }  // namespace fistrel

@@ -1,6 +1,5 @@
 #include "games/runners/fistrel/Game.h"
 
-#include "framework/Framework.h"
 #include "games/runners/fistrel/Balloon.h"
 #include "games/runners/fistrel/BalloonTrigger.h"
 #include "games/runners/fistrel/FistrelMain.h"
@@ -10,14 +9,10 @@
 namespace fistrel {
 
 void registerGame() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    registerFrameworkTypes();
-    registerBalloonType();
-    registerRunnerType();
-    registerBalloonTriggerType();
-    registerFistrelMainType();
+    registerBalloonTypes();
+    registerRunnerTypes();
+    registerBalloonTriggerTypes();
+    registerFistrelMainTypes();
     engine::registerScene({"runners", "fistrel", "fistrel/scene", "Balloon-flight duel"});
 }
 

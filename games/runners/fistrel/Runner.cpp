@@ -353,7 +353,7 @@ void Runner::onCollisionExit(const Collision& c) {
     else if (layer == _sensorLayer) _sensorCollisionCount = std::max(0, _sensorCollisionCount - 1);
 }
 
-void registerRunnerType() {
+void registerRunnerTypes() {
     registerType<Runner>("fistrel.Runner")
         .field("bonusRate", &Runner::bonusRate)
         .field("autoRun", &Runner::autoRun)

@@ -111,6 +111,6 @@ private:
     bool _effectDone = false;
 };
 
-void registerRunnerType();
+void registerRunnerTypes();
 
 }  // namespace fistrel

@@ -2,12 +2,13 @@
 
 #include <string>
 
-#include "framework/ui/Actions.h"
 #include "framework/helpers/Utils.h"
+#include "framework/ui/Actions.h"
 #include "framework/ui/UtilsTips.h"
 #include "games/runners/kelvorrun/KelvorRunner.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/physics/Collider.h"
 #include "platform/ui/Text.h"
 
@@ -59,6 +60,14 @@ void BonusWall::proccessEnter(Collider& other, ColliderCallback& half) {
 
 void BonusWall::runAction() {
     if (auto* tween = getComponent<Actions>()) tween->runAction(false, nullptr);
+}
+
+void registerBonusWallTypes() {
+    engine::registerType<BonusWall>("BonusWall")
+        .field("rate", &BonusWall::rate)
+        .field("_isDown", &BonusWall::_isDown)
+        .method("runAction", &BonusWall::runAction);
+    engine::registerType<ColliderCallback>("ColliderCallback").field("tag", &ColliderCallback::tag);
 }
 
 }  // namespace kelvorrun

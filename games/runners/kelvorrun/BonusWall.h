@@ -36,4 +36,7 @@ public:
     void runAction();
 };
 
+// Registers the component types of this header; listed in kelvorrun::registerGame.
+void registerBonusWallTypes();
+
 }  // namespace kelvorrun

@@ -5,6 +5,7 @@
 #include "games/runners/kelvorrun/KelvorRunner.h"
 #include "platform/core/Log.h"
 #include "platform/core/ProjectSettings.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 
@@ -41,6 +42,10 @@ void BridgeCreatorTrigger::update() {
     }
     engine::destroy(&gameObject());
     _other.reset();
+}
+
+void registerBridgeCreatorTriggerTypes() {
+    engine::registerType<BridgeCreatorTrigger>("BridgeCreatorTrigger");
 }
 
 }  // namespace kelvorrun

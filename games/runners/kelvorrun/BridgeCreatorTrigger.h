@@ -24,4 +24,7 @@ public:
     void update() override;
 };
 
+// Registers the component types of this header; listed in kelvorrun::registerGame.
+void registerBridgeCreatorTriggerTypes();
+
 }  // namespace kelvorrun

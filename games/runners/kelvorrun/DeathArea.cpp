@@ -3,6 +3,7 @@
 #include "framework/helpers/Utils.h"
 #include "games/runners/kelvorrun/KelvorRunner.h"
 #include "platform/assets/Resources.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/Renderer.h"
 
@@ -23,6 +24,10 @@ void DeathArea::onCollisionEnter(const Collision& collision) {
     if (!collision.collider) return;
     auto* runner = collision.collider->gameObject().getComponent<KelvorRunner>();
     if (runner && !runner->isDead) runner->die();
+}
+
+void registerDeathAreaTypes() {
+    engine::registerType<DeathArea>("DeathArea");
 }
 
 }  // namespace kelvorrun

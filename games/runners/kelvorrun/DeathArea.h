@@ -13,4 +13,7 @@ public:
     void onCollisionEnter(const engine::Collision& collision) override;
 };
 
+// Registers the component types of this header; listed in kelvorrun::registerGame.
+void registerDeathAreaTypes();
+
 }  // namespace kelvorrun

@@ -1,13 +1,14 @@
 #include "games/runners/kelvorrun/KelvorRunMain.h"
 
+#include "framework/helpers/Utils.h"
 #include "framework/loop/GlobalData.h"
 #include "framework/ui/Tips.h"
-#include "framework/helpers/Utils.h"
 #include "framework/ui/UtilsTips.h"
 #include "games/runners/kelvorrun/BonusWall.h"
 #include "games/runners/kelvorrun/KelvorRules.h"
 #include "games/runners/kelvorrun/KelvorRunner.h"
 #include "platform/assets/Resources.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 
@@ -155,6 +156,18 @@ void KelvorRunMain::updateUI() {
     templateUpdateUI(Idle);
     if (Transform* t = transform().find("coins/title"))
         loop::setLabel(t->gameObject().getComponent<Text>(), std::to_string(GlobalData::intByKey(loop::kCoinsKey, 0)));
+}
+
+void registerKelvorRunMainTypes() {
+    auto main = engine::registerType<KelvorRunMain>("KelvorRunMain")
+                    .field("world", &KelvorRunMain::world)
+                    .field("runner", &KelvorRunMain::runner)
+                    .field("levelLabel", &KelvorRunMain::levelLabel)
+                    .field("followCamera", &KelvorRunMain::followCamera)
+                    .field("slideTip", &KelvorRunMain::slideTip)
+                    .method("onCoinsAdd", &KelvorRunMain::onCoinsAdd)
+                    .method("onCoinsRate", &KelvorRunMain::onCoinsRate);
+    KelvorRunMain::registerLoop(main);
 }
 
 }  // namespace kelvorrun

@@ -69,4 +69,7 @@ public:
                                                      .followCamera = &KelvorRunMain::followCamera};
 };
 
+// Registers the component types of this header; listed in kelvorrun::registerGame.
+void registerKelvorRunMainTypes();
+
 }  // namespace kelvorrun

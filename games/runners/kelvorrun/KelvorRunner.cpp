@@ -2,17 +2,19 @@
 
 #include <cmath>
 
-#include "framework/motion/AnimatorUpdate.h"
 #include "framework/helpers/Utils.h"
+#include "framework/motion/AnimatorUpdate.h"
 #include "games/runners/kelvorrun/KelvorRules.h"
 #include "games/runners/kelvorrun/PolePile.h"
 #include "platform/animation/Animator.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/Time.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/input/Input.h"
 #include "platform/packages/FullBodyIK.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/render/Material.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
@@ -261,6 +263,20 @@ void KelvorRunner::setIKType(int type) {
             break;
         default: break;
     }
+}
+
+void registerKelvorRunnerTypes() {
+    engine::registerType<KelvorRunner>("KelvorRunner")
+        .field("isEnemy", &KelvorRunner::isEnemy)
+        .field("poleCount", &KelvorRunner::poleCount)
+        .field("isDead", &KelvorRunner::isDead)
+        .field("isTouchWall", &KelvorRunner::isTouchWall)
+        .field("materials", &KelvorRunner::materials)
+        .method("begin", &KelvorRunner::begin)
+        .method("stop", &KelvorRunner::stop)
+        .method("dance", &KelvorRunner::dance)
+        .method("die", &KelvorRunner::die)
+        .method("updatePoles", &KelvorRunner::updatePoles);
 }
 
 }  // namespace kelvorrun

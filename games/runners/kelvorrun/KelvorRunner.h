@@ -85,4 +85,7 @@ private:
     engine::Vector2 _pointerPoint{0};
 };
 
+// Registers the component types of this header; listed in kelvorrun::registerGame.
+void registerKelvorRunnerTypes();
+
 }  // namespace kelvorrun

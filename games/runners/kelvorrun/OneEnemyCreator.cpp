@@ -3,6 +3,7 @@
 #include "games/runners/kelvorrun/KelvorRunner.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/Random.h"
+#include "platform/core/TypeRegistry.h"
 
 using namespace engine;
 
@@ -20,6 +21,10 @@ void OneEnemyCreator::awake() {
         enemy->transform().setRotation(transform().rotation());
     }
     engine::destroy(&gameObject());
+}
+
+void registerOneEnemyCreatorTypes() {
+    engine::registerType<OneEnemyCreator>("OneEnemyCreator").field("maxPoleCount", &OneEnemyCreator::maxPoleCount);
 }
 
 }  // namespace kelvorrun

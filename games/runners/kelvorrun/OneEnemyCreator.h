@@ -11,4 +11,7 @@ public:
     void awake() override;
 };
 
+// Registers the component types of this header; listed in kelvorrun::registerGame.
+void registerOneEnemyCreatorTypes();
+
 }  // namespace kelvorrun

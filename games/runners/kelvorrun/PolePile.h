@@ -10,4 +10,7 @@ public:
     bool used = false;   // picked up already
 };
 
+// Registers the component types of this header; listed in kelvorrun::registerGame.
+void registerPolePileTypes();
+
 }  // namespace kelvorrun

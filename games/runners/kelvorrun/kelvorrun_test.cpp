@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/motion/AnimatorUpdate.h"
+#include "framework/helpers/Utils.h"
 #include "framework/loop/GlobalData.h"
+#include "framework/motion/AnimatorUpdate.h"
 #include "games/runners/kelvorrun/BonusWall.h"
 #include "games/runners/kelvorrun/BridgeCreatorTrigger.h"
 #include "games/runners/kelvorrun/Game.h"
@@ -17,7 +18,6 @@
 #include "games/runners/kelvorrun/KelvorRunner.h"
 #include "games/runners/kelvorrun/OneEnemyCreator.h"
 #include "games/runners/kelvorrun/PolePile.h"
-#include "framework/helpers/Utils.h"
 #include "platform/animation/Animator.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/Log.h"
@@ -28,8 +28,8 @@
 #include "platform/render/GlBackend.h"
 #include "platform/render/OffscreenContext.h"
 #include "platform/render/RenderBackend.h"
-#include "platform/render/RenderSystem.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/RenderSystem.h"
 #include "platform/render/Texture.h"
 #include "platform/services/Analytics.h"
 #include "platform/testing/Harness.h"

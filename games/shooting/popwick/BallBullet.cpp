@@ -152,7 +152,7 @@ void BallBullet::processCollision(const RaycastHit& hit) {
     if (Killer* k = target.getComponentInParent<Killer>()) k->onHitByBullet(*this);
 }
 
-void registerBallBulletType() {
+void registerBallBulletTypes() {
     registerType<BallBullet>("popwick.BallBullet")
         .field("_arrowMode", &BallBullet::_arrowMode)
         .method("init", &BallBullet::init);

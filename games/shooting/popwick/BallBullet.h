@@ -50,6 +50,6 @@ public:
     void fixedUpdate() override;
 };
 
-void registerBallBulletType();
+void registerBallBulletTypes();
 
 }  // namespace popwick

@@ -42,7 +42,7 @@ void BallGun::shootToPosition(const Vector3& p) {
     _bullet.reset();
 }
 
-void registerBallGunType() {
+void registerBallGunTypes() {
     registerType<BallGun>("popwick.BallGun")
         .method("inflectTheBullet", &BallGun::inflectTheBullet);
 }

@@ -19,6 +19,6 @@ public:
     void fixedUpdate() override;
 };
 
-void registerBallGunType();
+void registerBallGunTypes();
 
 }  // namespace popwick

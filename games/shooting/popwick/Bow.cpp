@@ -98,7 +98,7 @@ void Bow::fixedUpdate() {
     b->transform().setRotation(emitter->rotation());
 }
 
-void registerBowType() {
+void registerBowTypes() {
     registerType<Bow>("popwick.Bow")
         .field("pt1", &Bow::pt1)
         .field("pt2", &Bow::pt2)

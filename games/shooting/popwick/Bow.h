@@ -41,6 +41,6 @@ private:
     void stretch(engine::Transform* line, engine::Transform* tip);
 };
 
-void registerBowType();
+void registerBowTypes();
 
 }  // namespace popwick

@@ -21,6 +21,6 @@ void CageSensor::onTriggerEnter(Collider& other) {
     if (auto* main = Utils::getMainScript<Popwick>()) main->onGetCoinsMessage(other.transform().position(), 1);
 }
 
-void registerCageSensorType() { registerType<CageSensor>("popwick.CageSensor"); }
+void registerCageSensorTypes() { registerType<CageSensor>("popwick.CageSensor"); }
 
 }  // namespace popwick

@@ -19,6 +19,6 @@ public:
     void onTriggerEnter(engine::Collider& other) override;
 };
 
-void registerCageSensorType();
+void registerCageSensorTypes();
 
 }  // namespace popwick

@@ -1,6 +1,5 @@
 #include "games/shooting/popwick/Game.h"
 
-#include "framework/Framework.h"
 #include "games/runners/fistrel/Balloon.h"
 #include "games/shooting/popwick/BallBullet.h"
 #include "games/shooting/popwick/BallGun.h"
@@ -11,22 +10,15 @@
 #include "games/shooting/popwick/Popwick.h"
 #include "platform/core/SceneRegistry.h"
 
-namespace popwick {
-
-void registerGame() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    registerFrameworkTypes();
-    fistrel::registerBalloonType();
-    registerBowType();
-    registerBallBulletType();
-    registerKillerType();
-    registerCageSensorType();
-    registerMeType();
-    registerBallGunType();
-    registerPopwickType();
+// The game's component types and its scene, one flat list. The balloon is the balloon-flight duel's.
+void popwick::registerGame() {
+    fistrel::registerBalloonTypes();
+    registerBowTypes();
+    registerBallBulletTypes();
+    registerKillerTypes();
+    registerCageSensorTypes();
+    registerMeTypes();
+    registerBallGunTypes();
+    registerPopwickTypes();
     engine::registerScene({"shooting", "popwick", "popwick/scene", "Bow-and-balloon shooter"});
 }
-
-}  // namespace popwick

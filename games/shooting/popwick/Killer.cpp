@@ -10,6 +10,7 @@
 #include "platform/core/ProjectSettings.h"
 #include "platform/core/Time.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/packages/RagdollPuppet.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
@@ -18,28 +19,27 @@ using namespace engine;
 
 namespace popwick {
 
-Animator* Killer::targetAnimator() const { return _ragdollPuppet.targetAnimator.get(); }
+Animator* Killer::targetAnimator() const { return _ragdollPuppet ? _ragdollPuppet->targetAnimator() : nullptr; }
 
 RigidBody* Killer::targetBody() const {
     Animator* a = targetAnimator();
     return a ? a->gameObject().getComponent<RigidBody>() : nullptr;
 }
 
+bool Killer::isPinned() const { return _ragdollPuppet && _ragdollPuppet->getMode() == RagdollPuppet::Mode::Animated; }
+
+// The puppet pins its parts to a place, not only to a pose: any partial weight would hold a hit attacker
+// on the ground against its balloon. It follows the animated pose while the attacker's weight is at
+// least 1 and is a loose ragdoll below that.
 void Killer::setPin(float w) {
-    bool wasPinned = _ragdollPuppet.pinned();
-    _ragdollPuppet.pinWeight = w;
-    bool pinned = _ragdollPuppet.pinned();
-    if (pinned == wasPinned) return;
-    for (auto& part : _ragdollPuppet.parts)
-        if (part) {
-            part->isKinematic = pinned;
-            if (!pinned) part->setVelocity(Vector3(0));
-        }
-    // Pinned again after a fall: the pose is taken up from where the body lies now.
-    if (pinned)
-        if (RigidBody* body = targetBody(); body && !_ragdollPuppet.parts.empty() && _ragdollPuppet.parts[0])
-            body->transform().setPosition(_ragdollPuppet.parts[0]->transform().position() -
-                                          body->transform().rotation() * _ragdollPuppet.offsets[0]);
+    RagdollPuppet* p = _ragdollPuppet.get();
+    if (!p) return;
+    if (w >= 1) {
+        p->setPinWeight(1);
+        p->setMode(RagdollPuppet::Mode::Animated);
+    } else if (p->getMode() != RagdollPuppet::Mode::Loose || p->getPinWeight() > 0) {
+        p->goLoose();
+    }
 }
 
 void Killer::setState(int state) {
@@ -50,37 +50,13 @@ void Killer::start() {
     if (_started) return;
     _started = true;
     if (head) _originPosition = head->position();
-    Transform* puppet = transform().find("puppet");
-    Transform* target = transform().find("target");
-    if (target) _ragdollPuppet.targetAnimator = target->gameObject().getComponent<Animator>();
-    if (puppet && target) {
-        const int enemy = LayerMask::nameToLayer("enemy");
-        for (RigidBody* part : puppet->gameObject().getComponentsInChildren<RigidBody>(true)) {
-            if (part->gameObject().layer() != enemy) continue;
-            _ragdollPuppet.parts.emplace_back(part);
-            _ragdollPuppet.offsets.push_back(target->inverseTransformPoint(part->transform().position()));
-            _ragdollPuppet.turns.push_back(math::inverse(target->rotation()) * part->transform().rotation());
-            part->isKinematic = true;
-        }
-    }
+    if (Transform* puppet = transform().find("puppet")) _ragdollPuppet = puppet->gameObject().getComponent<RagdollPuppet>();
     setState(0);
     // The target body walks the puppet; the puppet's parts must not stand on it.
     if (RigidBody* body = targetBody())
         if (auto* own = body->gameObject().getComponent<Collider>())
             for (Collider* c : gameObject().getComponentsInChildren<Collider>(true))
                 if (c != own) Physics::ignoreCollision(*own, *c, true);
-}
-
-void Killer::fixedUpdate() {
-    if (!_ragdollPuppet.pinned()) return;
-    Animator* a = targetAnimator();
-    if (!a) return;
-    Transform& t = a->transform();
-    for (std::size_t i = 0; i < _ragdollPuppet.parts.size(); ++i)
-        if (RigidBody* part = _ragdollPuppet.parts[i].get()) {
-            part->movePosition(t.transformPoint(_ragdollPuppet.offsets[i]));
-            part->moveRotation(t.rotation() * _ragdollPuppet.turns[i]);
-        }
 }
 
 void Killer::onHitByBullet(BallBullet& b) {
@@ -138,7 +114,7 @@ void Killer::update() {
     }
 }
 
-void registerKillerType() {
+void registerKillerTypes() {
     registerType<Killer>("popwick.Killer")
         .field("head", &Killer::head)
         .field("feet", &Killer::feet)

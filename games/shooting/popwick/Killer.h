@@ -11,6 +11,7 @@
 
 namespace engine {
 class Animator;
+class RagdollPuppet;
 class RigidBody;
 }  // namespace engine
 
@@ -25,20 +26,10 @@ public:
     static constexpr float WALK_SPEED = 0.5f;
     static constexpr float FOOT_RAY = 0.1f;
 
-    // The ragdoll: the jointed parts (bodies on "enemy") below the child "puppet", pinned to the
-    // animated target "target" (an Animator with "state" and a walking body). Held on the pose while
-    // the pin weight is at least 1, a loose ragdoll below that.
-    struct Puppet {
-        std::vector<engine::Ref<engine::RigidBody>> parts;
-        std::vector<engine::Vector3> offsets;          // part positions in the target's space
-        std::vector<engine::Quaternion> turns;         // part rotations relative to the target
-        engine::Ref<engine::Animator> targetAnimator;  // on the target, which also carries its body
-        float pinWeight = 1;
-        bool pinned() const { return pinWeight >= 1; }
-    };
-
     int _mode = Idle;
-    Puppet _ragdollPuppet;
+    // On the child "puppet": the jointed parts (bodies on "enemy") follow the animated target "target",
+    // an Animator with "state" on the body that walks.
+    engine::Ref<engine::RagdollPuppet> _ragdollPuppet;
     engine::Ref<engine::Transform> moveTarget;
     engine::Ref<engine::Transform> head;
     std::vector<engine::Ref<engine::Transform>> feet;
@@ -53,10 +44,11 @@ public:
     void onHitByBullet(BallBullet& b);
     // True when no foot's short downward ray meets the ground (no feet: standing).
     bool isStanding() const;
+    // The puppet holds the animated pose (false: a loose ragdoll).
+    bool isPinned() const;
 
     void start() override;
     void update() override;
-    void fixedUpdate() override;
 
     engine::Animator* targetAnimator() const;
     engine::RigidBody* targetBody() const;
@@ -67,6 +59,6 @@ private:
     bool _started = false;
 };
 
-void registerKillerType();
+void registerKillerTypes();
 
 }  // namespace popwick

@@ -20,6 +20,6 @@ void Me::onTriggerEnter(Collider& other) {
     cb();
 }
 
-void registerMeType() { registerType<Me>("popwick.Me").field("bow", &Me::bow); }
+void registerMeTypes() { registerType<Me>("popwick.Me").field("bow", &Me::bow); }
 
 }  // namespace popwick

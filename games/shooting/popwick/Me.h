@@ -19,6 +19,6 @@ public:
     void onTriggerEnter(engine::Collider& other) override;
 };
 
-void registerMeType();
+void registerMeTypes();
 
 }  // namespace popwick

@@ -552,7 +552,7 @@ void Popwick::updateOptionButton(Transform* btn, bool check) {
     setActive(btn->find("no"), !check);
 }
 
-void registerPopwickType() {
+void registerPopwickTypes() {
     auto t = registerType<Popwick>("popwick.Popwick")
                  .field("me", &Popwick::me)
                  .field("followCamera", &Popwick::followCamera)

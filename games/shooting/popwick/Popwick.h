@@ -126,6 +126,6 @@ public:
                                                .followCamera = &Popwick::followCamera};
 };
 
-void registerPopwickType();
+void registerPopwickTypes();
 
 }  // namespace popwick

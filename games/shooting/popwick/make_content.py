@@ -130,7 +130,10 @@ def attacker(name, shirt, size=1.0, mass=1.2, root=None):
     arm_r = part("arm_r", "capsule", shirt, [0.32, 1.22, 0.1], [0.11, 0.3, 0.11], cap, 0.075)
     for arm, z in ((arm_l, -35), (arm_r, 35)):
         arm["rotation"] = [-60, 0, z]
-    target = {"name": "target", "layer": "person", "components": [
+    # The target carries a copy of each part's pose, which the puppet follows while pinned.
+    poses = [{"name": p["name"], "position": p["position"], **({"rotation": p["rotation"]} if "rotation" in p else {})}
+             for p in (body, head, leg_l, leg_r, arm_l, arm_r)]
+    target = {"name": "target", "layer": "person", "children": poses, "components": [
         {"type": "Animator", "controller": "animators/character"},
         {"type": "RigidBody", "mass": 2, "constraints": "FreezeRotation"},
         {"type": "CapsuleCollider", "radius": round(0.3 * s, 3), "height": round(1.8 * s, 3),
@@ -138,7 +141,9 @@ def attacker(name, shirt, size=1.0, mass=1.2, root=None):
     return {"name": name, "components": [
         {"type": "popwick.Killer", "head": "./puppet/head",
          "feet": ["./puppet/leg_l/foot_l", "./puppet/leg_r/foot_r"]}],
-        "children": [target, {"name": "puppet", "children": [body, head, leg_l, leg_r, arm_l, arm_r]}]}
+        "children": [target, {"name": "puppet", "components": [
+            {"type": "RagdollPuppet", "target": (root or name) + "/target", "mode": "Animated", "addJoints": False}],
+            "children": [body, head, leg_l, leg_r, arm_l, arm_r]}]}
 
 
 # ---- stages --------------------------------------------------------------------------------------------

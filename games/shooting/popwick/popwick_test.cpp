@@ -19,6 +19,7 @@
 #include "games/shooting/popwick/PopwickRules.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Log.h"
+#include "platform/packages/RagdollPuppet.h"
 #include "platform/core/Scene.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/services/PreferenceStore.h"
@@ -99,7 +100,7 @@ protected:
     // The first attacker of the stage still on its feet (not hit, not flown), or none.
     Killer* standingAttacker() {
         for (auto& k : main->_killers)
-            if (k && !k->isFlyAway() && k->_ragdollPuppet.pinned()) return k.get();
+            if (k && !k->isFlyAway() && k->isPinned()) return k.get();
         return nullptr;
     }
     Killer* anyGrounded() {
@@ -108,7 +109,7 @@ protected:
         return nullptr;
     }
     Vector3 bodyOf(Killer* k) {
-        auto& parts = k->_ragdollPuppet.parts;
+        const auto& parts = k->_ragdollPuppet->parts();
         return !parts.empty() && parts[0] ? parts[0]->transform().position() : k->head->position();
     }
     // A player who shoots the attackers of every stage, one after another, until the level ends.
@@ -309,11 +310,11 @@ TEST_F(PopwickGame, AttackerHitStaggersAndFliesAway) {
     shootAt(bodyOf(k), 0.5f);
     ASSERT_TRUE(h->stepUntil([&] { return k->_mode == Killer::Hit; }, 60));
     EXPECT_GT(k->_waitTime, 1.5f);
-    EXPECT_FALSE(k->_ragdollPuppet.pinned()) << "limp";
+    EXPECT_FALSE(k->isPinned()) << "limp";
     EXPECT_NEAR(k->_pinWeight, 2 / (2 * 1.5f), 0.1f);
     EXPECT_EQ(main->_coinsCount, 1);
     EXPECT_EQ(GlobalData::intByKey("coins"), coins + 1);
-    for (auto& part : k->_ragdollPuppet.parts) EXPECT_FALSE(part->isKinematic);
+    for (const auto& part : k->_ragdollPuppet->parts()) EXPECT_FALSE(part->isKinematic);
     // The balloon carries it up and away; the stage then clears and the player moves on.
     ASSERT_TRUE(h->stepUntil([&] { return k->isFlyAway(); }, 60 * 4));
     EXPECT_EQ(k->_mode, Killer::FlownAway);
@@ -392,23 +393,26 @@ TEST_F(PopwickGame, LostWhenAnAttackerReachesThePlayerAndAgainAfterRetry) {
 }
 
 // Every ordinary and boss stage is won by a player who shoots and lost by one who does not.
-TEST_F(PopwickGame, EveryStageWonAndLost) {
-    std::vector<std::string> names;
-    for (int i = 0; i < 10; ++i) names.push_back("stage_" + std::to_string(i));
-    for (int i = 0; i < 5; ++i) names.push_back("stage_boss_" + std::to_string(i));
-    for (const std::string& name : names) {
-        SCOPED_TRACE(name);
-        course({name, "stage_bonus"});
-        playToTheEnd();
-        EXPECT_EQ(main->_gameResult, 2);
-        EXPECT_EQ(main->_currStageIndex, 1) << "reached the bonus stage";
-        h->stepUntil([&] { return main->_mode == Idle; }, 60 * 6);
-        course({name, "stage_bonus"});
-        waitToTheEnd();
-        EXPECT_EQ(main->_gameResult, 1);
-        EXPECT_EQ(main->_currStageIndex, 0);
-    }
+class PopwickStage : public PopwickGame, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(PopwickStage, WonAndLost) {
+    const std::string name = GetParam();
+    course({name, "stage_bonus"});
+    playToTheEnd();
+    EXPECT_EQ(main->_gameResult, 2);
+    EXPECT_EQ(main->_currStageIndex, 1) << "reached the bonus stage";
+    h->stepUntil([&] { return main->_mode == Idle; }, 60 * 6);
+    course({name, "stage_bonus"});
+    waitToTheEnd();
+    EXPECT_EQ(main->_gameResult, 1);
+    EXPECT_EQ(main->_currStageIndex, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stages, PopwickStage,
+                         ::testing::Values("stage_0", "stage_1", "stage_2", "stage_3", "stage_4", "stage_5",
+                                           "stage_6", "stage_7", "stage_8", "stage_9", "stage_boss_0",
+                                           "stage_boss_1", "stage_boss_2", "stage_boss_3", "stage_boss_4"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 TEST_F(PopwickGame, FullCourseWithBossAndBonus) {
     play();

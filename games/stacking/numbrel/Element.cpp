@@ -52,7 +52,7 @@ void Element::onCollisionStay(const engine::Collision& collision) {
     mergeElement(*other, *this);
 }
 
-void registerElementType() {
+void registerElementTypes() {
     engine::registerType<Element>("Element")
         .field("number", &Element::number)
         .field("title", &Element::title)

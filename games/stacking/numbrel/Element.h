@@ -42,6 +42,6 @@ private:
     Callback _callback;
 };
 
-void registerElementType();
+void registerElementTypes();
 
 }  // namespace numbrel

@@ -1,6 +1,5 @@
 #include "games/stacking/numbrel/Game.h"
 
-#include "framework/Framework.h"
 #include "games/stacking/numbrel/Element.h"
 #include "games/stacking/numbrel/NumbrelMain.h"
 #include "platform/core/SceneRegistry.h"
@@ -8,12 +7,8 @@
 namespace numbrel {
 
 void registerGame() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    registerFrameworkTypes();
-    registerElementType();
-    registerNumbrelMainType();
+    registerElementTypes();
+    registerNumbrelMainTypes();
     engine::registerScene({"stacking", "numbrel", "numbrel/scene", "Physics number-merge box"});
 }
 

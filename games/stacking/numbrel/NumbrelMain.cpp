@@ -308,7 +308,7 @@ void NumbrelMain::setText(const Ref<engine::Text>& t, const std::string& s) {
     if (t) t->text = s;
 }
 
-void registerNumbrelMainType() {
+void registerNumbrelMainTypes() {
     auto t = engine::registerType<NumbrelMain>("NumbrelMain")
                  .field("boxFrame", &NumbrelMain::boxFrame)
                  .field("world", &NumbrelMain::world)

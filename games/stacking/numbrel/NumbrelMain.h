@@ -113,6 +113,6 @@ public:
                                                    .afterStart = &NumbrelMain::afterStart};
 };
 
-void registerNumbrelMainType();
+void registerNumbrelMainTypes();
 
 }  // namespace numbrel

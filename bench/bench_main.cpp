@@ -1,0 +1,28 @@
+#include <benchmark/benchmark.h>
+
+#include "demos/Demos.h"
+#include "framework/Framework.h"
+#include "games/puzzle/decalmo/Game.h"
+#include "games/puzzle/parvish/Game.h"
+#include "games/puzzle/scourby/Game.h"
+#include "games/runners/fistrel/Game.h"
+#include "games/runners/kelvorrun/Game.h"
+#include "games/stacking/numbrel/Game.h"
+#include "platform/Platform.h"
+
+int main(int argc, char** argv) {
+    engine::registerPlatformTypes();
+    registerFrameworkTypes();
+    demos::registerDemos();
+    fistrel::registerGame();
+    kelvorrun::registerGame();
+    numbrel::registerGame();
+    decalmo::registerGame();
+    parvish::registerGame();
+    scourby::registerGame();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,116 @@
+#include "platform/packages/PaperFold.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/MeshFilter.h"
+
+namespace engine {
+
+namespace {
+constexpr float kRestEpsilon = 1e-4f;
+}
+
+void PaperFold::init() {
+    if (built_) return;
+    built_ = true;
+    const int n = std::clamp(segments, 1, 128);
+    const int side = n + 1;
+    const float s = std::isfinite(size) && size > 0 ? size : 1.0f;
+    mesh_ = std::make_shared<Mesh>();
+    mesh_->name = "paper";
+    // Two copies of the grid: the front (normal up) and the back (normal down, reversed triangles).
+    for (int face = 0; face < 2; ++face)
+        for (int z = 0; z < side; ++z)
+            for (int x = 0; x < side; ++x) {
+                float u = static_cast<float>(x) / static_cast<float>(n), v = static_cast<float>(z) / static_cast<float>(n);
+                mesh_->vertices.emplace_back((u - 0.5f) * s, face == 0 ? 0.0f : -0.0005f, (v - 0.5f) * s);
+                mesh_->normals.emplace_back(0, face == 0 ? 1.0f : -1.0f, 0);
+                mesh_->uv.emplace_back(u, v);
+            }
+    std::vector<std::uint32_t> front, back;
+    const auto at = [side](int face, int x, int z) { return static_cast<std::uint32_t>(face * side * side + z * side + x); };
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x) {
+            // Clockwise seen from above is the front face (the engine's winding).
+            front.insert(front.end(), {at(0, x, z), at(0, x, z + 1), at(0, x + 1, z + 1), at(0, x, z), at(0, x + 1, z + 1),
+                                       at(0, x + 1, z)});
+            back.insert(back.end(), {at(1, x, z), at(1, x + 1, z + 1), at(1, x, z + 1), at(1, x, z), at(1, x + 1, z),
+                                     at(1, x + 1, z + 1)});
+        }
+    mesh_->setSubMeshCount(2);
+    mesh_->setTriangles(std::move(front), 0);
+    mesh_->setTriangles(std::move(back), 1);
+    mesh_->recalculateBounds();
+    if (auto* filter = getComponent<MeshFilter>()) filter->setMesh(mesh_);
+    captureRest();
+}
+
+void PaperFold::captureRest() {
+    rest_ = handle ? transform().inverseTransformPoint(handle->position()) : Vector3(0);
+    rest_.y = 0;
+    lastHandle_ = rest_;
+    recompute();
+}
+
+void PaperFold::recompute() {
+    if (!mesh_) return;
+    const int n = std::clamp(segments, 1, 128);
+    const int side = n + 1;
+    const float s = std::isfinite(size) && size > 0 ? size : 1.0f;
+    Vector3 w = handle ? transform().inverseTransformPoint(handle->position()) : rest_;
+    w.y = 0;
+    if (!std::isfinite(w.x) || !std::isfinite(w.z)) w = rest_;
+    lastHandle_ = w;
+    Vector3 d = rest_ - w;
+    const float len = glm::length(d);
+    const bool flat = !(len > kRestEpsilon);
+    if (!flat) d /= len;
+    const Vector3 mid = (rest_ + w) * 0.5f;
+    folded_ = 0;
+    for (int face = 0; face < 2; ++face)
+        for (int z = 0; z < side; ++z)
+            for (int x = 0; x < side; ++x) {
+                const std::size_t i = static_cast<std::size_t>(face * side * side + z * side + x);
+                const float u = static_cast<float>(x) / static_cast<float>(n), v = static_cast<float>(z) / static_cast<float>(n);
+                Vector3 p((u - 0.5f) * s, face == 0 ? 0.0f : -0.0005f, (v - 0.5f) * s);
+                Vector3 normal(0, face == 0 ? 1.0f : -1.0f, 0);
+                const float beyond = flat ? -1.0f : glm::dot(Vector3(p.x, 0, p.z) - mid, d);
+                if (beyond > 0) {
+                    // Turned over about the fold line: mirrored in the sheet's plane, upside down, on top.
+                    p -= 2.0f * beyond * d;
+                    p.y = lift - p.y;
+                    normal = -normal;
+                    if (face == 0) ++folded_;
+                }
+                mesh_->vertices[i] = p;
+                mesh_->normals[i] = normal;
+            }
+    mesh_->recalculateBounds();
+}
+
+float PaperFold::foldedShare() const {
+    const int side = std::clamp(segments, 1, 128) + 1;
+    return static_cast<float>(folded_) / static_cast<float>(side * side);
+}
+
+void PaperFold::lateUpdate() {
+    if (!built_ || !handle) return;
+    Vector3 w = transform().inverseTransformPoint(handle->position());
+    w.y = 0;
+    if (glm::length(w - lastHandle_) > kRestEpsilon) recompute();
+}
+
+void registerPaperFoldTypes() {
+    registerType<PaperFold>("PaperFold")
+        .field("handle", &PaperFold::handle)
+        .field("size", &PaperFold::size)
+        .field("segments", &PaperFold::segments)
+        .field("lift", &PaperFold::lift)
+        .method("recompute", &PaperFold::recompute);
+}
+
+}  // namespace engine

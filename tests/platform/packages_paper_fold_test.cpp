@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/core/Scene.h"
+#include "platform/packages/PaperFold.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/testing/Harness.h"
+
+using namespace engine;
+
+namespace {
+
+class PaperFoldTest : public ::testing::Test {
+protected:
+    PaperFold& make(int segments, Vector3 handleAt) {
+        GameObject* sheet = h.scene().createObject("sheet");
+        sheet->addComponent<MeshFilter>();
+        GameObject* handle = h.scene().createObject("handle");
+        handle->transform().setPosition(handleAt);
+        auto* f = sheet->addComponent<PaperFold>();
+        f->handle = Ref<Transform>(&handle->transform());
+        f->segments = segments;
+        f->size = 2;
+        f->init();
+        return *f;
+    }
+    engine::testing::Harness h;
+};
+
+TEST_F(PaperFoldTest, FlatAtRestAndFoldedOverTheBisectorWhenTheHandleMoves) {
+    PaperFold& f = make(8, Vector3(1, 0, 0));
+    auto mesh = f.mesh();
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->subMeshCount(), 2);
+    EXPECT_EQ(mesh->vertices.size(), 2u * 81u);
+    EXPECT_EQ(f.foldedShare(), 0.0f);
+    for (const Vector3& v : mesh->vertices) EXPECT_LE(v.y, 0.0f);
+
+    // The handle moves from the right edge (x = 1) to x = 0: the half beyond x = 0.5 turns over onto the sheet.
+    f.handle->setPosition(Vector3(0, 0, 0));
+    f.recompute();
+    EXPECT_NEAR(f.foldedShare(), 2.0f / 9.0f, 1e-6f);  // the columns at x = 0.75 and 1 of nine
+    const int side = 9;
+    for (int z = 0; z < side; ++z) {
+        const Vector3& edge = mesh->vertices[static_cast<std::size_t>(z * side + 8)];
+        EXPECT_NEAR(edge.x, 0.0f, 1e-5f) << "the edge lands where the handle is";
+        EXPECT_NEAR(edge.y, f.lift, 1e-6f) << "on top of the sheet";
+        EXPECT_FLOAT_EQ(mesh->normals[static_cast<std::size_t>(z * side + 8)].y, -1.0f) << "turned over";
+        const Vector3& kept = mesh->vertices[static_cast<std::size_t>(z * side + 2)];
+        EXPECT_NEAR(kept.x, -0.5f, 1e-5f);
+        EXPECT_EQ(kept.y, 0.0f);
+    }
+}
+
+TEST_F(PaperFoldTest, DegenerateSettingsStayFinite) {
+    PaperFold& f = make(0, Vector3(0, 0, 0));  // one cell, handle at the centre
+    f.size = 0;
+    f.handle->setPosition(Vector3(NAN, 0, 0));
+    f.recompute();
+    for (const Vector3& v : f.mesh()->vertices) EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+    EXPECT_EQ(f.foldedShare(), 0.0f);
+}
+
+}  // namespace
