@@ -7,6 +7,7 @@
 #include "games/puzzle/parvish/Game.h"
 #include "games/puzzle/scourby/Game.h"
 #include "games/runners/fistrel/Game.h"
+#include "games/shooting/popwick/Game.h"
 #include "games/runners/kelvorrun/Game.h"
 #include "games/stacking/numbrel/Game.h"
 #include "platform/Platform.h"
@@ -16,6 +17,7 @@ void registerAllGames() {
     registerFrameworkTypes();
     demos::registerDemos();
     fistrel::registerGame();
+    popwick::registerGame();
     kelvorrun::registerGame();
     numbrel::registerGame();
     decalmo::registerGame();

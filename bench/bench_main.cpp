@@ -2,11 +2,13 @@
 
 #include "demos/Demos.h"
 #include "framework/Framework.h"
+#include "games/growth/sapworth/Game.h"
 #include "games/puzzle/decalmo/Game.h"
 #include "games/puzzle/parvish/Game.h"
 #include "games/puzzle/scourby/Game.h"
 #include "games/runners/fistrel/Game.h"
 #include "games/runners/kelvorrun/Game.h"
+#include "games/shooting/popwick/Game.h"
 #include "games/stacking/numbrel/Game.h"
 #include "platform/Platform.h"
 
@@ -20,6 +22,8 @@ int main(int argc, char** argv) {
     decalmo::registerGame();
     parvish::registerGame();
     scourby::registerGame();
+    sapworth::registerGame();
+    popwick::registerGame();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -9,6 +9,10 @@
 #include "games/puzzle/scourby/Game.h"
 #include "games/runners/fistrel/Game.h"
 #include "games/runners/kelvorrun/Game.h"
+#include "games/shooting/popwick/Game.h"
+#include "games/shooting/popwick/Killer.h"
+#include "games/shooting/popwick/Popwick.h"
+#include "platform/render/Camera.h"
 #include "platform/testing/Harness.h"
 
 namespace {
@@ -103,5 +107,31 @@ void BM_SapworthSceneFrame(benchmark::State& state) {
     for (auto _ : state) h.step();
 }
 BENCHMARK(BM_SapworthSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
+// The shooter's heaviest stage: five walking attackers, two of them already carried off by their balloons.
+void BM_PopwickSceneFrame(benchmark::State& state) {
+    popwick::registerGame();
+    engine::testing::Harness h;
+    if (!h.load("popwick/scene")) {
+        state.SkipWithError(h.loadError().c_str());
+        return;
+    }
+    h.step(5);
+    auto* main = h.component<popwick::Popwick>("Canvas");
+    main->stage_names = {"stage_9", "stage_bonus"};
+    main->_skipRandomStageCount = 1;
+    main->_mode = LoopState::SetUp;
+    h.stepUntil([&] { return main->_mode == popwick::Popwick::PlayingStage; }, 30);
+    h.stepSeconds(2.5f);
+    for (int i = 0; i < 2 && i < static_cast<int>(main->_killers.size()); ++i) {
+        engine::Vector3 s = engine::Camera::main()->worldToScreenPoint(main->_killers[i]->head->position() -
+                                                                     engine::Vector3(0, 0.5f, 0));
+        h.press({s.x, s.y});
+        h.step(40);
+        h.release();
+        h.step(20);
+    }
+    for (auto _ : state) h.step();
+}
+BENCHMARK(BM_PopwickSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 }  // namespace

@@ -80,7 +80,7 @@ public:
     Quaternion rotation() const;
     void setRotation(const Quaternion& q);
     // Moves the body to the pose during the next step: kinematic bodies sweep there (pushing what is
-    // in the way), dynamic ones are placed there.
+    // in the way), dynamic ones are placed there and then still move on by their velocity in that step.
     void movePosition(const Vector3& p);
     void moveRotation(const Quaternion& q);
 

@@ -102,6 +102,26 @@ TEST(PhysicsBody, KinematicMovePositionSweepsAndPushes) {
     EXPECT_GT(crate->transform().position().x, 2.5f);          // and the crate was pushed ahead of it
 }
 
+// A dynamic body moved each step to where its velocity takes it is placed there and then still moves on
+// by that velocity: it covers twice the distance of the velocity alone.
+TEST(PhysicsBody, DynamicMovePositionStillIntegratesVelocity) {
+    engine::testing::Harness h;
+    GameObject* g = makeBox(h.scene(), "dart", {0, 5, 0}, {0.2f, 0.2f, 0.2f}, true);
+    auto* rb = g->getComponent<RigidBody>();
+    rb->useGravity = false;
+    h.step();
+    rb->setVelocity({3, 0, 0});
+    struct Mover : Behaviour {
+        RigidBody* rb = nullptr;
+        void fixedUpdate() override { rb->movePosition(rb->position() + rb->velocity() * Time::fixedDeltaTime()); }
+    };
+    g->addComponent<Mover>()->rb = rb;
+    float x0 = rb->position().x;
+    h.stepSeconds(1);
+    EXPECT_NEAR(rb->position().x - x0, 6, 0.3f);
+    EXPECT_NEAR(rb->velocity().x, 3, 1e-3f) << "the move leaves the velocity alone";
+}
+
 TEST(PhysicsBody, ForceModesChangeVelocityAsDocumented) {
     struct Case {
         ForceMode mode;
