@@ -8,6 +8,7 @@
 #include "games/runners/fistrel/Game.h"
 #include "games/runners/kelvorrun/Game.h"
 #include "games/stacking/numbrel/Game.h"
+#include "games/stacking/quibbet/Game.h"
 #include "platform/Platform.h"
 
 void registerAllGames() {
@@ -20,4 +21,5 @@ void registerAllGames() {
     decalmo::registerGame();
     parvish::registerGame();
     scourby::registerGame();
+    quibbet::registerGame();
 }
