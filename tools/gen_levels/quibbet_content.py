@@ -42,7 +42,7 @@ def materials():
         "ground": "5d8a66", "lane": "6f9e77", "hopper": "e0523e", "hopper_rim": "f2f2f2",
         "cup_0": "f4d35e", "cup_1": "5fa8d3", "cup_2": "ee964b", "cup_3": "a06cd5",
         "step_0": "4fb286", "step_1": "3c91e6", "step_2": "f6ae2d", "step_3": "e94f64", "step_4": "9b5de5",
-        "post": "eeeeee", "confetti_0": "ff595e", "confetti_1": "ffca3a", "confetti_2": "8ac926",
+        "post": "eeeeee", "inside": "5a3b2e", "confetti_0": "ff595e", "confetti_1": "ffca3a", "confetti_2": "8ac926",
         "confetti_3": "1982c4",
     }.items():
         write("materials/%s.json" % name, {"shader": "standard", "color": color})
@@ -61,6 +61,7 @@ def cup(i, z):
              "components": [{"type": "BoxCollider", "center": [0, 0.05, 0], "size": [0.3, 0.1, 0.3]}]},
             shape("model", "cylinder", [0, 0.15, 0], [0.28, 0.15, 0.28], CUP_COLORS[i % len(CUP_COLORS)]),
             shape("rim", "cylinder", [0, 0.295, 0], [0.3, 0.008, 0.3], "hopper_rim"),
+            shape("inside", "cylinder", [0, 0.302, 0], [0.24, 0.004, 0.24], "inside"),
         ]}
 
 
@@ -72,6 +73,7 @@ def hopper():
         "children": [
             shape("model", "cylinder", [0, 0.15, 0], [0.34, 0.15, 0.34], "hopper"),
             shape("rim", "cylinder", [0, 0.3, 0], [0.36, 0.01, 0.36], "hopper_rim"),
+            shape("inside", "cylinder", [0, 0.308, 0], [0.3, 0.004, 0.3], "inside"),
             {"name": "cup_parent", "position": [0, -0.1, 0]}]}
 
 
@@ -127,7 +129,7 @@ def full():
 def scene():
     tip = {"name": "tap_tip", "components": [
         {"type": "RectTransform", "anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "sizeDelta": [1000, 200],
-         "anchoredPosition": [0, 260]},
+         "anchoredPosition": [0, 160]},
         {"type": "Text", "text": "Tap to hop\nDrop into the cups to stack them", "fontSize": 50,
          "alignment": "MiddleCenter", "color": "ffffff", "raycastTarget": False},
         {"type": "Actions", "actionType": "ScaleTo", "scaleFrom": [1, 1, 1], "scaleTo": [1.08, 1.08, 1],
@@ -137,7 +139,7 @@ def scene():
         {"name": "Main Camera", "tag": "MainCamera", "position": [0, 1.6, -3], "rotation": [20, 0, 0],
          "components": [{"type": "Camera", "fieldOfView": 50, "backgroundColor": "a7d3f0"},
                         {"type": "FollowCamera", "cameraTarget": "camera_target", "direction": [0, 0, -1],
-                         "distanceAway": 2.6, "distanceUp": 1.3, "targetOffset": [0, 0.3, 0.9],
+                         "distanceAway": 4.2, "distanceUp": 1.4, "targetOffset": [0, 0.1, 1.2],
                          "targetSmooth": 4, "cameraSmooth": 4}]},
         {"name": "sun", "rotation": [45, -30, 0], "components": [{"type": "Light", "intensity": 1.0}]},
         {"name": "camera_target", "components": [{"type": "CameraTarget", "smoothx": 0.2, "smoothy": 0.2,
