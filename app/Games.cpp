@@ -10,6 +10,7 @@
 #include "games/shooting/popwick/Game.h"
 #include "games/runners/kelvorrun/Game.h"
 #include "games/stacking/numbrel/Game.h"
+#include "games/stacking/quibbet/Game.h"
 #include "platform/Platform.h"
 
 void registerAllGames() {
@@ -24,4 +25,5 @@ void registerAllGames() {
     parvish::registerGame();
     scourby::registerGame();
     sapworth::registerGame();
+    quibbet::registerGame();
 }

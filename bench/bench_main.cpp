@@ -6,6 +6,7 @@
 #include "games/puzzle/decalmo/Game.h"
 #include "games/puzzle/parvish/Game.h"
 #include "games/puzzle/scourby/Game.h"
+#include "games/stacking/quibbet/Game.h"
 #include "games/runners/fistrel/Game.h"
 #include "games/runners/kelvorrun/Game.h"
 #include "games/shooting/popwick/Game.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     scourby::registerGame();
     sapworth::registerGame();
     popwick::registerGame();
+    quibbet::registerGame();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

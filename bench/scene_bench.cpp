@@ -7,6 +7,7 @@
 #include "games/puzzle/decalmo/Game.h"
 #include "games/puzzle/parvish/Game.h"
 #include "games/puzzle/scourby/Game.h"
+#include "games/stacking/quibbet/Game.h"
 #include "games/runners/fistrel/Game.h"
 #include "games/runners/kelvorrun/Game.h"
 #include "games/shooting/popwick/Game.h"
@@ -73,6 +74,21 @@ void BM_ScourbySceneFrame(benchmark::State& state) {
     for (auto _ : state) h.step();
 }
 BENCHMARK(BM_ScourbySceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+// The cup game's heaviest course (the last level, where it starts): the cup in the air over the cups.
+void BM_QuibbetSceneFrame(benchmark::State& state) {
+    quibbet::registerGame();
+    engine::testing::Harness h;
+    if (!h.load("quibbet/scene")) {
+        state.SkipWithError(h.loadError().c_str());
+        return;
+    }
+    h.step(5);
+    h.tap({270, 500});
+    h.step(20);
+    for (auto _ : state) h.step();
+}
+BENCHMARK(BM_QuibbetSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 // The sticker puzzle's heaviest board (six stickers, level 34 with this seed's draws) while a flap folds.
 void BM_DecalmoSceneFrame(benchmark::State& state) {
