@@ -6,6 +6,7 @@
 #include "games/puzzle/parvish/Game.h"
 #include "games/puzzle/scourby/Game.h"
 #include "games/runners/fistrel/Game.h"
+#include "games/shooting/carvenne/Game.h"
 #include "games/runners/kelvorrun/Game.h"
 #include "games/stacking/numbrel/Game.h"
 #include "platform/Platform.h"
@@ -20,4 +21,5 @@ void registerAllGames() {
     decalmo::registerGame();
     parvish::registerGame();
     scourby::registerGame();
+    carvenne::registerGame();
 }

@@ -3,11 +3,14 @@
 
 #include "demos/Demos.h"
 #include "framework/loop/GlobalData.h"
+#include "framework/motion/Projectile.h"
 #include "games/puzzle/decalmo/Game.h"
 #include "games/puzzle/parvish/Game.h"
 #include "games/puzzle/scourby/Game.h"
 #include "games/runners/fistrel/Game.h"
 #include "games/runners/kelvorrun/Game.h"
+#include "games/shooting/carvenne/CarvenneMain.h"
+#include "games/shooting/carvenne/Game.h"
 #include "platform/testing/Harness.h"
 
 namespace {
@@ -88,5 +91,25 @@ BENCHMARK(BM_DecalmoSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 // The duel's race: pickups, the rival's first flight with its balloons and ropes, the player at the hurdle.
 void BM_FistrelSceneFrame(benchmark::State& state) { runScene(state, "fistrel/scene", "Canvas/main/btn_play"); }
 BENCHMARK(BM_FistrelSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+// The knife game's heaviest level (three boards, gates and bricks) with the first throw's knives in the air.
+void BM_CarvenneSceneFrame(benchmark::State& state) {
+    carvenne::registerGame();
+    engine::testing::Harness h;
+    if (!h.load("carvenne/scene")) {
+        state.SkipWithError(h.loadError().c_str());
+        return;
+    }
+    h.step();
+    GlobalData::setInt("current_level", 2);
+    if (auto* main = h.component<carvenne::CarvenneMain>("Canvas/controller")) main->_mode = 1;
+    h.step(5);
+    // The designed first throw of that level: through the tripling gate and into the brick.
+    if (auto* aim = h.component<Projectile>("camera_target")) aim->_currentVelocity = engine::Vector3(5, 9.09f, 0);
+    h.tap({270, 600});
+    h.step(35);
+    for (auto _ : state) h.step();
+}
+BENCHMARK(BM_CarvenneSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 }  // namespace

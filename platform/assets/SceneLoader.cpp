@@ -1,5 +1,6 @@
 #include "platform/assets/SceneLoader.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "platform/assets/Resources.h"
@@ -348,7 +349,12 @@ bool loadProjectSettings(std::string* error) {
     try {
         json j = parse(*text, ctx.file);
         if (!j.is_object()) ctx.fail("an object");
-        for (auto& [k, v] : j.items()) {
+        // Keys come sorted: "ignoreCollisions" names layers that "layers" declares, so it is read last.
+        std::vector<std::pair<std::string, const json*>> items;
+        for (auto& [k, v] : j.items()) items.emplace_back(k, &v);
+        std::stable_partition(items.begin(), items.end(), [](const auto& e) { return e.first != "ignoreCollisions"; });
+        for (auto& [k, vp] : items) {
+            const json& v = *vp;
             ctx.pointer = "/" + k;
             if (k == "layers") {
                 if (!v.is_object()) ctx.fail("an object of index: name");
