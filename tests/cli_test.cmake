@@ -59,6 +59,9 @@ screenshot(parvish parvish 230 --seed 1 --input ${CMAKE_CURRENT_LIST_DIR}/parvis
 # The tiled-wall saw game while the saw turns and tiles fly off.
 screenshot(scourby scourby 140 --input ${CMAKE_CURRENT_LIST_DIR}/scourby-run.txt
   --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data)
+# The knife game's first throw: three knives out of the doubling gate, dropping onto the next board.
+screenshot(carvenne carvenne 84 --input ${CMAKE_CURRENT_LIST_DIR}/carvenne-throw.txt
+  --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data)
 # The sticker puzzle with one sticker opened on top of the stack.
 screenshot(decalmo decalmo 60 --input ${CMAKE_CURRENT_LIST_DIR}/decalmo-open.txt
   --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data-decalmo)
