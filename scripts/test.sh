@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs what the build needs, builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs every test.
+# Installs what the build needs, builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs every test,
+# then runs each fuzz target for a short while (MINIGAMES_FUZZ_SECONDS, default 30; 0 skips them).
 set -e
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -9,5 +10,7 @@ cmake --build "$BUILD" --parallel "$(nproc)"
 # intercept_tls_get_addr=0: the leak checker misreads the dynamic TLS of the offscreen GL driver and crashes.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-cd "$BUILD"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+(cd "$BUILD" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
+if [ "${MINIGAMES_FUZZ_SECONDS:-30}" != 0 ]; then
+  ./scripts/fuzz.sh "${MINIGAMES_FUZZ_SECONDS:-30}"
+fi

@@ -68,6 +68,16 @@ std::optional<std::filesystem::path> Resources::file(std::string_view pathIn, st
     std::filesystem::path p = root() / (path + std::string(ext));
     std::error_code ec;
     if (!std::filesystem::is_regular_file(p, ec)) return std::nullopt;
+    // A symbolic link may not lead outside the assets folder.
+    auto real = std::filesystem::canonical(p, ec);
+    if (ec) return std::nullopt;
+    auto base = std::filesystem::canonical(root(), ec);
+    if (ec) return std::nullopt;
+    auto rel = real.lexically_relative(base);
+    if (rel.empty() || *rel.begin() == "..") {
+        Log::warning("resource " + path + " leads outside the assets folder; ignored");
+        return std::nullopt;
+    }
     return p;
 }
 

@@ -21,7 +21,9 @@ json parse(const std::string& text, const std::string& file) { return parseJsonD
 
 class Builder {
 public:
-    Builder(Scene& scene, LoadContext& ctx) : scene_(scene), ctx_(ctx) {}
+    // Roots this builder makes go into `made`, so that a failed load can take back exactly those (the
+    // prototypes of templates it loaded on the way are not its own and stay cached).
+    Builder(Scene& scene, LoadContext& ctx, std::vector<Ref<GameObject>>& made) : scene_(scene), ctx_(ctx), made_(made) {}
 
     GameObject* node(const json& j, Transform* parent, const std::string& ptr) {
         ctx_.pointer = ptr;
@@ -36,7 +38,9 @@ public:
             if (!j["name"].is_string()) ctx_.fail("a name string, got " + describe(j["name"]));
             name = j["name"].get<std::string>();
         }
+        countObjects(1);
         GameObject* g = scene_.createObject(name, parent);
+        if (!parent) made_.emplace_back(g);
         applyObjectProps(*g, j, ptr);
         if (j.contains("components")) addComponents(*g, j["components"], ptr + "/components");
         if (j.contains("children")) addChildren(*g, j["children"], ptr + "/children");
@@ -44,6 +48,19 @@ public:
     }
 
 private:
+    // Templates that hold each other many times over would multiply into millions of objects.
+    void countObjects(long long n) {
+        built_ += n;
+        if (built_ > kMaxObjectsPerLoad)
+            ctx_.fail("at most " + std::to_string(kMaxObjectsPerLoad) + " objects in one file with its templates");
+    }
+
+    static long long subtreeSize(const Transform& t) {
+        long long n = 1;
+        for (const Transform* c : t.children()) n += subtreeSize(*c);
+        return n;
+    }
+
     void checkKeys(const json& j, const char* const* keys, std::size_t n, const std::string& ptr) {
         for (auto& [k, _] : j.items()) {
             bool ok = false;
@@ -155,7 +172,9 @@ private:
         std::string path = j["template"].get<std::string>();
         GameObject* proto = Resources::loadTemplate(path);
         if (!proto) ctx_.fail("a loadable template, got \"" + path + "\"");
+        countObjects(subtreeSize(proto->transform()));
         GameObject* g = scene_.clone(*proto, parent, false);
+        if (!parent) made_.emplace_back(g);
         applyObjectProps(*g, j, ptr);
         if (j.contains("overrides")) {
             const json& ov = j["overrides"];
@@ -218,6 +237,8 @@ private:
 
     Scene& scene_;
     LoadContext& ctx_;
+    std::vector<Ref<GameObject>>& made_;
+    long long built_ = 0;
 };
 
 void setupResolve(LoadContext& ctx, std::vector<GameObject*>* roots) {
@@ -241,13 +262,10 @@ void setupResolve(LoadContext& ctx, std::vector<GameObject*>* roots) {
     };
 }
 
-// Drops what a failed load built: every root that was not there before it began.
-void removeNewRoots(Scene& scene, const std::vector<Ref<GameObject>>& before) {
-    for (GameObject* r : scene.rootObjects()) {
-        bool old = false;
-        for (auto& b : before) old = old || b.get() == r;
-        if (!old) scene.destroyImmediate(r);
-    }
+// Drops what a failed load built.
+void removeMade(Scene& scene, const std::vector<Ref<GameObject>>& made) {
+    for (auto& r : made)
+        if (r) scene.destroyImmediate(r.get());
     scene.collectGarbage();
 }
 
@@ -259,12 +277,11 @@ GameObject* loadTemplateInto(Scene& scene, const std::string& text, const std::s
     ctx.file = file;
     std::vector<GameObject*> roots;
     setupResolve(ctx, &roots);
-    std::vector<Ref<GameObject>> before;
-    for (GameObject* r : scene.rootObjects()) before.emplace_back(r);
+    std::vector<Ref<GameObject>> made;
     scene.beginBuild();
     GameObject* root = nullptr;
     try {
-        Builder b(scene, ctx);
+        Builder b(scene, ctx, made);
         if (j.is_object() && !j.contains("name") && !j.contains("template")) {
             // A template's root is named after its file unless it says otherwise.
             std::string stem = file.substr(file.find_last_of('/') + 1);
@@ -276,7 +293,7 @@ GameObject* loadTemplateInto(Scene& scene, const std::string& text, const std::s
         ctx.runFixups();
     } catch (...) {
         scene.endBuild(nullptr);
-        removeNewRoots(scene, before);
+        removeMade(scene, made);
         throw;
     }
     scene.endBuild(root);
@@ -299,17 +316,16 @@ void loadSceneText(Scene& scene, const std::string& text, const std::string& fil
     if (!objs.is_array()) ctx.fail("an array of object nodes, got " + describe(objs));
     std::vector<GameObject*> roots;
     setupResolve(ctx, &roots);
-    std::vector<Ref<GameObject>> before;
-    for (GameObject* r : scene.rootObjects()) before.emplace_back(r);
+    std::vector<Ref<GameObject>> made;
     scene.beginBuild();
     try {
-        Builder b(scene, ctx);
+        Builder b(scene, ctx, made);
         for (std::size_t i = 0; i < objs.size(); ++i)
             roots.push_back(b.node(objs[i], nullptr, "/objects/" + std::to_string(i)));
         ctx.runFixups();
     } catch (...) {
         scene.endBuild(nullptr);
-        removeNewRoots(scene, before);
+        removeMade(scene, made);
         throw;
     }
     scene.endBuild(nullptr);

@@ -11,6 +11,9 @@ namespace engine {
 
 class Engine;
 
+// Most objects one scene or template file may build, counting the objects of the templates it holds.
+constexpr int kMaxObjectsPerLoad = 100000;
+
 // Builds the objects of a scene file into `scene`; throws AssetError on bad input.
 void loadSceneInto(Scene& scene, std::string_view resourcePath);
 // Parses scene JSON text (already read) into `scene`; `file` names it in errors.

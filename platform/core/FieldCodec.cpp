@@ -18,8 +18,17 @@ std::string describe(const nlohmann::json& j) {
 }
 
 nlohmann::json parseJsonDocument(const std::string& text, const std::string& file) {
+    // Arrays and objects deeper than this are refused before they are built: deep values would take the
+    // stack (and memory) of every reader that walks them.
+    auto limitDepth = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+        if ((event == nlohmann::json::parse_event_t::object_start ||
+             event == nlohmann::json::parse_event_t::array_start) &&
+            depth >= kMaxJsonDepth)
+            throw AssetError(file + ": nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+        return true;
+    };
     try {
-        return nlohmann::json::parse(text);
+        return nlohmann::json::parse(text, limitDepth);
     } catch (const nlohmann::json::parse_error& e) {
         std::size_t end = e.byte > 0 ? std::min<std::size_t>(e.byte - 1, text.size()) : 0;
         int line = 1, col = 1;
@@ -35,6 +44,11 @@ nlohmann::json parseJsonDocument(const std::string& text, const std::string& fil
         auto p = msg.find("syntax error");
         throw AssetError(file + ": at line " + std::to_string(line) + ", column " + std::to_string(col) + ": " +
                          (p == std::string::npos ? msg : msg.substr(p)));
+    } catch (const nlohmann::json::exception& e) {
+        // A number out of range (1e400) and the like: the message without the library's tag.
+        std::string msg = e.what();
+        auto p = msg.find("] ");
+        throw AssetError(file + ": " + (p == std::string::npos ? msg : msg.substr(p + 2)));
     }
 }
 

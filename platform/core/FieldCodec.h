@@ -59,7 +59,10 @@ public:
     }
 };
 
-// Parses a JSON document; a syntax error throws AssetError naming the file, line and column.
+// Deepest nesting of arrays and objects a JSON document may have.
+constexpr int kMaxJsonDepth = 128;
+// Parses a JSON document; a syntax error throws AssetError naming the file, line and column, and a number
+// out of range or nesting deeper than kMaxJsonDepth an AssetError naming the file.
 nlohmann::json parseJsonDocument(const std::string& text, const std::string& file);
 
 // Fails unless `j` is an object whose keys are all in `allowed`; the error's position is the unknown key,

@@ -31,5 +31,6 @@ bool Log::contains(std::string_view fragment) {
 }
 void Log::clear() { store().clear(); }
 void Log::setEcho(bool echo) { s_echo = echo; }
+bool Log::echoing() { return s_echo; }
 
 }  // namespace engine

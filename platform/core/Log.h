@@ -16,6 +16,7 @@ public:
     static bool contains(std::string_view fragment);
     static void clear();
     static void setEcho(bool echo);
+    static bool echoing();
 };
 
 }  // namespace engine

@@ -13,9 +13,14 @@ Scene::Scene(std::string name, bool running) : name_(std::move(name)), running_(
 Scene::~Scene() { destroyAll(); }
 
 void Scene::destroyAll() {
+    // Dead roots leave the list in one pass at the end (taking each out in turn is quadratic), and
+    // nothing is freed before that pass.
+    tearingDown_ = true;
     auto roots = roots_;
     for (Transform* t : roots)
         if (t->gameObject().alive()) destroyNow(t->gameObject());
+    tearingDown_ = false;
+    std::erase_if(roots_, [](Transform* t) { return !t->gameObject().alive() || t->parent_; });
     delayed_.clear();
     routines_.clear();
     collectGarbage();
@@ -48,7 +53,8 @@ GameObject* Scene::createObject(std::string name, Transform* parent) {
 std::vector<GameObject*> Scene::rootObjects() const {
     std::vector<GameObject*> out;
     out.reserve(roots_.size());
-    for (Transform* t : roots_) out.push_back(&t->gameObject());
+    for (Transform* t : roots_)
+        if (t->gameObject().alive()) out.push_back(&t->gameObject());
     return out;
 }
 
@@ -56,7 +62,7 @@ GameObject* Scene::findPath(std::string_view path) const {
     auto slash = path.find('/');
     std::string_view first = path.substr(0, slash);
     for (Transform* t : roots_) {
-        if (t->gameObject().name() != first) continue;
+        if (!t->gameObject().alive() || t->gameObject().name() != first) continue;
         if (slash == std::string_view::npos) return &t->gameObject();
         if (Transform* r = t->find(path.substr(slash + 1))) return &r->gameObject();
     }
@@ -88,7 +94,10 @@ void Scene::attachRoot(Transform* t, int index) {
     else roots_.insert(roots_.begin() + index, t);
 }
 
-void Scene::detachRoot(Transform* t) { roots_.erase(std::remove(roots_.begin(), roots_.end(), t), roots_.end()); }
+void Scene::detachRoot(Transform* t) {
+    if (tearingDown_ && t->gameObject().destroying()) return;
+    roots_.erase(std::remove(roots_.begin(), roots_.end(), t), roots_.end());
+}
 
 void Scene::endBuild(GameObject* root) {
     if (building_ > 0) --building_;
@@ -329,6 +338,7 @@ void Scene::releaseSubtree(GameObject& g) {
 }
 
 void Scene::collectGarbage() {
+    if (tearingDown_) return;
     // Objects freed here may own components that are still referenced by the graveyard list order;
     // components first, then objects.
     componentGraveyard_.clear();

@@ -123,6 +123,7 @@ private:
     std::string name_;
     bool running_;
     int building_ = 0;
+    bool tearingDown_ = false;
     long frame_ = 0;
     std::vector<std::unique_ptr<GameObject>> owned_;
     std::vector<Transform*> roots_;

@@ -195,11 +195,20 @@ InputScript InputScript::parse(std::string_view text, const std::string& file) {
 }
 
 InputScript InputScript::load(const std::filesystem::path& path) {
+    std::error_code ec;
+    auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status)) throw InputScriptError(path.string() + ": cannot be read");
+    if (!std::filesystem::is_regular_file(status)) throw InputScriptError(path.string() + ": is not a file");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw InputScriptError(path.string() + ": cannot be read");
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return parse(ss.str(), path.string());
+    // Read one byte past the limit to tell a file at the limit from a larger one (the size may change).
+    std::string text(maxFileSize + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > maxFileSize)
+        throw InputScriptError(path.string() + ": larger than " + std::to_string(maxFileSize / (1024 * 1024)) +
+                               " MB; an input script is a short text file");
+    return parse(text, path.string());
 }
 
 InputScriptPlayer::InputScriptPlayer(InputScript script) : script_(std::move(script)) {}

@@ -56,7 +56,9 @@ class InputScript {
 public:
     // Throws InputScriptError ("<file>:<line>: expected ..., got ...").
     static InputScript parse(std::string_view text, const std::string& file = "input");
+    // Refuses a directory, a device and a file larger than maxFileSize.
     static InputScript load(const std::filesystem::path& path);
+    static constexpr std::size_t maxFileSize = 4 * 1024 * 1024;
 
     const std::vector<ScriptEvent>& events() const { return events_; }
     // The frame of the last event (0 for an empty script).

@@ -22,12 +22,7 @@ float PhysicMaterial::combine(float a, PhysicMaterialCombine ca, float b, Physic
 std::shared_ptr<PhysicMaterial> PhysicMaterial::parse(const std::string& text, const std::string& file) {
     LoadContext ctx;
     ctx.file = file;
-    nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        throw AssetError(file + ": at byte " + std::to_string(e.byte) + ": syntax error: " + e.what());
-    }
+    nlohmann::json j = parseJsonDocument(text, file);
     if (!j.is_object()) ctx.fail("a physics material object, got " + describe(j));
     auto m = std::make_shared<PhysicMaterial>();
     const std::vector<std::string> combines{"Average", "Minimum", "Multiply", "Maximum"};

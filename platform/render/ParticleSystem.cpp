@@ -163,8 +163,14 @@ void ParticleSystem::emitOne() {
     particles_.push_back(p);
 }
 
+namespace {
+// `v` within [lo, hi]; NaN counts as `lo`.
+float within(float v, float lo, float hi) { return v >= lo ? std::min(v, hi) : lo; }
+int within(int v, int lo, int hi) { return std::clamp(v, lo, hi); }
+}  // namespace
+
 void ParticleSystem::emit(int count) {
-    const int cap = std::max(maxParticles, 0);
+    const int cap = within(maxParticles, 0, ParticleLimits::maxParticles);
     for (int i = 0; i < count && particleCount() < cap; ++i) emitOne();
 }
 
@@ -232,16 +238,19 @@ void ParticleSystem::advance(float dt) {
             auto fireBursts = [&] {
                 for (std::size_t i = 0; i < emission.bursts.size() && i < burstCycles_.size(); ++i) {
                     const ParticleBurst& b = emission.bursts[i];
-                    const int cycles = std::max(b.cycles, 1);
-                    while (burstCycles_[i] < cycles && time_ >= b.time + burstCycles_[i] * std::max(b.interval, 0.0f)) {
-                        int n = b.maxCount > b.count ? Random::range(b.count, b.maxCount + 1) : b.count;
-                        emit(std::max(n, 0));
+                    const int cycles = within(b.cycles, 1, ParticleLimits::maxBurstCycles);
+                    const int count = within(b.count, 0, ParticleLimits::maxParticles);
+                    const int maxCount = within(b.maxCount, -1, ParticleLimits::maxParticles);
+                    const float interval = within(b.interval, 0.0f, 1e6f);
+                    while (burstCycles_[i] < cycles && time_ >= b.time + burstCycles_[i] * interval) {
+                        emit(maxCount > count ? Random::range(count, maxCount + 1) : count);
                         ++burstCycles_[i];
                     }
                 }
             };
             if (emission.enabled) {
-                rateCarry_ += static_cast<double>(std::max(emission.rateOverTime, 0.0f)) * e;
+                rateCarry_ += static_cast<double>(within(emission.rateOverTime, 0.0f, ParticleLimits::maxRateOverTime)) * e;
+                rateCarry_ = std::min(rateCarry_, static_cast<double>(ParticleLimits::maxParticles));
                 int n = static_cast<int>(std::floor(rateCarry_ + 1e-6));
                 rateCarry_ = std::max(0.0, rateCarry_ - n);
                 emit(n);
@@ -279,7 +288,8 @@ void ParticleSystem::onEnable() {
 }
 
 void ParticleSystem::update() {
-    float dt = (useUnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime()) * std::max(simulationSpeed, 0.0f);
+    float dt = (useUnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime()) *
+               within(simulationSpeed, 0.0f, ParticleLimits::maxSimulationSpeed);
     advance(dt);
 }
 
@@ -343,6 +353,17 @@ void FieldCodec<ParticleBurst>::read(const nlohmann::json& j, ParticleBurst& v, 
     readKey(j, "maxCount", v.maxCount, ctx);
     readKey(j, "cycles", v.cycles, ctx);
     readKey(j, "interval", v.interval, ctx);
+    auto check = [&](bool ok, const char* key, const std::string& range) {
+        if (ok) return;
+        ctx.pointer += std::string("/") + key;
+        ctx.fail(range);
+    };
+    const int most = ParticleLimits::maxParticles;
+    check(v.count >= 0 && v.count <= most, "count", "a count 0.." + std::to_string(most));
+    check(v.maxCount >= -1 && v.maxCount <= most, "maxCount", "a count -1.." + std::to_string(most));
+    check(v.cycles >= 1 && v.cycles <= ParticleLimits::maxBurstCycles, "cycles",
+          "cycles 1.." + std::to_string(ParticleLimits::maxBurstCycles));
+    check(v.interval >= 0, "interval", "an interval of 0 or more");
 }
 
 void FieldCodec<ParticleEmission>::read(const nlohmann::json& j, ParticleEmission& v, LoadContext& ctx) {
@@ -350,6 +371,10 @@ void FieldCodec<ParticleEmission>::read(const nlohmann::json& j, ParticleEmissio
     render_detail::checkKeys(j, {"enabled", "rateOverTime", "bursts"}, ctx);
     readKey(j, "enabled", v.enabled, ctx);
     readKey(j, "rateOverTime", v.rateOverTime, ctx);
+    if (!(v.rateOverTime >= 0 && v.rateOverTime <= ParticleLimits::maxRateOverTime)) {
+        ctx.pointer += "/rateOverTime";
+        ctx.fail("a rate 0.." + std::to_string(static_cast<int>(ParticleLimits::maxRateOverTime)) + " per second");
+    }
     readKey(j, "bursts", v.bursts, ctx);
 }
 

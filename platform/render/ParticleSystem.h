@@ -17,6 +17,15 @@ enum class ParticleSystemStopBehavior { StopEmittingAndClear, StopEmitting };
 enum class ParticleSystemStopAction { None, Disable, Destroy };
 enum class ParticleSystemShapeType { Cone, Sphere, Hemisphere, Box };
 
+// Limits on the counts and rates a particle system uses: fields beyond them are capped (burst and rate
+// values beyond them are refused in scene files), so no value overflows, stalls a frame or fills memory.
+struct ParticleLimits {
+    static constexpr int maxParticles = 100000;   // alive at once
+    static constexpr int maxBurstCycles = 10000;
+    static constexpr float maxRateOverTime = 100000;  // particles per second
+    static constexpr float maxSimulationSpeed = 100;
+};
+
 struct ParticleBurst {
     float time = 0;
     int count = 30;

@@ -1,8 +1,10 @@
 #include "platform/render/Texture.h"
 
-#include <stb_image.h>
+#include <png.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -33,30 +35,31 @@ Texture::Texture(int width, int height, Color fill) : width_(clampSize(width)), 
 }
 
 std::shared_ptr<Texture> Texture::decode(const std::vector<unsigned char>& bytes, std::string* error) {
-    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
-        if (error) *error = "empty or oversized image data";
+    auto fail = [&](const std::string& why) -> std::shared_ptr<Texture> {
+        if (error) *error = why;
         return nullptr;
-    }
-    int w = 0, h = 0, n = 0;
-    // Check the size before decoding, so a huge image is refused without allocating it.
-    if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n)) {
-        if (error) *error = stbi_failure_reason() ? stbi_failure_reason() : "unreadable image";
-        return nullptr;
-    }
+    };
+    // Only PNG is an image here, known by its signature whatever the file is called.
+    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) return fail("not a PNG image");
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return fail(image.message);
+    const int w = static_cast<int>(std::min<png_uint_32>(image.width, INT32_MAX));
+    const int h = static_cast<int>(std::min<png_uint_32>(image.height, INT32_MAX));
+    // The size is checked before decoding, so a huge image is refused without allocating it.
     if (w < 1 || h < 1 || w > maxSize || h > maxSize || static_cast<long long>(w) * h > 64LL * 1024 * 1024) {
-        if (error) *error = "image size " + std::to_string(w) + "x" + std::to_string(h) + " out of range";
-        return nullptr;
+        png_image_free(&image);
+        return fail("image size " + std::to_string(image.width) + "x" + std::to_string(image.height) + " out of range");
     }
-    stbi_uc* px = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
-    if (!px) {
-        if (error) *error = stbi_failure_reason() ? stbi_failure_reason() : "unreadable image";
-        return nullptr;
-    }
+    image.format = PNG_FORMAT_RGBA;
     auto tex = std::make_shared<Texture>(w, h, Color::clear());
-    const std::size_t row = static_cast<std::size_t>(w) * 4;
-    // Image files store the top row first; ours is bottom row first.
-    for (int y = 0; y < h; ++y) std::memcpy(&tex->data_[static_cast<std::size_t>(h - 1 - y) * row], px + y * row, row);
-    stbi_image_free(px);
+    const auto row = static_cast<png_int_32>(w) * 4;
+    // Image files store the top row first; ours is bottom row first, which a negative row stride asks for.
+    if (!png_image_finish_read(&image, nullptr, tex->data_.data(), -row, nullptr)) {
+        std::string why = image.message;
+        png_image_free(&image);
+        return fail(why);
+    }
     return tex;
 }
 

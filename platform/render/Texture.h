@@ -20,7 +20,7 @@ public:
     Texture(int width, int height, Color fill = Color::white());
     // Loads "textures/x" (PNG) from the assets; nullptr and a log line when missing or unreadable.
     static std::shared_ptr<Texture> load(const std::string& path);
-    // Decodes PNG (or other stb-readable) bytes; nullptr when they cannot be read.
+    // Decodes PNG bytes (PNG only, by its signature); nullptr and the reason when they cannot be read.
     static std::shared_ptr<Texture> decode(const std::vector<unsigned char>& bytes, std::string* error = nullptr);
     // A 1x1 white texture.
     static std::shared_ptr<Texture> white();

@@ -1,7 +1,9 @@
 #pragma once
-// The player's key/value store (int, float and text by key) on SQLite. Every set is written through,
-// so a killed process keeps every value that was set. A damaged file is moved aside with a log line
-// and the store starts empty.
+// The player's key/value store (int, float and text by key) on SQLite. Reads come from memory; every set
+// is written through to the file at once, so a killed process keeps every value that was set. Checkpoints
+// of the write-ahead log run on a thread of their own. Only a file SQLite reports as damaged (or one that
+// fails the integrity check on open) is moved aside, never over an earlier backup; any other failure to
+// open leaves the file untouched and keeps values in memory only, said once in the log and on stderr.
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -42,6 +44,8 @@ public:
     void save() {}
 
     const std::filesystem::path& file() const { return file_; }
+    // False when the file could not be opened and values live in memory only.
+    bool persistent() const;
 
 private:
     struct Impl;

@@ -11,9 +11,8 @@
 #include "platform/core/Log.h"
 #include "platform/render/Texture.h"
 
-#define STBTT_STATIC
-#define STB_TRUETYPE_IMPLEMENTATION
-#include <stb_truetype.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 namespace engine {
 
@@ -79,13 +78,16 @@ void appendUtf8(std::string& out, char32_t cp) {
 }
 
 struct Font::Impl {
+    // One face, read with FreeType from bytes kept alive beside it; metrics are in font units.
     struct Face {
         std::vector<unsigned char> data;
-        stbtt_fontinfo info{};
+        FT_Face face = nullptr;
         bool ok = false;
-        float unitsPerEm = 1;  // 1 / scale for an em of 1 pixel
+        float unitsPerEm = 1;
         int ascent = 0, descent = 0, lineGap = 0;
+        int sizeSet = 0;  // the pixel size the face is set to for rasterising
     };
+    FT_Library library = nullptr;
     Face faces[4];
     int faceIndex[4] = {-1, -1, -1, -1};  // style -> face that serves it
     std::unordered_map<std::uint64_t, Glyph> glyphs;
@@ -93,6 +95,69 @@ struct Font::Impl {
     int penX = 0, shelfY = 0, shelfHeight = 0;
     int pagesMade = 0;
     Glyph empty;
+
+    ~Impl() {
+        for (Face& f : faces)
+            if (f.face) FT_Done_Face(f.face);
+        if (library) FT_Done_FreeType(library);
+    }
+
+    // Opens `f.data` as a scalable face; false (and the bytes dropped) when FreeType refuses it.
+    bool open(Face& f) {
+        if (!library && FT_Init_FreeType(&library) != 0) library = nullptr;
+        if (!library || f.data.empty() || f.data.size() > static_cast<std::size_t>(64 * 1024 * 1024)) return false;
+        if (FT_New_Memory_Face(library, f.data.data(), static_cast<FT_Long>(f.data.size()), 0, &f.face) != 0) {
+            f.face = nullptr;
+            return false;
+        }
+        if (!FT_IS_SCALABLE(f.face) || f.face->units_per_EM == 0) {
+            FT_Done_Face(f.face);
+            f.face = nullptr;
+            return false;
+        }
+        f.unitsPerEm = static_cast<float>(f.face->units_per_EM);
+        f.ascent = f.face->ascender;
+        f.descent = f.face->descender;
+        f.lineGap = std::max(0, f.face->height - (f.face->ascender - f.face->descender));
+        return true;
+    }
+
+    static unsigned glyphIndex(const Face& f, char32_t ch) {
+        return ch > 0x10FFFF ? 0 : FT_Get_Char_Index(f.face, static_cast<FT_ULong>(ch));
+    }
+
+    // A character's glyph and its metrics in font units, looked up once per face.
+    struct Metrics {
+        unsigned glyph = 0;
+        long advance = 0, bearingX = 0, width = 0, bearingY = 0, height = 0;
+    };
+    mutable std::unordered_map<std::uint64_t, Metrics> metrics;
+
+    const Metrics& metricsOf(const Face& f, char32_t ch) const {
+        auto key = (static_cast<std::uint64_t>(&f - faces) << 32) | static_cast<std::uint64_t>(ch);
+        auto it = metrics.find(key);
+        if (it != metrics.end()) return it->second;
+        Metrics m;
+        m.glyph = glyphIndex(f, ch);
+        if (FT_Load_Glyph(f.face, m.glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0) {
+            const FT_Glyph_Metrics& g = f.face->glyph->metrics;
+            m.advance = g.horiAdvance;
+            m.bearingX = g.horiBearingX;
+            m.width = g.width;
+            m.bearingY = g.horiBearingY;
+            m.height = g.height;
+        }
+        return metrics.emplace(key, m).first->second;
+    }
+
+    // Styles without a face of their own use the regular one.
+    void assignStyles(const std::string& name) {
+        for (int i = 0; i < 4; ++i) {
+            if (faces[i].ok) faceIndex[i] = i;
+            else if (faces[0].ok) faceIndex[i] = 0;
+        }
+        if (!faces[0].ok) Log::warning("font \"" + name + "\" could not be read; text is measured but not drawn");
+    }
 
     const Face* face(FontStyle style) const {
         int i = faceIndex[static_cast<int>(style)];
@@ -153,20 +218,18 @@ Font::Font(std::string name) : name_(std::move(name)), impl_(std::make_unique<Im
             if (auto bytes = Resources::readBytes(name_, ".ttf")) f.data = std::move(*bytes);
         }
         if (f.data.empty()) continue;
-        int offset = stbtt_GetFontOffsetForIndex(f.data.data(), 0);
-        if (offset < 0 || !stbtt_InitFont(&f.info, f.data.data(), offset)) {
-            f.data.clear();
-            continue;
-        }
-        f.ok = true;
-        f.unitsPerEm = 1.0f / stbtt_ScaleForMappingEmToPixels(&f.info, 1.0f);
-        stbtt_GetFontVMetrics(&f.info, &f.ascent, &f.descent, &f.lineGap);
+        f.ok = impl_->open(f);
+        if (!f.ok) f.data.clear();
     }
-    for (int i = 0; i < 4; ++i) {
-        if (impl_->faces[i].ok) impl_->faceIndex[i] = i;
-        else if (impl_->faces[0].ok) impl_->faceIndex[i] = 0;
-    }
-    if (!impl_->faces[0].ok) Log::warning("font \"" + name_ + "\" could not be read; text is measured but not drawn");
+    impl_->assignStyles(name_);
+}
+
+Font::Font(std::string name, std::vector<unsigned char> face) : name_(std::move(name)), impl_(std::make_unique<Impl>()) {
+    Impl::Face& f = impl_->faces[0];
+    f.data = std::move(face);
+    f.ok = impl_->open(f);
+    if (!f.ok) f.data.clear();
+    impl_->assignStyles(name_);
 }
 
 Font::~Font() = default;
@@ -182,7 +245,7 @@ int Font::pageCount() const { return impl_->pagesMade; }
 
 bool Font::hasCharacter(char32_t ch, FontStyle style) const {
     const Impl::Face* f = impl_->face(style);
-    return f && stbtt_FindGlyphIndex(&f->info, static_cast<int>(ch)) != 0;
+    return f && Impl::glyphIndex(*f, ch) != 0;
 }
 
 float Font::ascent(float size) const {
@@ -203,17 +266,17 @@ float Font::lineHeight(float size) const {
 float Font::advance(char32_t ch, float size, FontStyle style) const {
     const Impl::Face* f = impl_->face(style);
     if (!f) return ch == '\n' ? 0 : size * 0.55f;
-    int adv = 0, lsb = 0;
-    stbtt_GetGlyphHMetrics(&f->info, stbtt_FindGlyphIndex(&f->info, static_cast<int>(ch)), &adv, &lsb);
-    return adv * Impl::scale(*f, size);
+    return static_cast<float>(impl_->metricsOf(*f, ch).advance) * Impl::scale(*f, size);
 }
 
 float Font::kerning(char32_t left, char32_t right, float size, FontStyle style) const {
     const Impl::Face* f = impl_->face(style);
     if (!f) return 0;
-    int g1 = stbtt_FindGlyphIndex(&f->info, static_cast<int>(left));
-    int g2 = stbtt_FindGlyphIndex(&f->info, static_cast<int>(right));
-    return stbtt_GetGlyphKernAdvance(&f->info, g1, g2) * Impl::scale(*f, size);
+    if (!FT_HAS_KERNING(f->face)) return 0;
+    FT_Vector k{};
+    if (FT_Get_Kerning(f->face, Impl::glyphIndex(*f, left), Impl::glyphIndex(*f, right), FT_KERNING_UNSCALED, &k) != 0)
+        return 0;
+    return static_cast<float>(k.x) * Impl::scale(*f, size);
 }
 
 bool Font::getCharacterInfo(char32_t ch, CharacterInfo& info, int size, FontStyle style) const {
@@ -230,19 +293,16 @@ bool Font::getCharacterInfo(char32_t ch, CharacterInfo& info, int size, FontStyl
         info.maxY = ascent(s);
         return false;
     }
-    int g = stbtt_FindGlyphIndex(&f->info, static_cast<int>(ch));
-    int adv = 0, lsb = 0;
-    stbtt_GetGlyphHMetrics(&f->info, g, &adv, &lsb);
+    const Impl::Metrics& m = impl_->metricsOf(*f, ch);
     float k = Impl::scale(*f, s);
-    info.advance = adv * k;
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    if (stbtt_GetGlyphBox(&f->info, g, &x0, &y0, &x1, &y1)) {
-        info.minX = x0 * k;
-        info.maxX = x1 * k;
-        info.minY = y0 * k;
-        info.maxY = y1 * k;
+    info.advance = static_cast<float>(m.advance) * k;
+    if (m.width > 0 && m.height > 0) {
+        info.minX = static_cast<float>(m.bearingX) * k;
+        info.maxX = static_cast<float>(m.bearingX + m.width) * k;
+        info.maxY = static_cast<float>(m.bearingY) * k;
+        info.minY = static_cast<float>(m.bearingY - m.height) * k;
     }
-    return g != 0;
+    return m.glyph != 0;
 }
 
 void Font::requestCharactersInTexture(std::string_view text, int pixelSize, FontStyle style) {
@@ -260,30 +320,36 @@ const Font::Glyph& Font::glyph(char32_t ch, int pixelSize, FontStyle style) {
     auto it = m.glyphs.find(key);
     if (it != m.glyphs.end()) return it->second;
 
-    int g = stbtt_FindGlyphIndex(&f->info, static_cast<int>(ch));
-    float scale = stbtt_ScaleForMappingEmToPixels(&f->info, static_cast<float>(pixelSize));
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    stbtt_GetGlyphBitmapBox(&f->info, g, scale, scale, &x0, &y0, &x1, &y1);
-    int w = x1 - x0, h = y1 - y0;
+    Impl::Face& face = m.faces[faceId];
     Glyph out;
-    if (w > 0 && h > 0 && w < kPageSize - 2 && h < kPageSize - 2) {
-        std::vector<unsigned char> bitmap(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-        stbtt_MakeGlyphBitmap(&f->info, bitmap.data(), w, h, w, scale, scale, g);
+    bool rendered = false;
+    if (face.sizeSet == pixelSize || FT_Set_Pixel_Sizes(face.face, 0, static_cast<FT_UInt>(pixelSize)) == 0) {
+        face.sizeSet = pixelSize;
+        rendered = FT_Load_Glyph(face.face, Impl::glyphIndex(face, ch), FT_LOAD_RENDER | FT_LOAD_NO_HINTING) == 0 &&
+                   face.face->glyph->format == FT_GLYPH_FORMAT_BITMAP &&
+                   face.face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY;
+    }
+    const FT_Bitmap& bm = face.face->glyph->bitmap;
+    int w = rendered ? static_cast<int>(bm.width) : 0, h = rendered ? static_cast<int>(bm.rows) : 0;
+    if (w > 0 && h > 0 && w < kPageSize - 2 && h < kPageSize - 2 && bm.buffer) {
+        int x0 = face.face->glyph->bitmap_left, top = face.face->glyph->bitmap_top;
         int px = 0, py = 0;
         Texture* page = m.allocate(w, h, px, py);
         auto& data = page->mutableData();
         for (int row = 0; row < h; ++row) {
             int dy = py + (h - 1 - row);  // bitmap rows run top down, texture rows bottom up
+            const unsigned char* src = bm.pitch >= 0 ? bm.buffer + static_cast<std::ptrdiff_t>(row) * bm.pitch
+                                                     : bm.buffer + static_cast<std::ptrdiff_t>(h - 1 - row) * -bm.pitch;
             for (int col = 0; col < w; ++col) {
                 std::size_t idx = (static_cast<std::size_t>(dy) * kPageSize + static_cast<std::size_t>(px + col)) * 4 + 3;
-                data[idx] = bitmap[static_cast<std::size_t>(row) * static_cast<std::size_t>(w) + static_cast<std::size_t>(col)];
+                data[idx] = src[col];
             }
         }
         page->apply();
         out.page = m.pages.back();
         float inv = 1.0f / kPageSize;
         out.uv = {px * inv, py * inv, w * inv, h * inv};
-        out.box = {static_cast<float>(x0), static_cast<float>(-y1), static_cast<float>(w), static_cast<float>(h)};
+        out.box = {static_cast<float>(x0), static_cast<float>(top - h), static_cast<float>(w), static_cast<float>(h)};
     }
     return m.glyphs.emplace(key, std::move(out)).first->second;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
@@ -38,6 +39,8 @@ public:
     };
 
     explicit Font(std::string name);
+    // A font of one face read from `face` (a TrueType or OpenType file's bytes), used for every style.
+    Font(std::string name, std::vector<unsigned char> face);
     ~Font() override;
 
     // The font by name, loaded once; never null (a font without faces still measures text).

@@ -287,3 +287,78 @@ TEST_F(SceneFile, TemplatesThatContainThemselvesFailToLoad) {
     EXPECT_FALSE(self->getComponent<Linker>()->item);
     Resources::setRoot(oldRoot);
 }
+
+TEST_F(SceneFile, HostileFilesGiveClearErrors) {
+    auto nested = [](int depth, const std::string& open, const std::string& close, const std::string& inner) {
+        std::string s;
+        for (int i = 0; i < depth; ++i) s += open;
+        s += inner;
+        for (int i = 0; i < depth; ++i) s += close;
+        return s;
+    };
+    const std::pair<std::string, const char*> cases[] = {
+        {R"({"objects": [{"position": [1e400, 0, 0]}]})", "bad.json: number overflow"},
+        {R"({"objects": [{"components": [{"type": "Linker", "speed": -1e400}]}]})", "bad.json: number overflow"},
+        {"{\"objects\": [" + nested(10000, "{\"children\": [", "]}", "{}") + "]}", "nested deeper than 128 levels"},
+        {R"({"objects": [{"components": [{"type": "Linker", "numbers": )" + nested(60000, "[", "]", "") + "}]}]}",
+         "nested deeper than 128 levels"},
+        {"{\"objects\": [" + nested(60, "{\"children\": [", "]}", "{}") + "]}", ""},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text.substr(0, 80));
+        Scene scene("s", true);
+        std::string err;
+        try {
+            loadSceneText(scene, text, "bad.json");
+        } catch (const AssetError& e) {
+            err = e.what();
+        }
+        if (*expected == '\0') {
+            EXPECT_EQ(err, "");
+            continue;
+        }
+        EXPECT_NE(err.find(expected), std::string::npos) << err;
+        EXPECT_EQ(scene.objectCount(), 0);
+    }
+    // Every JSON reader shares the parser: a material with 1e400 is an error, not an abort.
+    EXPECT_THROW(parseJsonDocument(R"({"color": [1e400]})", "m.json"), AssetError);
+}
+
+TEST_F(SceneFile, TemplatesThatMultiplyEachOtherStopAtTheObjectLimit) {
+    // t0 holds ten t1, t1 ten t2, ... : seven small files would make ten million objects.
+    std::filesystem::path oldRoot = Resources::root();
+    std::filesystem::path dir = h.dataDir() / "assets";
+    std::filesystem::create_directories(dir / "bomb");
+    for (int i = 0; i < 7; ++i) {
+        std::string kids;
+        for (int k = 0; k < 10 && i < 6; ++k) kids += std::string(k ? "," : "") + "{\"template\": \"bomb/t" + std::to_string(i + 1) + "\"}";
+        std::ofstream(dir / ("bomb/t" + std::to_string(i) + ".json")) << "{\"children\": [" << kids << "]}";
+    }
+    Resources::setRoot(dir);
+    Log::clear();
+    EXPECT_EQ(instantiate("bomb/t0"), nullptr);
+    EXPECT_TRUE(Log::contains("expected at most 100000 objects"));
+    GameObject* small = instantiate("bomb/t3");  // a thousand and a bit is fine
+    ASSERT_NE(small, nullptr);
+    int count = 0;
+    for (auto* t : small->getComponentsInChildren<Transform>(true)) count += t != nullptr;
+    EXPECT_EQ(count, 1111);
+    Resources::setRoot(oldRoot);
+}
+
+TEST_F(SceneFile, ResourcePathsStayInsideTheAssetsFolder) {
+    std::filesystem::path oldRoot = Resources::root();
+    std::filesystem::path dir = h.dataDir() / "assets";
+    std::filesystem::create_directories(dir / "inside");
+    std::ofstream(h.dataDir() / "secret.json") << R"({"name": "secret"})";
+    std::ofstream(dir / "inside/real.json") << R"({"name": "real"})";
+    std::filesystem::create_symlink(h.dataDir() / "secret.json", dir / "inside/escape.json");
+    std::filesystem::create_symlink(dir / "inside/real.json", dir / "inside/alias.json");
+    std::filesystem::create_directory_symlink(h.dataDir(), dir / "up");
+    Resources::setRoot(dir);
+    EXPECT_FALSE(Resources::readText("inside/escape", ".json"));
+    EXPECT_FALSE(Resources::readText("up/secret", ".json"));
+    EXPECT_TRUE(Resources::readText("inside/alias", ".json"));  // a link within the folder is fine
+    EXPECT_TRUE(Resources::readText("inside/real", ".json"));
+    Resources::setRoot(oldRoot);
+}

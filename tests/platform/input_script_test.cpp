@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "platform/core/Screen.h"
 #include "platform/input/InputScript.h"
@@ -99,6 +103,33 @@ TEST(InputScript, BadLinesNameTheLineAndWhatWasExpected) {
         }
     }
     EXPECT_THROW(InputScript::load("/nonexistent/input.txt"), InputScriptError);
+}
+
+TEST(InputScript, LoadRefusesDirectoriesDevicesAndLargeFiles) {
+    auto dir = std::filesystem::temp_directory_path() / ("input-script-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream big(dir / "big.txt", std::ios::binary);
+        std::string line = "# a comment line, repeated until the file is over the limit\n";
+        for (std::size_t n = 0; n <= InputScript::maxFileSize; n += line.size()) big << line;
+        std::ofstream(dir / "ok.txt") << "1 down 10 20\n2 up\n";
+    }
+    const std::pair<std::filesystem::path, const char*> cases[] = {
+        {dir, "is not a file"},
+        {"/dev/zero", "is not a file"},
+        {dir / "big.txt", "larger than 4 MB"},
+    };
+    for (auto& [path, message] : cases) {
+        SCOPED_TRACE(path.string());
+        try {
+            InputScript::load(path);
+            ADD_FAILURE() << "loaded";
+        } catch (const InputScriptError& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(InputScript::load(dir / "ok.txt").events().size(), 2u);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(InputScript, PlayerPushesEachFrameBeforeItsStep) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <nlohmann/json.hpp>
+
 #include "platform/core/Random.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/render/ParticleSystem.h"
@@ -62,6 +65,58 @@ TEST(ParticleEmission, RateOverTimeBurstsAndTheCap) {
         h.step(c.frames);
         EXPECT_EQ(ps->particleCount(), c.expect);
         destroyImmediate(&ps->gameObject());
+    }
+}
+
+TEST(ParticleEmission, ExtremeFieldsAreCapped) {
+    engine::testing::Harness h;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        float rate, speed;
+        ParticleBurst burst;
+        int maxParticles;
+        int expect;
+    } cases[] = {
+        {"a burst count at the int limit", 0, 1, {0, 2147483647, 2147483647, 1, 0}, 50, 50},
+        {"two billion cycles with no interval", 0, 1, {0, 1, -1, 2147483647, 0}, 1000000000, ParticleLimits::maxBurstCycles},
+        {"a huge rate", 3e38f, 1, {0, 0}, 1000000000, 100000 / 60},
+        {"a NaN rate", nan, 1, {0, 0}, 100, 0},
+        {"a huge simulation speed", 10, 3e38f, {0, 0}, 1000000000, 10 * 100 / 60},
+        {"negative counts", 0, 1, {0, -5, -9, -3, -1}, -7, 0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* ps = makeSystem(h);
+        ps->emission.rateOverTime = c.rate;
+        ps->emission.bursts = {c.burst};
+        ps->simulationSpeed = c.speed;
+        ps->maxParticles = c.maxParticles;
+        ps->stop(false, ParticleSystemStopBehavior::StopEmittingAndClear);
+        ps->play(false);
+        h.step(1);
+        EXPECT_LE(ps->particleCount(), ParticleLimits::maxParticles);
+        EXPECT_NEAR(ps->particleCount(), c.expect, 1);
+        destroyImmediate(&ps->gameObject());
+    }
+    // In a scene file the same values are refused with the field named.
+    const std::pair<const char*, const char*> files[] = {
+        {R"({"bursts": [{"count": 2147483647}]})", "/bursts/0/count: expected a count 0..100000"},
+        {R"({"bursts": [{"cycles": 2000000000}]})", "/bursts/0/cycles: expected cycles 1..10000"},
+        {R"({"rateOverTime": 1e30})", "/rateOverTime: expected a rate 0..100000 per second"},
+    };
+    for (auto& [text, expected] : files) {
+        SCOPED_TRACE(text);
+        LoadContext ctx;
+        ctx.file = "fx.json";
+        ParticleEmission e;
+        std::string err;
+        try {
+            FieldCodec<ParticleEmission>::read(nlohmann::json::parse(text), e, ctx);
+        } catch (const AssetError& ex) {
+            err = ex.what();
+        }
+        EXPECT_NE(err.find(expected), std::string::npos) << err;
     }
 }
 

@@ -85,13 +85,47 @@ TEST(TexturePng, EncodeDecodeKeepsTheBottomRow) {
     EXPECT_EQ(Texture::decode({1, 2, 3, 4}, &err), nullptr);
     EXPECT_FALSE(err.empty());
     // Headers claiming too many pixels are refused before anything is allocated for them.
+    auto chunk = [](std::vector<unsigned char>& out, const char* type, const std::vector<unsigned char>& data) {
+        for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<unsigned char>(data.size() >> shift));
+        std::size_t start = out.size();
+        out.insert(out.end(), type, type + 4);
+        out.insert(out.end(), data.begin(), data.end());
+        std::uint32_t crc = 0xFFFFFFFFu;
+        for (std::size_t i = start; i < out.size(); ++i) {
+            crc ^= out[i];
+            for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        crc ^= 0xFFFFFFFFu;
+        for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<unsigned char>(crc >> shift));
+    };
     for (auto [w, h] : {std::pair<unsigned, unsigned>{16385, 1}, {9000, 9000}}) {
-        std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+        std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+        std::vector<unsigned char> ihdr;
         for (unsigned v : {w, h})
-            for (int shift : {24, 16, 8, 0}) png.push_back(static_cast<unsigned char>(v >> shift));
-        png.insert(png.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0});
+            for (int shift : {24, 16, 8, 0}) ihdr.push_back(static_cast<unsigned char>(v >> shift));
+        ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
+        chunk(png, "IHDR", ihdr);
+        chunk(png, "IDAT", {});
         EXPECT_EQ(Texture::decode(png, &err), nullptr);
         EXPECT_NE(err.find(std::to_string(w) + "x" + std::to_string(h)), std::string::npos) << err;
+    }
+    // Only PNG is an image: other formats are refused by their first bytes, whatever the file's name.
+    const std::vector<std::vector<unsigned char>> others = {
+        {'P', '6', '\n', '1', ' ', '1', '\n', '6', '5', '5', '3', '5', '\n', 0, 1, 0, 2, 0, 3},  // 16-bit PPM
+        {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0},
+        {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0},
+        {'B', 'M', 30, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0, 1, 0, 1, 0, 1, 0, 24, 0, 0, 0, 255, 0},
+    };
+    for (const auto& bytes : others) {
+        EXPECT_EQ(Texture::decode(bytes, &err), nullptr);
+        EXPECT_EQ(err, "not a PNG image");
+    }
+    // A PNG cut short is an error, not a crash.
+    auto good = t.encodePng();
+    for (std::size_t n : {std::size_t{8}, std::size_t{20}, good.size() / 2}) {
+        std::vector<unsigned char> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n));
+        EXPECT_EQ(Texture::decode(cut, &err), nullptr) << n;
+        EXPECT_FALSE(err.empty());
     }
 }
 

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
+#include "platform/assets/Resources.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/Texture.h"
 #include "platform/render/UiDrawList.h"
@@ -339,6 +343,48 @@ TEST(UiText, MissingFontStillMeasures) {
     EXPECT_FALSE(f->getCharacterInfo('a', info, 20));
     EXPECT_GT(info.advance, 0);
     EXPECT_EQ(f->glyph('a', 20, FontStyle::Normal).page, nullptr);
+}
+
+TEST(UiText, DamagedFontsNeitherCrashNorDrawGarbage) {
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    std::vector<unsigned char> good{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(good.size(), 1000u);
+    engine::testing::Harness h;
+    std::filesystem::path oldRoot = Resources::root();
+    std::filesystem::path dir = h.dataDir() / "assets";
+    std::filesystem::create_directories(dir / "fonts");
+    // Each table's offset pointing far outside the file, each table's length made huge, and cut files.
+    std::vector<std::vector<unsigned char>> damaged;
+    const int tables = good[4] << 8 | good[5];
+    for (int t = 0; t < tables; ++t) {
+        for (int field : {8, 12}) {
+            auto bytes = good;
+            std::size_t at = 12 + static_cast<std::size_t>(t) * 16 + static_cast<std::size_t>(field);
+            for (int k = 0; k < 4; ++k) bytes[at + static_cast<std::size_t>(k)] = k == 3 ? 0x00 : 0x7f;
+            damaged.push_back(std::move(bytes));
+        }
+    }
+    for (std::size_t n : {std::size_t{0}, std::size_t{12}, std::size_t{300}, good.size() / 3})
+        damaged.emplace_back(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n));
+    for (std::size_t i = 0; i < damaged.size(); ++i) {
+        std::ofstream(dir / ("fonts/bad_" + std::to_string(i) + ".ttf"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(damaged[i].data()), static_cast<std::streamsize>(damaged[i].size()));
+    }
+    Resources::setRoot(dir);
+    for (std::size_t i = 0; i < damaged.size(); ++i) {
+        SCOPED_TRACE(i);
+        auto f = Font::load("fonts/bad_" + std::to_string(i));
+        CharacterInfo info;
+        for (char32_t ch : {U'H', U'g', U'\u00e9', U'\u4e2d'}) {
+            f->getCharacterInfo(ch, info, 24);
+            EXPECT_TRUE(std::isfinite(info.advance));
+            const Font::Glyph& g = f->glyph(ch, 48, FontStyle::Normal);
+            EXPECT_LE(g.box.width, 512);
+        }
+        EXPECT_TRUE(std::isfinite(f->lineHeight(20)));
+        EXPECT_TRUE(std::isfinite(f->kerning('A', 'V', 20, FontStyle::Normal)));
+    }
+    Resources::setRoot(oldRoot);
 }
 
 TEST(UiDraw, DrawListHoldsQuadsInDrawingOrderInScreenPixels) {
