@@ -362,3 +362,13 @@ TEST_F(SceneFile, ResourcePathsStayInsideTheAssetsFolder) {
     EXPECT_TRUE(Resources::readText("inside/real", ".json"));
     Resources::setRoot(oldRoot);
 }
+
+// Settings keys come sorted, so the layer pairs that do not collide are read after the layer names.
+TEST(ProjectSettingsFile, IgnoredLayerPairsNameLayersDeclaredLater) {
+    std::string error;
+    ASSERT_TRUE(engine::loadProjectSettings(&error)) << error;
+    const int rocket = engine::LayerMask::nameToLayer("rocket");
+    ASSERT_GE(rocket, 0);
+    EXPECT_FALSE(engine::ProjectSettings::current().layersCollide(rocket, rocket));
+    EXPECT_TRUE(engine::ProjectSettings::current().layersCollide(rocket, engine::LayerMask::nameToLayer("Default")));
+}
