@@ -17,6 +17,7 @@
 #include "platform/render/GlBackend.h"
 #include "platform/render/OffscreenContext.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/services/GameStore.h"
 #include "platform/services/PreferenceStore.h"
 #include "platform/window/Window.h"
 
@@ -72,6 +73,7 @@ int runScene(const RunOptions& opt) {
     const engine::SceneEntry* entry = engine::findScene(opt.scene);
     std::string path = entry ? entry->path : opt.scene;
     if (!opt.dataDir.empty()) engine::PreferenceStore::setDataDir(opt.dataDir);
+    engine::openGameStore(entry ? entry->name : path);
     engine::Random::initState(opt.seed);
     engine::Screen::setSize(opt.width, opt.height);
     std::string err;

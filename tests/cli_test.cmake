@@ -65,3 +65,25 @@ screenshot(carvenne carvenne 84 --input ${CMAKE_CURRENT_LIST_DIR}/carvenne-throw
 # The sticker puzzle with one sticker opened on top of the stack.
 screenshot(decalmo decalmo 60 --input ${CMAKE_CURRENT_LIST_DIR}/decalmo-open.txt
   --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data-decalmo)
+# The lance-duel runner as a player sees it: running, dying, passing the bonus walls and being paid at the
+# win, each from a fresh data directory; and the humanoid gallery with its ragdoll.
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/cli-kelvor-run.txt "5 down 270 200\n6 up\n20 down 270 500\n22 move 272 500\n")
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/cli-kelvor-die.txt "5 down 270 200\n6 up\n20 down 270 500\n30 move 520 500\n")
+foreach(case "run;kelvor-run;90" "death;kelvor-die;150" "walls;kelvor-run;900" "win;kelvor-run;1060")
+  list(GET case 0 what)
+  list(GET case 1 script)
+  list(GET case 2 frames)
+  file(REMOVE_RECURSE ${CMAKE_CURRENT_BINARY_DIR}/cli-kelvor-data)
+  screenshot(kelvorrun-${what} kelvorrun ${frames} --input ${CMAKE_CURRENT_BINARY_DIR}/cli-${script}.txt
+    --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-kelvor-data)
+endforeach()
+screenshot(characters characters 150)
+# Each game keeps its own store file: two launches in one data directory leave two files.
+file(REMOVE_RECURSE ${CMAKE_CURRENT_BINARY_DIR}/cli-stores)
+foreach(game kelvorrun numbrel)
+  execute_process(COMMAND ${EXE} run ${game} --frames 5 --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-stores
+    RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+  if(NOT rc EQUAL 0 OR NOT EXISTS ${CMAKE_CURRENT_BINARY_DIR}/cli-stores/${game}.sqlite)
+    message(FATAL_ERROR "${game} did not keep its own store: ${rc}")
+  endif()
+endforeach()

@@ -43,7 +43,8 @@ bool TemplateDemoMain::onState(int mode) {
         _player->stop();
         if (enter(Won, 1, {Playing})) {
             GlobalData::addValue(loop::kCoinsKey, coinReward);
-            Utils::showSealText("+" + std::to_string(coinReward));
+            // Gone before the success panel comes up, so it never lands on the panel's title.
+            Utils::showSealText("+" + std::to_string(coinReward), 0.25f, 0.6f);
         }
     }
     return true;

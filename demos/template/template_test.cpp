@@ -54,9 +54,16 @@ TEST_F(TemplateScene, RollingStraightReachesTheGoalAndWins) {
     EXPECT_TRUE(player()->running());
     ASSERT_TRUE(h.stepUntil([&] { return main->_mode == 3; }, 60 * 15));
     EXPECT_FALSE(shown("success"));  // the wait keeps the end of play visible
-    h.stepSeconds(1.1f);
+    auto sealShown = [&] {
+        for (Text* t : h.scene().findPath("Canvas")->getComponentsInChildren<Text>())
+            if (t->text == "+10" && !t->gameObject().destroying()) return true;
+        return false;
+    };
+    EXPECT_TRUE(sealShown());
+    // The "+10" stamp is gone by the time the panel shows, so it never covers the panel's title.
+    ASSERT_TRUE(h.stepUntil([&] { return shown("success"); }, 90));
+    EXPECT_FALSE(sealShown());
     EXPECT_EQ(main->_mode, -3);
-    EXPECT_TRUE(shown("success"));
     EXPECT_FALSE(shown("failed"));
     EXPECT_EQ(GlobalData::intByKey("current_level"), 1);
     ASSERT_EQ(Analytics::events().size(), 2u);

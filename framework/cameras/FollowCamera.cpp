@@ -76,6 +76,8 @@ void FollowCamera::resetCameraPositionByTarget() {
     _isFixedCameraPosition = true;
     _fixedCameraPosition = p - cameraOffset;
     _cameraTmpPos = p;
+    // The look-at point jumps too, so a reset camera never turns from where the target used to be.
+    _targetTmpPos = getTargetPosition();
     updateInner();
     _isFixedCameraPosition = false;
 }

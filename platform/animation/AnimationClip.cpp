@@ -32,6 +32,12 @@ void AnimationClip::sample(Transform& t, float time) const {
     if (!scale.empty()) t.setLocalScale(evaluate(scale, time));
 }
 
+const BoneCurves* AnimationClip::bone(std::string_view path) const {
+    for (const auto& b : bones)
+        if (b.path == path) return &b;
+    return nullptr;
+}
+
 std::shared_ptr<AnimationClip> AnimationClip::make(std::string name, float length, bool loop) {
     auto c = std::make_shared<AnimationClip>();
     c->name = std::move(name);
@@ -67,18 +73,43 @@ void readCurve(const json& j, const char* key, std::vector<ClipKeyframe>& out, L
     }
 }
 
+void readBones(const json& j, std::vector<BoneCurves>& out, LoadContext& ctx) {
+    auto it = j.find("bones");
+    if (it == j.end()) return;
+    PointerScope p(ctx, "bones");
+    if (!it->is_object()) ctx.fail("an object of bone paths to curves, got " + describe(*it));
+    for (const auto& [path, curves] : it->items()) {
+        PointerScope pb(ctx, path);
+        if (path.empty() || path.front() == '/' || path.back() == '/')
+            ctx.fail("a bone path such as \"hips/spine\", got \"" + path + "\"");
+        if (!curves.is_object()) ctx.fail("an object with \"position\", \"rotation\" or \"scale\", got " + describe(curves));
+        checkObjectKeys(curves, {"position", "rotation", "scale"}, ctx);
+        BoneCurves b;
+        b.path = path;
+        readCurve(curves, "position", b.position, ctx);
+        readCurve(curves, "rotation", b.rotation, ctx);
+        readCurve(curves, "scale", b.scale, ctx);
+        out.push_back(std::move(b));
+    }
+}
+
 }  // namespace
 
 std::shared_ptr<AnimationClip> AnimationClip::fromJson(const json& j, LoadContext& ctx) {
-    checkObjectKeys(j, {"name", "length", "loop", "position", "rotation", "scale"}, ctx);
+    checkObjectKeys(j, {"name", "length", "loop", "position", "rotation", "scale", "bones"}, ctx);
     auto c = std::make_shared<AnimationClip>();
     readString(j, "name", c->name, ctx);
     readCurve(j, "position", c->position, ctx);
     readCurve(j, "rotation", c->rotation, ctx);
     readCurve(j, "scale", c->scale, ctx);
+    readBones(j, c->bones, ctx);
     float last = 0;
-    for (auto* curve : {&c->position, &c->rotation, &c->scale})
-        if (!curve->empty()) last = std::max(last, curve->back().time);
+    auto extend = [&last](const std::vector<ClipKeyframe>& curve) {
+        if (!curve.empty()) last = std::max(last, curve.back().time);
+    };
+    for (auto* curve : {&c->position, &c->rotation, &c->scale}) extend(*curve);
+    for (const auto& b : c->bones)
+        for (auto* curve : {&b.position, &b.rotation, &b.scale}) extend(*curve);
     c->length = last > 0 ? last : 1;
     readNumber(j, "length", c->length, ctx, true);
     readBool(j, "loop", c->loop, ctx);

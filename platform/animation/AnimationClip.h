@@ -1,9 +1,10 @@
 #pragma once
 // A named animation clip: its length and loop flag, and optional keyframed curves for the local
-// position, rotation (Euler degrees) and scale of the object that plays it.
+// position, rotation (Euler degrees) and scale of the object that plays it and of bones below it.
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/FieldCodec.h"
@@ -19,6 +20,12 @@ struct ClipKeyframe {
     Vector3 value{0};
 };
 
+// The curves of one bone: an object below the one that plays the clip, by path ("hips/spine").
+struct BoneCurves {
+    std::string path;
+    std::vector<ClipKeyframe> position, rotation, scale;
+};
+
 class AnimationClip {
 public:
     std::string name;
@@ -26,8 +33,12 @@ public:
     bool loop = false;
     // Keys in increasing time; an empty curve leaves its property alone.
     std::vector<ClipKeyframe> position, rotation, scale;
+    // Bone curves in path order; an animator poses these bones (the legacy Animation does not).
+    std::vector<BoneCurves> bones;
 
     bool hasCurves() const { return !position.empty() || !rotation.empty() || !scale.empty(); }
+    // The bone curves for `path`; none when the clip does not move that bone.
+    const BoneCurves* bone(std::string_view path) const;
     // Writes the curves at `time` seconds (clamped to [0, length]) to the transform's local values.
     void sample(Transform& t, float time) const;
     // One curve's value at `time`: linear between keys, held before the first and after the last.

@@ -220,6 +220,11 @@ void Animator::take(const AnimatorController::Transition& t) {
 
 void Animator::update(float dt) {
     if (!bind()) return;
+    step(dt);
+    applyPose();
+}
+
+void Animator::step(float dt) {
     float d = dt * speed;
     if (!std::isfinite(d)) d = 0;
     const auto& states = bound_->states();
@@ -249,7 +254,90 @@ void Animator::update(float dt) {
     }
 }
 
-void Animator::update() { update(Time::deltaTime()); }
+void Animator::bindBones() const {
+    if (bonesBound_ == bound_) return;
+    bonesBound_ = bound_;
+    bones_.clear();
+    tracks_.clear();
+    const auto& paths = bound_->bonePaths();
+    const auto& states = bound_->states();
+    tracks_.resize(paths.size() * states.size());
+    bones_.resize(paths.size());
+    for (std::size_t b = 0; b < paths.size(); ++b) {
+        Transform* t = paths[b].empty() ? &transform() : transform().find(paths[b]);
+        if (!t) warnOnce("b:" + paths[b], "no bone \"" + paths[b] + "\" below it");
+        Bone& bone = bones_[b];
+        bone.t = t;
+        if (t) {
+            bone.position = t->localPosition();
+            bone.rotation = t->localRotation();
+            bone.scale = t->localScale();
+        }
+        for (std::size_t s = 0; s < states.size(); ++s) {
+            const AnimationClip* clip = states[s].motion.get();
+            if (!clip) continue;
+            BoneTrack& track = tracks_[s * paths.size() + b];
+            auto pick = [](const std::vector<ClipKeyframe>& c) { return c.empty() ? nullptr : &c; };
+            if (paths[b].empty()) {
+                track = {pick(clip->position), pick(clip->rotation), pick(clip->scale)};
+            } else if (const BoneCurves* curves = clip->bone(paths[b])) {
+                track = {pick(curves->position), pick(curves->rotation), pick(curves->scale)};
+            }
+            bone.moves |= (track.position ? 1 : 0) | (track.rotation ? 2 : 0) | (track.scale ? 4 : 0);
+        }
+    }
+}
+
+namespace {
+// Seconds into the clip for a normalized time: within the loop, or clamped to the clip.
+float clipSeconds(const AnimatorController::State& s, float normalized) {
+    float f = s.loop ? normalized - std::floor(normalized) : math::clamp(normalized, 0.0f, 1.0f);
+    return std::isfinite(f) ? f * s.length : 0.0f;
+}
+}  // namespace
+
+void Animator::applyPose() {
+    if (!bind() || bound_->bonePaths().empty() || !enabled()) return;
+    bindBones();
+    const auto& states = bound_->states();
+    const std::size_t n = bones_.size();
+    const float ta = clipSeconds(states[current_], time_);
+    const bool blend = next_ >= 0 && transitionDuration_ > 0;
+    const float tb = blend ? clipSeconds(states[next_], nextTime_) : 0.0f;
+    const float w = blend ? math::clamp01(transitionElapsed_ / transitionDuration_) : 0.0f;
+    for (std::size_t b = 0; b < n; ++b) {
+        const Bone& bone = bones_[b];
+        Transform* t = bone.t.get();
+        if (!t || !bone.moves) continue;
+        const BoneTrack& A = tracks_[static_cast<std::size_t>(current_) * n + b];
+        const BoneTrack* B = blend ? &tracks_[static_cast<std::size_t>(next_) * n + b] : nullptr;
+        auto vec = [](const std::vector<ClipKeyframe>* c, float time, const Vector3& rest) {
+            return c ? AnimationClip::evaluate(*c, time) : rest;
+        };
+        auto rot = [](const std::vector<ClipKeyframe>* c, float time, const Quaternion& rest) {
+            return c ? math::euler(AnimationClip::evaluate(*c, time)) : rest;
+        };
+        if (bone.moves & 1) {
+            Vector3 p = vec(A.position, ta, bone.position);
+            if (B) p = math::lerp(p, vec(B->position, tb, bone.position), w);
+            t->setLocalPosition(p);
+        }
+        if (bone.moves & 2) {
+            Quaternion q = rot(A.rotation, ta, bone.rotation);
+            if (B) q = math::slerp(q, rot(B->rotation, tb, bone.rotation), w);
+            t->setLocalRotation(q);
+        }
+        if (bone.moves & 4) {
+            Vector3 sc = vec(A.scale, ta, bone.scale);
+            if (B) sc = math::lerp(sc, vec(B->scale, tb, bone.scale), w);
+            t->setLocalScale(sc);
+        }
+    }
+}
+
+void Animator::update() {
+    update(Time::deltaTime());
+}
 
 void Animator::onDisable() {
     if (!keepAnimatorStateOnDisable) bound_.reset();

@@ -1,8 +1,9 @@
 #pragma once
 // The animator component: runs an AnimatorController's state machine on one layer (layer 0).
 // Parameters drive transitions; the current state's normalized time advances by
-// deltaTime * speed * state speed / clip length each frame. Characters are drawn as simple
-// shapes, so no pose is applied, but the state and its time are exact.
+// deltaTime * speed * state speed / clip length each frame. States with a motion clip pose the
+// animator's object and the bones below it after each update, cross-fading during transitions;
+// a disabled animator (a ragdoll) poses nothing.
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -13,6 +14,8 @@
 
 #include "platform/animation/AnimatorController.h"
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Transform.h"
 
 namespace engine {
 
@@ -72,6 +75,8 @@ public:
     void update(float dt);
     // Back to the default state at time 0 with the default parameter values.
     void rebind();
+    // Writes the pose of the current state (blended with the next one in a transition) to the bones.
+    void applyPose();
 
     void update() override;
     void onDisable() override;
@@ -90,6 +95,24 @@ private:
     bool exitReached(const AnimatorController::Transition& t, float prev, float now) const;
     bool conditionsHold(const AnimatorController::Transition& t) const;
     void take(const AnimatorController::Transition& t);
+    void bindBones() const;
+    void step(float dt);
+
+    // A bone the controller's motions move, with the pose it had when the animator bound; `moves`
+    // says which of position, rotation and scale some motion animates (bits 1, 2, 4).
+    struct Bone {
+        Ref<Transform> t;
+        Vector3 position{0};
+        Quaternion rotation{1, 0, 0, 0};
+        Vector3 scale{1};
+        int moves = 0;
+    };
+    // Per state, per bone: the curves that state's motion has for the bone (or none).
+    struct BoneTrack {
+        const std::vector<ClipKeyframe>* position = nullptr;
+        const std::vector<ClipKeyframe>* rotation = nullptr;
+        const std::vector<ClipKeyframe>* scale = nullptr;
+    };
 
     // Run-time state, bound to the controller it was made for; rebuilt when `controller` changes.
     mutable std::shared_ptr<const AnimatorController> bound_;
@@ -101,6 +124,9 @@ private:
     mutable float transitionElapsed_ = 0;
     mutable float transitionDuration_ = 0;
     mutable std::unordered_set<std::string> warned_;
+    mutable std::shared_ptr<const AnimatorController> bonesBound_;
+    mutable std::vector<Bone> bones_;
+    mutable std::vector<BoneTrack> tracks_;  // states x bones
 };
 
 // Registers the component types of this header; listed in registerPlatformTypes.

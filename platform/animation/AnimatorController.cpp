@@ -1,5 +1,6 @@
 #include "platform/animation/AnimatorController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/animation/AnimationJson.h"
@@ -119,7 +120,7 @@ private:
         for (std::size_t i = 0; i < list.size(); ++i) {
             PointerScope pi(ctx_, std::to_string(i));
             const json& j = list[i];
-            checkObjectKeys(j, {"name", "clip", "length", "speed", "loop", "transitions"}, ctx_);
+            checkObjectKeys(j, {"name", "clip", "motion", "length", "speed", "loop", "transitions"}, ctx_);
             AnimatorController::State s;
             if (!j.contains("name")) ctx_.fail("a state with a \"name\"");
             readString(j, "name", s.name, ctx_);
@@ -130,12 +131,33 @@ private:
             s.nameHash = AnimatorController::stringToHash(s.name);
             s.clip = s.name;
             readString(j, "clip", s.clip, ctx_);
+            readMotion(s, j);
             readNumber(j, "length", s.length, ctx_, true);
             readNumber(j, "speed", s.speed, ctx_);
             readBool(j, "loop", s.loop, ctx_);
             addClip(s, j);
             c_.states_.push_back(std::move(s));
         }
+    }
+
+    // "motion": a clip resource path; its length and loop flag are the state's defaults.
+    void readMotion(AnimatorController::State& s, const json& j) {
+        auto it = j.find("motion");
+        if (it == j.end()) return;
+        PointerScope pm(ctx_, "motion");
+        if (!it->is_string()) ctx_.fail("a clip resource path, got " + describe(*it));
+        auto clip = AnimationClip::load(it->get<std::string>());
+        if (!clip) ctx_.fail("a clip resource that loads, got " + describe(*it));
+        s.motion = clip;
+        s.length = clip->length;
+        s.loop = clip->loop;
+        auto add = [this](const std::string& path) {
+            auto& paths = c_.bonePaths_;
+            auto at = std::lower_bound(paths.begin(), paths.end(), path);
+            if (at == paths.end() || *at != path) paths.insert(at, path);
+        };
+        if (clip->hasCurves()) add("");
+        for (const auto& b : clip->bones) add(b.path);
     }
 
     // A clip named by several states must have one length.

@@ -51,6 +51,9 @@ public:
         float speed = 1;
         bool loop = true;
         std::vector<int> transitions;  // indexes into transitions(), in file order
+        // The clip whose bone curves pose the animator's object and bones in this state; none holds
+        // the bones in the pose they had when the animator bound.
+        std::shared_ptr<const AnimationClip> motion;
     };
 
     // "animators/x" is assets/animators/x.json, parsed once; none and a log line when missing or malformed.
@@ -72,6 +75,8 @@ public:
     static int stringToHash(std::string_view name);
     // One clip per distinct clip name, in the order the states first name them.
     const std::vector<AnimationClip>& animationClips() const { return clips_; }
+    // The bone paths some state's motion moves, sorted; "" stands for the animator's own object.
+    const std::vector<std::string>& bonePaths() const { return bonePaths_; }
 
 private:
     friend class AnimatorControllerReader;
@@ -82,6 +87,7 @@ private:
     std::vector<int> anyState_;
     int defaultState_ = 0;
     std::vector<AnimationClip> clips_;
+    std::vector<std::string> bonePaths_;
 };
 
 }  // namespace engine

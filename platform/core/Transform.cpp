@@ -123,6 +123,14 @@ Transform* Transform::find(std::string_view path) const {
     return cur == this ? nullptr : const_cast<Transform*>(cur);
 }
 
+Transform* Transform::findInDescendants(std::string_view name) const {
+    for (Transform* c : children_) {
+        if (c->gameObject().name() == name) return c;
+        if (Transform* t = c->findInDescendants(name)) return t;
+    }
+    return nullptr;
+}
+
 int Transform::siblingIndex() const {
     const auto& list = parent_ ? parent_->children_ : gameObject().scene()->roots_;
     auto it = std::find(list.begin(), list.end(), this);

@@ -65,6 +65,8 @@ public:
     Transform* child(int index) const;
     // Descendant by name ("a") or path ("a/b/c"), inactive ones included; nullptr when absent.
     Transform* find(std::string_view path) const;
+    // The first descendant named `name`, depth first in child order; none when there is none.
+    Transform* findInDescendants(std::string_view name) const;
     int siblingIndex() const;
     void setSiblingIndex(int index);
     void setAsFirstSibling() { setSiblingIndex(0); }

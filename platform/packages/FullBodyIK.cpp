@@ -74,6 +74,42 @@ float FullBodyIK::effectivePositionWeight(const IKEffector& e) const {
     return ikPositionWeight * e.positionWeight;
 }
 
+void FullBodyIK::reach(Transform& end, const Vector3& target, float weight) {
+    Transform* lower = end.parent();
+    Transform* upper = lower ? lower->parent() : nullptr;
+    if (!upper || !(weight > 0) || !std::isfinite(target.x + target.y + target.z)) return;
+    const Quaternion upperWas = upper->localRotation(), lowerWas = lower->localRotation();
+    const Vector3 root = upper->position(), joint = lower->position(), tip = end.position();
+    const float a = glm::length(joint - root), b = glm::length(tip - joint);
+    if (a < 1e-4f || b < 1e-4f) return;
+    // The elbow first: the bend that puts the tip at the target's distance from the root.
+    Vector3 bendAxis = glm::cross(joint - root, tip - joint);
+    if (glm::length(bendAxis) < 1e-6f) bendAxis = upper->right();
+    bendAxis = glm::normalize(bendAxis);
+    const float d = math::clamp(glm::length(target - root), std::fabs(a - b) + 1e-3f, a + b - 1e-3f);
+    const float wantInner = std::acos(math::clamp((a * a + b * b - d * d) / (2 * a * b), -1.0f, 1.0f));
+    const float nowInner = std::acos(
+        math::clamp(glm::dot(glm::normalize(root - joint), glm::normalize(tip - joint)), -1.0f, 1.0f));
+    lower->setRotation(glm::angleAxis(nowInner - wantInner, bendAxis) * lower->rotation());
+    // Then the shoulder: swing the whole limb so the tip points at the target.
+    const Vector3 toTip = end.position() - root, toTarget = target - root;
+    if (glm::length(toTip) > 1e-4f && glm::length(toTarget) > 1e-4f)
+        upper->setRotation(math::fromToRotation(toTip, toTarget) * upper->rotation());
+    const float w = math::clamp01(weight);
+    if (w < 1) {
+        upper->setLocalRotation(math::slerp(upperWas, upper->localRotation(), w));
+        lower->setLocalRotation(math::slerp(lowerWas, lower->localRotation(), w));
+    }
+}
+
+void FullBodyIK::lateUpdate() {
+    for (IKEffector* e : {&leftHandEffector, &rightHandEffector, &leftFootEffector, &rightFootEffector}) {
+        Transform* bone = e->bone.get();
+        Transform* target = e->target.get();
+        if (bone && target) reach(*bone, target->position(), effectivePositionWeight(*e));
+    }
+}
+
 void registerFullBodyIKTypes() {
     registerType<FullBodyIK>("FullBodyIK")
         .field("ikPositionWeight", &FullBodyIK::ikPositionWeight)

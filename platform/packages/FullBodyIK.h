@@ -1,7 +1,8 @@
 #pragma once
-// A full-body IK rig as data: the solver's position weight (0 = pure animation, 1 = full IK) and the
-// position and rotation weights of its effectors, each reaching for a target. Characters are drawn as
-// simple shapes, so no pose is solved; the weights are what the games set and the tests read.
+// A full-body IK rig: the solver's position weight (0 = pure animation, 1 = full IK) and the position
+// and rotation weights of its effectors, each reaching for a target. An effector whose `bone` is the end
+// of a two-bone limb (a hand under its lower and upper arm) bends that limb toward its target after
+// the animation has posed it; the other effectors are weights the games set and the tests read.
 #include <string_view>
 
 #include "platform/core/Component.h"
@@ -52,6 +53,12 @@ public:
     // How strongly the solve would pull an effector to its target: 0 while disabled, else the solver's
     // weight times the effector's position weight.
     float effectivePositionWeight(const IKEffector& e) const;
+
+    // Reaches the limbs after the animator's update.
+    void lateUpdate() override;
+    // Turns the two bones above `end` so that `end` comes to `target` (its bend kept in the plane the
+    // pose gives it), blended by `weight`; a target out of reach stretches the limb toward it.
+    static void reach(Transform& end, const Vector3& target, float weight);
 };
 
 // Registers FullBodyIK; listed in registerPlatformTypes.

@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "platform/core/Log.h"
@@ -513,6 +514,20 @@ struct GlBackend::Impl {
         glUniform3f(u.fogParams, f.fogStart, f.fogEnd, f.fogDensity);
     }
 
+    // World-space canvases farthest first along the view, each keeping its own drawing order, so a
+    // label is covered only by what stands in front of it.
+    std::vector<const UiQuad*> sortedUi;
+    const std::vector<const UiQuad*>& backToFront(const std::vector<const UiQuad*>& quads, const CameraView& v) {
+        sortedUi.assign(quads.begin(), quads.end());
+        auto depth = [&v](const UiQuad* q) {
+            return v.orthographic ? glm::dot(q->canvasOrigin - v.position, v.forward)
+                                  : glm::length(q->canvasOrigin - v.position);
+        };
+        std::stable_sort(sortedUi.begin(), sortedUi.end(),
+                         [&](const UiQuad* a, const UiQuad* b) { return depth(a) > depth(b); });
+        return sortedUi;
+    }
+
     void drawPass(const RenderFrame& f, const CameraPass& p, const std::vector<const UiQuad*>& worldUi) {
         const math::Rect& r = p.view.pixelRect;
         GLint x = static_cast<GLint>(std::lround(r.x)), y = static_cast<GLint>(std::lround(r.y));
@@ -554,7 +569,7 @@ struct GlBackend::Impl {
                                reinterpret_cast<void*>(static_cast<std::size_t>(c.firstIndex) * sizeof(std::uint32_t)));
             }
         }
-        drawUi(worldUi, viewProj, true);
+        drawUi(backToFront(worldUi, p.view), viewProj, true);
         glBindVertexArray(0);
     }
 

@@ -16,6 +16,8 @@ struct UiQuad {
     Color color = Color::white();
     std::shared_ptr<Texture> texture;  // null: plain colour
     bool worldSpace = false;
+    // World-space quads: where their canvas stands, so canvases draw back to front.
+    Vector3 canvasOrigin{0};
     // Pixel clip rectangle (scroll views); width 0 = no clip.
     math::Rect clip;
 };

@@ -66,6 +66,7 @@ void buildUiDrawList(Scene& scene, UiDrawList& out) {
             if (!(u.color.a > 0)) continue;
             u.texture = q.texture;
             u.worldSpace = mode == RenderMode::WorldSpace;
+            if (u.worldSpace) u.canvasOrigin = e.canvas->transform().position();
             u.clip = clipped ? e.clip : math::Rect{};
             out.quads.push_back(std::move(u));
         }

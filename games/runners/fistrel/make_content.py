@@ -96,7 +96,7 @@ def part(name, mesh, material, pos, scale, collider, mass, rot=None):
 
 
 def label(name, text, y, size, turned=False, x=0):
-    """A text of a world-space canvas; turned ones read from behind the canvas (name plates look forward)."""
+    """A text of a world-space canvas; turned ones read from behind the canvas."""
     node = {"name": name, "components": [
         {"type": "RectTransform", "sizeDelta": [400, 100], "anchoredPosition": [x, y]},
         {"type": "Text", "text": text, "fontSize": size, "fontStyle": "Bold", "alignment": "MiddleCenter",
@@ -138,7 +138,7 @@ def person():
             {"name": "right_hand_target", "position": [0.3, 1.9, 0]}]}
     ui = {"name": "ui", "position": [0, 1.1, 0], "scale": 0.01, "components": [
         {"type": "RectTransform", "sizeDelta": [400, 300]}, {"type": "Canvas", "renderMode": "WorldSpace"}],
-        "children": [label("title", "", 100, 60, True), label("count", "0", -70, 64, True, 60)]}
+        "children": [label("title", "", 100, 60), label("count", "0", -70, 64, False, 60)]}
     crown = shape("crown", "cylinder", "crown", [0, 0.9, 0], [0.34, 0.1, 0.34])
     crown["active"] = False
     crown["children"] = [shape("tip_%d" % i, "cube", "crown", [r(0.35 * x), 1.4, r(0.35 * z)], [0.22, 1.6, 0.22])

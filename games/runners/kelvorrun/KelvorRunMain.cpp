@@ -70,7 +70,13 @@ void KelvorRunMain::statePlaying() {
     if (_bonusWall && r->transform().position().z > _bonusWall->transform().position().z - 10) setCameraState(0);
 }
 
+void KelvorRunMain::hideSlideTip() {
+    // The result panels show alone, also when the player never touched and the hint is still up.
+    if (slideTip) slideTip->gameObject().setActive(false);
+}
+
 void KelvorRunMain::stateWon() {
+    hideSlideTip();
     sendLevelFinished(true, static_cast<float>(_coinCount));
     _mode = WonShown;
     updateUI();
@@ -78,6 +84,7 @@ void KelvorRunMain::stateWon() {
 }
 
 void KelvorRunMain::stateLost() {
+    hideSlideTip();
     _mode = LostShown;
     if (runner) runner->stop();
     updateUI();

@@ -58,6 +58,7 @@ private:
     void statePlaying();
     void stateWon();
     void stateLost();
+    void hideSlideTip();
     engine::Transform* levelParent() const;
 
 public:

@@ -43,6 +43,16 @@ bool templateBounds(const GameObject& g, math::Bounds& box, bool& any) {
 
 Transform* KelvorRunner::character() const { return transform().find("character"); }
 Transform* KelvorRunner::kelvorParent() const { return transform().find("kelvor_parent"); }
+Transform* KelvorRunner::head() const {
+    Transform* ch = character();
+    return ch ? ch->findInDescendants("Stickman_heads_sphere") : nullptr;
+}
+
+void KelvorRunner::stop() {
+    _stopped = true;
+    // Standing still means no slide carried over from the run.
+    if (_rigidbody && !_rigidbody->isKinematic) _rigidbody->setVelocity(Vector3(0));
+}
 
 void KelvorRunner::start() {
     _collider = getComponent<CapsuleCollider>();
@@ -75,7 +85,7 @@ void KelvorRunner::start() {
 
     if (isEnemy) {
         if (lance) lance->setPosition(lance->position() + math::down * 0.5f);
-        if (Transform* head = transform().find("character/Stickman_heads_sphere"))
+        if (Transform* head = this->head())
             if (auto* r = head->gameObject().getComponent<Renderer>(); r && materials.size() > 1)
                 r->setSharedMaterial(materials[1]);
         // The hand follows the lowered lance.
@@ -217,7 +227,7 @@ void KelvorRunner::die() {
         return;
     }
     if (_animatorUpdate) _animatorUpdate->die();
-    if (Transform* head = transform().find("character/Stickman_heads_sphere"))
+    if (Transform* head = this->head())
         if (auto* r = head->gameObject().getComponent<Renderer>(); r && materials.size() > 2)
             r->setSharedMaterial(materials[2]);
     Utils::runDelay(this, [this] {

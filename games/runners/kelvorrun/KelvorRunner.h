@@ -51,7 +51,10 @@ public:
     float _poleLength = 0.2f;
 
     void begin() { _stopped = false; }
-    void stop() { _stopped = true; }
+    // Ends the run where it is: no more steering and no velocity left.
+    void stop();
+    // The head renderer's object, somewhere below "character".
+    engine::Transform* head() const;
     // Turns to face back down the course, dances and lets the lance go.
     void dance();
     void die();

@@ -486,7 +486,7 @@ TEST_F(KelvorGround, EnemyFromItsPlaceholder) {
     EXPECT_NEAR(enemyObj->transform().forward().z, -1, 1e-3);
     Transform* lance = enemyObj->transform().find("kelvor_parent");
     EXPECT_NEAR(lance->position().y - enemyObj->transform().position().y, 0.5f, 0.02f);
-    auto* head = enemyObj->transform().find("character/Stickman_heads_sphere")->gameObject().getComponent<Renderer>();
+    auto* head = enemy->head()->gameObject().getComponent<Renderer>();
     EXPECT_EQ(head->sharedMaterial(), enemy->materials[1]);
     EXPECT_EQ(enemy->_poles[0]->getComponent<Renderer>()->sharedMaterial(), enemy->materials[1]);
 }
@@ -495,7 +495,7 @@ TEST_F(KelvorGround, EnemyDeath) {
     KelvorRunner* enemy = spawn({0, 0, 10}, true, 7);
     KelvorRunner* player = spawn({-6, 0, 0}, false, 3);
     Transform* character = enemy->transform().find("character");
-    auto* head = character->find("Stickman_heads_sphere")->gameObject().getComponent<Renderer>();
+    auto* head = enemy->head()->gameObject().getComponent<Renderer>();
     auto bodiesKinematic = [&] {
         for (RigidBody* b : character->gameObject().getComponentsInChildren<RigidBody>(true))
             if (!b->isKinematic) return false;

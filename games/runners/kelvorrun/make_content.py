@@ -37,33 +37,22 @@ def r(x):
 
 # ---- the runner ---------------------------------------------------------------------------------------
 
-def part(name, mesh, mat, pos, scale, collider, mass, rot=None):
-    node = {"name": name, "layer": "person", "position": pos, "scale": scale, "components": [
-        {"type": "MeshFilter", "mesh": "primitives/" + mesh},
-        {"type": "MeshRenderer", "materials": ["kelvorrun/materials/" + mat]},
-        {"type": "RigidBody", "mass": mass, "isKinematic": True},
-        collider]}
-    if rot:
-        node["rotation"] = rot
-    return node
-
-
 def runner():
-    cap = {"type": "CapsuleCollider", "radius": 0.5, "height": 2}
-    sph = {"type": "SphereCollider", "radius": 0.5}
     grip = [0.28, 1.0, 0.4]
-    character = {"name": "character", "components": [
-        {"type": "Animator", "controller": "animators/character"},
-        {"type": "FullBodyIK",
-         "rightHandEffector": {"target": "./right_hand_target", "positionWeight": 1, "rotationWeight": 1},
-         "leftHandEffector": {"positionWeight": 1, "rotationWeight": 1}}],
+    # The shared humanoid, its head renamed to the name the runner looks up and its shapes in the runner's
+    # colours; the IK rig and the hand targets are added to it.
+    mat = "kelvorrun/materials/"
+    character = {
+        "template": "characters/humanoid", "name": "character",
+        "overrides": [
+            {"path": "hips/spine/spine2/head/head_mesh", "name": "Stickman_heads_sphere",
+             "components": {"MeshRenderer": {"materials": [mat + "skin"]}}}],
+        "components": [
+            {"type": "FullBodyIK",
+             "rightHandEffector": {"bone": "./hips/spine/spine2/upper_arm_r/lower_arm_r/hand_r",
+                                   "target": "./right_hand_target", "positionWeight": 1, "rotationWeight": 1},
+             "leftHandEffector": {"positionWeight": 1, "rotationWeight": 1}}],
         "children": [
-            part("Stickman_body", "capsule", "body", [0, 1.08, 0], [0.34, 0.36, 0.24], cap, 20),
-            part("Stickman_heads_sphere", "sphere", "skin", [0, 1.62, 0], [0.34, 0.34, 0.34], sph, 5),
-            part("arm_l", "capsule", "body", [-0.25, 1.12, 0.12], [0.1, 0.28, 0.1], cap, 3, [-55, 0, 0]),
-            part("arm_r", "capsule", "body", [0.25, 1.12, 0.16], [0.1, 0.28, 0.1], cap, 3, [-75, 0, 0]),
-            part("leg_l", "capsule", "body", [-0.11, 0.4, 0], [0.13, 0.4, 0.13], cap, 8),
-            part("leg_r", "capsule", "body", [0.11, 0.4, 0], [0.13, 0.4, 0.13], cap, 8),
             {"name": "right_arm_target", "position": grip},
             {"name": "right_arm_target_1", "position": [0.32, 1.3, 0.2]},
             {"name": "right_hand_target", "position": grip}]}
@@ -336,7 +325,8 @@ def scene():
         {"type": "KelvorRunMain", "world": "world", "levelLabel": "Canvas/level", "followCamera": "Main Camera",
          "slideTip": "Canvas/slide_tip"}],
         "children": [
-            label("level", "Level 1", 76, (0, -150), (700, 120), anchor=(0.5, 1)),
+            # Left of centre, so a two- or three-digit level stays clear of the coin icon.
+            label("level", "Level 1", 76, (-90, -150), (600, 120), anchor=(0.5, 1)),
             {"name": "coins", "components": [rect((320, 110), (-210, -150), (1, 1)), {"type": "CoinsButton"}],
              "children": [
                  {"name": "icon", "components": [rect((80, 80), (-110, 0)),
@@ -344,8 +334,9 @@ def scene():
                  label("title", "0", 66, (50, 0), (200, 110), align="MiddleLeft")]},
             settings(),
             {"name": "normal", "active": False, "components": [stretch()], "children": [
-                label("title", "LANCE DUEL", 130, (0, 420), (1000, 200), color="ffd23f"),
-                label("hint", "Longer lance wins", 60, (0, 300)),
+                # Over the empty road below the runner, where no pile's label shows.
+                label("title", "LANCE DUEL", 130, (0, -200), (1000, 200), color="ffd23f"),
+                label("hint", "Longer lance wins", 60, (0, -320)),
                 button("btn_play", "Canvas/normal/btn_play", "PLAY", (0, -560))]},
             panel("success", "LEVEL CLEAR!", "btn_next", "NEXT", "00000066"),
             panel("failed", "FAILED", "btn_restart", "RETRY", "5d000066"),
@@ -360,7 +351,7 @@ def scene():
                  label("title", "SLIDE TO STEER", 64, (0, -70))]}]}
     camera = {"name": "Main Camera", "tag": "MainCamera", "position": [0, 6, -9], "rotation": [20, 0, 0],
               "components": [
-                  {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.1, "farClipPlane": 400,
+                  {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.3, "farClipPlane": 400,
                    "backgroundColor": "8fd3ff"},
                   {"type": "FollowCamera", "targetSmooth": 10, "cameraSmooth": 8},
                   {"type": "AudioListener"}],

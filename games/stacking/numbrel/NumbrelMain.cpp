@@ -122,6 +122,7 @@ void NumbrelMain::readElements(std::function<void(bool)> callback) {
     std::vector<std::int64_t> numbers = decodeBoard(GlobalData::stringByKey(kBoardKey, ""));
     Log::info("nums:" + encodeBoard(numbers));
     unsigned serial = ++_restoreSerial;
+    _restoreMergedToTarget = false;
     if (numbers.empty()) {
         Utils::runDelay(this, [this, serial, callback] {
             if (serial == _restoreSerial && callback) callback(false);
@@ -145,16 +146,15 @@ void NumbrelMain::endRestore(bool rebuilt) {
     _mode = Play;
     _waitTime = rebuilt ? 2.0f : 0.0f;
     if (!rebuilt) return;
-    // Merges during the restore neither saved nor won; the finished board is saved now, and a block
-    // that reached the target meanwhile wins as a merge in play would.
+    // Merges during the restore neither saved nor won; the finished board is saved now, and a merge
+    // that reached the target meanwhile wins as one in play would. A block saved at or above the
+    // target has not been merged to it, so it does not win.
     writeElements();
-    for (Element* e : elements())
-        if (e->number >= _targetNumber) {
-            _waitTime = 1;
-            _mode = Win;
-            setBoxSpin(0);
-            break;
-        }
+    if (_restoreMergedToTarget) {
+        _waitTime = 1;
+        _mode = Win;
+        setBoxSpin(0);
+    }
 }
 
 int NumbrelMain::getMultiCount(std::int64_t n) { return halvingCount(n); }
@@ -183,6 +183,7 @@ void NumbrelMain::onMerged(Element& survivor, Element& removed) {
     // Only merges in play change the level; after a loss or during a restore the board is not saved
     // (the loss emptied it; the restore saves the whole board when it ends).
     if (_mode == Play || _mode == Restoring) _maxNumber = std::max(_maxNumber, survivor.number);
+    if (_mode == Restoring && survivor.number >= _targetNumber) _restoreMergedToTarget = true;
     if (_mode == Play) {
         if (survivor.number >= _targetNumber) {
             _waitTime = 1;

@@ -103,6 +103,7 @@ private:
     long _lastHeldStep = -2;
     // Bumped by every restore, so the delayed calls of an earlier one do nothing.
     unsigned _restoreSerial = 0;
+    bool _restoreMergedToTarget = false;  // a merge during the restore reached the target
 
 public:
     static constexpr LoopHooks<NumbrelMain> kHooks{.initLevel = &NumbrelMain::initLevel,

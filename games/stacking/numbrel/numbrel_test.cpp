@@ -549,6 +549,16 @@ TEST(NumbrelScene, MergesDuringTheRestoreDoNotSaveAPartialBoard) {
     EXPECT_EQ(GlobalData::intByKey("current_level", -1), 1);
 }
 
+// A block saved at or above the target was never merged to it: the restored board plays on.
+TEST(NumbrelScene, ASavedBlockAtTheTargetDoesNotWinTheRestore) {
+    Box box("2,4,1024,", 0);
+    box.play();
+    box.h.step(120);
+    EXPECT_EQ(box.main->_mode, 2);
+    EXPECT_EQ(GlobalData::intByKey("current_level", -1), 0);
+    EXPECT_EQ(box.saved(), "2,4,1024,");
+}
+
 // The box turns with the finger's sideways movement only; the first step of a new drag starts from
 // where the finger went down, not from where the last drag ended.
 TEST(NumbrelScene, DragSpinsTheBoxWithoutAStaleStart) {

@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/render/GlBackend.h"
+#include "platform/render/OffscreenContext.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/testing/Harness.h"
+
+using namespace engine;
+
+// Two world-space canvases, the nearer (red) listed first: the farther (blue) one shows only around
+// it, never over it, whatever order the canvases come in.
+TEST(UiWorldDepth, ANearerCanvasIsNotPaintedOverByAFartherOne) {
+    std::string err;
+    auto context = OffscreenContext::create(&err);
+    if (!context) GTEST_SKIP() << "no offscreen OpenGL here: " << err;
+    auto gl = GlBackend::create(GlBackend::Target::Offscreen, &err);
+    ASSERT_TRUE(gl) << err;
+    Graphics::setBackend(std::move(gl));
+    struct Restore {
+        ~Restore() { Graphics::setBackend(nullptr); }
+    } restore;
+
+    std::shared_ptr<Texture> shot;
+    {
+        engine::testing::Harness h(540, 960);
+        ASSERT_TRUE(h.load("tests/ui_world_depth")) << h.loadError();
+        h.engine().setRenderEnabled(true);
+        h.step(2);
+        shot = Graphics::backend().capture();
+    }
+    ASSERT_TRUE(shot);
+    if (const char* dir = std::getenv("MINIGAMES_SCREENSHOT_DIR")) shot->savePng(std::string(dir) + "/ui_world_depth.png");
+    auto px = [&](int x, int y) {
+        const auto* p = &shot->data()[(static_cast<std::size_t>(y) * shot->width() + x) * 4];
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    auto centre = px(270, 480);
+    EXPECT_GT(centre[0], 200) << "the near label in front";
+    EXPECT_LT(centre[2], 50);
+    auto edge = px(500, 480);  // right of the near label, inside the far one
+    EXPECT_GT(edge[2], 200);
+    EXPECT_LT(edge[0], 50);
+}
