@@ -8,6 +8,7 @@
 #include "games/puzzle/scourby/Game.h"
 #include "games/runners/fistrel/Game.h"
 #include "games/shooting/popwick/Game.h"
+#include "games/shooting/carvenne/Game.h"
 #include "games/runners/kelvorrun/Game.h"
 #include "games/stacking/numbrel/Game.h"
 #include "games/stacking/quibbet/Game.h"
@@ -26,4 +27,5 @@ void registerAllGames() {
     scourby::registerGame();
     sapworth::registerGame();
     quibbet::registerGame();
+    carvenne::registerGame();
 }

@@ -8,6 +8,7 @@
 #include "games/puzzle/scourby/Game.h"
 #include "games/stacking/quibbet/Game.h"
 #include "games/runners/fistrel/Game.h"
+#include "games/shooting/carvenne/Game.h"
 #include "games/runners/kelvorrun/Game.h"
 #include "games/shooting/popwick/Game.h"
 #include "games/stacking/numbrel/Game.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     sapworth::registerGame();
     popwick::registerGame();
     quibbet::registerGame();
+    carvenne::registerGame();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

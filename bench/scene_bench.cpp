@@ -4,6 +4,7 @@
 #include "demos/Demos.h"
 #include "framework/loop/GlobalData.h"
 #include "games/growth/sapworth/Game.h"
+#include "framework/motion/Projectile.h"
 #include "games/puzzle/decalmo/Game.h"
 #include "games/puzzle/parvish/Game.h"
 #include "games/puzzle/scourby/Game.h"
@@ -14,6 +15,8 @@
 #include "games/shooting/popwick/Killer.h"
 #include "games/shooting/popwick/Popwick.h"
 #include "platform/render/Camera.h"
+#include "games/shooting/carvenne/CarvenneMain.h"
+#include "games/shooting/carvenne/Game.h"
 #include "platform/testing/Harness.h"
 
 namespace {
@@ -149,5 +152,24 @@ void BM_PopwickSceneFrame(benchmark::State& state) {
     for (auto _ : state) h.step();
 }
 BENCHMARK(BM_PopwickSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
+// The knife game's heaviest level (three boards, gates and bricks) with the first throw's knives in the air.
+void BM_CarvenneSceneFrame(benchmark::State& state) {
+    carvenne::registerGame();
+    engine::testing::Harness h;
+    if (!h.load("carvenne/scene")) {
+        state.SkipWithError(h.loadError().c_str());
+        return;
+    }
+    h.step();
+    GlobalData::setInt("current_level", 2);
+    if (auto* main = h.component<carvenne::CarvenneMain>("Canvas/controller")) main->_mode = 1;
+    h.step(5);
+    // The designed first throw of that level: through the tripling gate and into the brick.
+    if (auto* aim = h.component<Projectile>("camera_target")) aim->_currentVelocity = engine::Vector3(5, 9.09f, 0);
+    h.tap({270, 600});
+    h.step(35);
+    for (auto _ : state) h.step();
+}
+BENCHMARK(BM_CarvenneSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 }  // namespace

@@ -62,6 +62,9 @@ screenshot(scourby scourby 140 --input ${CMAKE_CURRENT_LIST_DIR}/scourby-run.txt
 # The cup-flipping stack with two cups caught and the cup in the air.
 screenshot(quibbet quibbet 170 --input ${CMAKE_CURRENT_LIST_DIR}/quibbet-hops.txt
   --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data-quibbet)
+# The knife game's first throw: three knives out of the doubling gate, dropping onto the next board.
+screenshot(carvenne carvenne 84 --input ${CMAKE_CURRENT_LIST_DIR}/carvenne-throw.txt
+  --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data)
 # The sticker puzzle with one sticker opened on top of the stack.
 screenshot(decalmo decalmo 60 --input ${CMAKE_CURRENT_LIST_DIR}/decalmo-open.txt
   --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data-decalmo)

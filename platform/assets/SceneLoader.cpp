@@ -1,5 +1,6 @@
 #include "platform/assets/SceneLoader.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "platform/assets/Resources.h"

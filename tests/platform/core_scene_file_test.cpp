@@ -386,17 +386,22 @@ TEST_F(SceneFile, LoadingASceneDropsOtherScenesCachedResources) {
 
 namespace {
 
-// The project file names layers after the key that uses them ("ignoreCollisions" sorts first).
+// Settings keys come sorted: the layer pairs that do not collide ("ignoreCollisions" sorts first) name
+// layers that "layers" declares later in the file.
 TEST(ProjectFile, LayerPairsMayNameLayersDeclaredLaterInTheFile) {
     std::string error;
     ASSERT_TRUE(loadProjectSettings(&error)) << error;
     const ProjectSettings& ps = ProjectSettings::current();
     const int debris = LayerMask::nameToLayer("debris");
     const int breaks = LayerMask::nameToLayer("branch_break");
+    const int rocket = LayerMask::nameToLayer("rocket");
     ASSERT_GE(debris, 0);
     ASSERT_GE(breaks, 0);
+    ASSERT_GE(rocket, 0);
     EXPECT_FALSE(ps.layersCollide(debris, breaks));
+    EXPECT_FALSE(ps.layersCollide(rocket, rocket));
     EXPECT_TRUE(ps.layersCollide(debris, LayerMask::nameToLayer("Default")));
+    EXPECT_TRUE(ps.layersCollide(rocket, LayerMask::nameToLayer("Default")));
 }
 
 }  // namespace
