@@ -2,7 +2,7 @@
 """Writes the bow-and-balloon shooter's content under assets/popwick/: the scene, its materials, the bullet,
 balloon and attacker templates and the sixteen stage templates (stage_0..9, stage_boss_0..4, stage_bonus).
 
-Run from anywhere: python3 games/shooting/popwick/make_content.py
+Run from anywhere: python3 tools/gen_levels/popwick_content.py
 A stage's origin is where the player stands ("me_point"); its ground (layer "ground") runs along +z, the
 attackers stand 6 to 9 ahead facing the player. The controller places stage i at (0, 3i + 3, 10i). The bonus
 stage has no attackers: balloons hang on "dots" for arrows, and a wide invisible wall ("global_collider")
@@ -12,7 +12,7 @@ import json
 import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ASSETS = os.path.join(HERE, "..", "..", "..", "assets")
+ASSETS = os.path.join(HERE, "..", "..", "assets")
 BALLOON_COLORS = ["ff3b30", "ff9500", "ffcc00", "34c759", "00c7be", "30b0ff", "5856d6", "af52de", "ff2d92",
                   "ff6f61"]
 MATERIALS = {

@@ -4,7 +4,7 @@ materials) and the break collider template the tree's branches carry. Run from t
 import json
 import os
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 A = os.path.join(ROOT, "assets")
 
 
