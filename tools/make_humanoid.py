@@ -10,22 +10,13 @@ Angles: a negative x turn swings a hanging limb forward (+z), a positive x turn 
 import json
 import math
 import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from jsonfmt import dumps  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "assets", "characters")
-
-
-def dumps(v, indent=0):
-    """JSON with small values on one line, larger objects and lists broken over lines."""
-    flat = json.dumps(v, separators=(", ", ": "))
-    if len(flat) + indent <= 118 or not isinstance(v, (dict, list)):
-        return flat
-    pad = " " * (indent + 2)
-    if isinstance(v, dict):
-        items = [pad + json.dumps(k) + ": " + dumps(x, indent + 2) for k, x in v.items()]
-        return "{\n" + ",\n".join(items) + "\n" + " " * indent + "}"
-    items = [pad + dumps(x, indent + 2) for x in v]
-    return "[\n" + ",\n".join(items) + "\n" + " " * indent + "]"
 
 
 def write(rel, obj):

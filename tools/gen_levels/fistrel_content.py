@@ -11,6 +11,10 @@ higher than the last. A racer's pivot sits 1 above its feet, so its 1.2-unit gro
 """
 import json
 import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from jsonfmt import dumps  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ASSETS = os.path.join(HERE, "..", "..", "assets")
@@ -28,19 +32,6 @@ HURDLES = [30, 90, 142]
 PICKUPS = [10, 13, 16, 72, 75, 78, 128, 131]
 PLAYER_PICKUPS = [19, 81, 134]
 STAIRS_FROM = 150
-
-
-def dumps(v, indent=0):
-    """JSON with small values on one line, larger objects and lists broken over lines."""
-    flat = json.dumps(v, separators=(", ", ": "))
-    if len(flat) + indent <= 118 or not isinstance(v, (dict, list)):
-        return flat
-    pad = " " * (indent + 2)
-    if isinstance(v, dict):
-        items = [pad + json.dumps(k) + ": " + dumps(x, indent + 2) for k, x in v.items()]
-        return "{\n" + ",\n".join(items) + "\n" + " " * indent + "}"
-    items = [pad + dumps(x, indent + 2) for x in v]
-    return "[\n" + ",\n".join(items) + "\n" + " " * indent + "]"
 
 
 def write(rel, obj):

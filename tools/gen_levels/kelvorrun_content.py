@@ -8,22 +8,13 @@ course, and the final stage whose "wall" the controller copies 100 times, 10 uni
 """
 import json
 import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from jsonfmt import dumps  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PREFABS = os.path.join(HERE, "..", "..", "assets", "kelvorrun", "prefabs")
-
-
-def dumps(v, indent=0):
-    """JSON with small values on one line, larger objects and lists broken over lines."""
-    flat = json.dumps(v, separators=(", ", ": "))
-    if len(flat) + indent <= 118 or not isinstance(v, (dict, list)):
-        return flat
-    pad = " " * (indent + 2)
-    if isinstance(v, dict):
-        items = [pad + json.dumps(k) + ": " + dumps(x, indent + 2) for k, x in v.items()]
-        return "{\n" + ",\n".join(items) + "\n" + " " * indent + "}"
-    items = [pad + dumps(x, indent + 2) for x in v]
-    return "[\n" + ",\n".join(items) + "\n" + " " * indent + "]"
 
 
 def write(name, obj):

@@ -10,6 +10,10 @@ sweeps the flown attackers of the course forward into the cage high above it.
 """
 import json
 import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from jsonfmt import dumps  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ASSETS = os.path.join(HERE, "..", "..", "assets")
@@ -20,18 +24,6 @@ MATERIALS = {
     "pants": "3b3b58", "boss_shirt": "6b2fb3", "player": "3fa7f5", "bow": "8a5a2b", "string": "f2f2f2",
     "arrow": "e0e0e0", "cage": "f5c542", "post": "ffffff",
 }
-
-
-def dumps(v, indent=0):
-    flat = json.dumps(v, separators=(", ", ": "))
-    if len(flat) + indent <= 118 or not isinstance(v, (dict, list)):
-        return flat
-    pad = " " * (indent + 2)
-    if isinstance(v, dict):
-        items = [pad + json.dumps(k) + ": " + dumps(x, indent + 2) for k, x in v.items()]
-        return "{\n" + ",\n".join(items) + "\n" + " " * indent + "}"
-    items = [pad + dumps(x, indent + 2) for x in v]
-    return "[\n" + ",\n".join(items) + "\n" + " " * indent + "]"
 
 
 def write(rel, obj):
