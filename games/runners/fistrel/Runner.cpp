@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "framework/helpers/Utils.h"
+#include "framework/motion/RunnerGrip.h"
 #include "games/runners/fistrel/Balloon.h"
 #include "games/runners/fistrel/FistrelRules.h"
 #include "platform/animation/Animator.h"
@@ -212,34 +213,7 @@ void Runner::setEnableRagdoll(bool enabled) {
     if (_collider) _collider->setEnabled(!enabled);
 }
 
-void Runner::setIKType(int type) {
-    FullBodyIK* ik = _bodyIK.get();
-    if (!ik) return;
-    auto grip = [&](std::size_t i) {
-        if (i < _rightArmTargets.size() && ik->rightHandEffector.target)
-            ik->rightHandEffector.target->setLocalPosition(_rightArmTargets[i]);
-    };
-    switch (type) {
-        case 2:
-            ik->setIKPositionWeight(1);
-            grip(0);
-            FullBodyIK::setWeights(ik->rightHandEffector, 1, 1);
-            FullBodyIK::setWeights(ik->leftHandEffector, 1, 1);
-            break;
-        case 1:
-            ik->setIKPositionWeight(1);
-            grip(1);
-            FullBodyIK::setWeights(ik->rightHandEffector, 1, 1);
-            FullBodyIK::setWeights(ik->leftHandEffector, 0, 0);
-            break;
-        case 0:
-            ik->setIKPositionWeight(0);
-            FullBodyIK::setWeights(ik->rightHandEffector, 0, 0);
-            FullBodyIK::setWeights(ik->leftHandEffector, 0, 0);
-            break;
-        default: break;
-    }
-}
+void Runner::setIKType(int type) { applyGripType(_bodyIK.get(), type, _rightArmTargets); }
 
 void Runner::fixedUpdate() {
     if (_ui) _ui->transform().lookAt(_ui->transform().position() + math::forward);

@@ -4,6 +4,7 @@
 
 #include "framework/helpers/Utils.h"
 #include "framework/motion/AnimatorUpdate.h"
+#include "framework/motion/RunnerGrip.h"
 #include "games/runners/kelvorrun/KelvorRules.h"
 #include "games/runners/kelvorrun/PolePile.h"
 #include "platform/animation/Animator.h"
@@ -246,34 +247,7 @@ void KelvorRunner::setEnableRagdoll(bool enabled) {
     if (_collider) _collider->setEnabled(!enabled);
 }
 
-void KelvorRunner::setIKType(int type) {
-    FullBodyIK* ik = _bodyIK.get();
-    if (!ik) return;
-    auto grip = [&](std::size_t i) {
-        if (i < _rightArmTargets.size() && ik->rightHandEffector.target)
-            ik->rightHandEffector.target->setLocalPosition(_rightArmTargets[i]);
-    };
-    switch (type) {
-        case 2:
-            ik->setIKPositionWeight(1);
-            grip(0);
-            FullBodyIK::setWeights(ik->rightHandEffector, 1, 1);
-            FullBodyIK::setWeights(ik->leftHandEffector, 1, 1);
-            break;
-        case 1:
-            ik->setIKPositionWeight(1);
-            grip(1);
-            FullBodyIK::setWeights(ik->rightHandEffector, 1, 1);
-            FullBodyIK::setWeights(ik->leftHandEffector, 0, 0);
-            break;
-        case 0:
-            ik->setIKPositionWeight(0);
-            FullBodyIK::setWeights(ik->rightHandEffector, 0, 0);
-            FullBodyIK::setWeights(ik->leftHandEffector, 0, 0);
-            break;
-        default: break;
-    }
-}
+void KelvorRunner::setIKType(int type) { applyGripType(_bodyIK.get(), type, _rightArmTargets); }
 
 void registerKelvorRunnerTypes() {
     engine::registerType<KelvorRunner>("KelvorRunner")
