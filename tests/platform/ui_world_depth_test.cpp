@@ -2,9 +2,8 @@
 
 #include <cstdlib>
 
-#include "platform/render/GlBackend.h"
-#include "platform/render/OffscreenContext.h"
-#include "platform/render/RenderSystem.h"
+#include "platform/render/Texture.h"
+#include "platform/testing/GameTest.h"
 #include "platform/testing/Harness.h"
 
 using namespace engine;
@@ -12,23 +11,14 @@ using namespace engine;
 // Two world-space canvases, the nearer (red) listed first: the farther (blue) one shows only around
 // it, never over it, whatever order the canvases come in.
 TEST(UiWorldDepth, ANearerCanvasIsNotPaintedOverByAFartherOne) {
-    std::string err;
-    auto context = OffscreenContext::create(&err);
-    if (!context) GTEST_SKIP() << "no offscreen OpenGL here: " << err;
-    auto gl = GlBackend::create(GlBackend::Target::Offscreen, &err);
-    ASSERT_TRUE(gl) << err;
-    Graphics::setBackend(std::move(gl));
-    struct Restore {
-        ~Restore() { Graphics::setBackend(nullptr); }
-    } restore;
-
+    engine::testing::OffscreenDrawing drawing;
+    if (!drawing.ready()) GTEST_SKIP() << "no offscreen OpenGL here: " << drawing.error();
     std::shared_ptr<Texture> shot;
     {
         engine::testing::Harness h(540, 960);
         ASSERT_TRUE(h.load("tests/ui_world_depth")) << h.loadError();
-        h.engine().setRenderEnabled(true);
-        h.step(2);
-        shot = Graphics::backend().capture();
+        h.step();
+        shot = drawing.capture(h);
     }
     ASSERT_TRUE(shot);
     if (const char* dir = std::getenv("MINIGAMES_SCREENSHOT_DIR")) shot->savePng(std::string(dir) + "/ui_world_depth.png");
