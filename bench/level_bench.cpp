@@ -80,14 +80,21 @@ void setUp(benchmark::State& state, const char* scene, const char* start) {
         return;
     }
     const int parsesBefore = engine::Resources::templateParseCount();
+    std::uint64_t allocs = 0;
     for (auto _ : state) {
         main->_ignoreInitLevelCount = 0;
+        std::uint64_t before = bench::allocationCount();
+        bench::traceAllocations(true);
         double t0 = bench::threadSeconds();
         main->initLevel();
         state.SetIterationTime(bench::threadSeconds() - t0);
+        bench::traceAllocations(false);
+        allocs += bench::allocationCount() - before;
         h.step();  // the deferred destroys of the level before
     }
     state.counters["objects"] = h.scene().objectCount();
+    state.counters["allocs_per_setup"] =
+        static_cast<double>(allocs) / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
     // Templates read from their files during the set-ups (0 once the level's templates are cached).
     state.counters["template_parses"] = engine::Resources::templateParseCount() - parsesBefore;
 }

@@ -65,10 +65,17 @@ void GameObject::sendMessage(std::string_view method, const MessageArg& arg) {
         Log::info("SendMessage " + std::string(method) + " has no receiver on " + name_ + "!");
 }
 
-// The children as they were when the walk reached them, kept on one stack shared by nested walks.
+// The children as they were when the walk reached them, kept on one stack of the scene's shared by
+// nested walks.
 void GameObject::forEachInSubtree(const std::function<void(GameObject&)>& fn) {
-    thread_local std::vector<Transform*> stack;
+    Scene* scene = scene_;
     fn(*this);
+    if (!scene) {
+        auto kids = transform_->children();
+        for (Transform* t : kids) t->gameObject().forEachInSubtree(fn);
+        return;
+    }
+    std::vector<Transform*>& stack = scene->walkStack_;
     const std::size_t base = stack.size();
     const auto& kids = transform_->children();
     stack.insert(stack.end(), kids.begin(), kids.end());

@@ -141,6 +141,7 @@ private:
     std::vector<Component*> phases_[3];
     std::vector<Ref<Component>> pendingStart_;
     std::vector<Transform*> activateStack_;
+    std::vector<Transform*> walkStack_;  // GameObject::forEachInSubtree
     std::vector<std::pair<const Component*, Component*>> clonePairs_;
     bool needCompact_ = false;
     std::vector<std::unique_ptr<SceneSystem>> systems_;
