@@ -10,6 +10,7 @@
 #include "games/shooting/popwick/Game.h"
 #include "games/shooting/carvenne/Game.h"
 #include "games/runners/kelvorrun/Game.h"
+#include "games/runners/pondrel/Game.h"
 #include "games/stacking/numbrel/Game.h"
 #include "games/stacking/quibbet/Game.h"
 #include "platform/Platform.h"
@@ -28,4 +29,5 @@ void registerAllGames() {
     sapworth::registerGame();
     quibbet::registerGame();
     carvenne::registerGame();
+    pondrel::registerGame();
 }
