@@ -11,6 +11,8 @@
 #include "games/stacking/quibbet/Game.h"
 #include "games/runners/fistrel/Game.h"
 #include "games/runners/kelvorrun/Game.h"
+#include "games/runners/pondrel/Game.h"
+#include "games/runners/pondrel/Pondrel.h"
 #include "games/shooting/popwick/Game.h"
 #include "games/shooting/popwick/Killer.h"
 #include "games/shooting/popwick/Popwick.h"
@@ -171,5 +173,25 @@ void BM_CarvenneSceneFrame(benchmark::State& state) {
     for (auto _ : state) h.step();
 }
 BENCHMARK(BM_CarvenneSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+// The influencer runner's heaviest level (the last: the most gates and road) while the runner runs
+// between its gates.
+void BM_PondrelSceneFrame(benchmark::State& state) {
+    pondrel::registerGame();
+    engine::testing::Harness h;
+    GlobalData::setInt("current_level", 2);
+    if (!h.load("pondrel/scene")) {
+        state.SkipWithError(h.loadError().c_str());
+        return;
+    }
+    h.step();
+    GlobalData::setInt("current_level", 2);
+    if (auto* main = h.component<pondrel::Pondrel>("Canvas")) main->_mode = LoopState::SetUp;
+    h.step(2);
+    h.press({270, 300});
+    h.step(90);
+    for (auto _ : state) h.step();
+}
+BENCHMARK(BM_PondrelSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 }  // namespace

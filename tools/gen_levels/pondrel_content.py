@@ -202,7 +202,7 @@ def gate(name, kind, x, width):
             shape("post_l", "cube", "post", [-width / 2, GATE_HEIGHT / 2 + 0.1, 0], [0.1, GATE_HEIGHT + 0.2, 0.1]),
             shape("post_r", "cube", "post", [width / 2, GATE_HEIGHT / 2 + 0.1, 0], [0.1, GATE_HEIGHT + 0.2, 0.1]),
             shape("top", "cube", "post", [0, GATE_HEIGHT + 0.15, 0], [width + 0.1, 0.1, 0.1]),
-            world_label("ui", text, [0, GATE_HEIGHT * 0.6, -0.05], size=110, box=(int(width * 100), 160))]}
+            world_label("ui", text, [0, GATE_HEIGHT * 0.6, -0.05], size=80, box=(int(width * 100), 160))]}
 
 
 def level(path, rows, speed):
@@ -343,27 +343,27 @@ def comment_item():
                                                                "raycastTarget": False},
                                               {"type": "LayoutElement", "preferredWidth": 46}]},
             {"name": "title", "components": [
-                rect((680, 56)), {"type": "Text", "text": "", "fontSize": 36, "alignment": "MiddleLeft",
+                rect((680, 56)), {"type": "Text", "text": "", "fontSize": 42, "alignment": "MiddleLeft",
                                   "horizontalOverflow": "Overflow", "color": "ffffff", "raycastTarget": False}]}]}
 
 
 def livestream():
-    header = {"name": "header", "components": [rect((1080, 200), (0, -100), (0.5, 1))], "children": [
+    header = {"name": "header", "components": [rect((1080, 200), (0, -250), (0.5, 1))], "children": [
         image("avatar", (120, 120), (-440, 0), "ff5fa2", children=[label("initial", "P", 70, box=(120, 120))]),
-        label("title", "Viewer:\n100", 44, (-250, 0), (300, 140), align="MiddleLeft"),
+        label("title", "Viewer:\n100", 44, (-200, 0), (300, 140), align="MiddleLeft"),
         image("live", (140, 64), (330, 20), "e53935", children=[label("text", "LIVE", 40, box=(140, 64))]),
         image("dot_back", (70, 70), (450, 20), "00000088")]}
     # The seconds left, over its dark disc in the header.
-    dot = {"name": "dot", "components": [rect((70, 70), (450, -80), (0.5, 1)),
+    dot = {"name": "dot", "components": [rect((70, 70), (450, -230), (0.5, 1)),
                                          {"type": "Text", "text": "5", "fontSize": 44, "fontStyle": "Bold",
                                           "alignment": "MiddleCenter", "color": "ffffff", "raycastTarget": False},
                                          {"type": "CountDownText", "seconds": 5}]}
-    comments = {"name": "comments", "components": [rect((760, 480), (-120, 420), (0.5, 0)), {"type": "RectMask2D"}],
+    comments = {"name": "comments", "components": [rect((760, 480), (-120, 520), (0.5, 0)), {"type": "RectMask2D"}],
                 "children": [{"name": "content", "components": [rect((0, 0), (-250, -230))],
                               "children": [comment_item()]}]}
     gift = image("gift", (130, 130), (400, -700), "ff5fa2", children=[
         image("ribbon_v", (24, 130), (0, 0), "ffd54f"), image("ribbon_h", (130, 24), (0, 0), "ffd54f")])
-    counter = image("dollar", (220, 80), (400, 700), "00000088", children=[
+    counter = image("dollar", (220, 80), (400, 560), "00000088", children=[
         image("icon", (64, 40), (-60, 0), "43c06a"),
         label("title", "0", 50, (40, 0), (120, 80), align="MiddleLeft")])
     return {"name": "livestream", "active": False, "components": [stretch()], "children": [
@@ -372,21 +372,21 @@ def livestream():
 
 def plate():
     """The follower plate over the runner: rank name, count and the fill of the rank's band."""
-    return {"name": "ui", "position": [0, 2.45, 0], "scale": 0.006, "components": [
+    return {"name": "ui", "position": [0, 2.15, 0], "scale": 0.0032, "components": [
         {"type": "RectTransform", "sizeDelta": [420, 180]}, {"type": "Canvas", "renderMode": "WorldSpace"}],
         "children": [
-            {"name": "back", "components": [rect((400, 46), (0, -40)), {"type": "Image", "color": "00000099",
+            {"name": "back", "components": [rect((400, 54), (0, -40)), {"type": "Image", "color": "000000aa",
                                                                       "raycastTarget": False}]},
-            {"name": "fore", "components": [rect((392, 38), (0, -40)),
+            {"name": "fore", "components": [rect((392, 46), (0, -40)),
                                             {"type": "Image", "color": "ff5fa2", "imageType": "Filled",
                                              "fillMethod": "Horizontal", "fillOrigin": 0, "raycastTarget": False}]},
-            label("level", "Nano", 54, (0, 30), (420, 70)),
-            label("number", "100", 40, (0, -40), (400, 46))]}
+            label("level", "Nano", 60, (0, 30), (420, 70)),
+            label("number", "100", 44, (0, -40), (400, 54))]}
 
 
 def settings_buttons():
     return {"name": "top_buttons", "components": [stretch()], "children": [
-        {"name": "coins", "components": [rect((300, 100), (-380, -150), (1, 1))], "children": [
+        {"name": "coins", "components": [rect((300, 100), (190, -70), (0, 1))], "children": [
             image("icon", (80, 80), (-90, 0), "ffd23f"),
             label("title", "0", 60, (40, 0), (180, 100), align="MiddleLeft")]},
         {"template": "prefabs/ui/settings"}]}

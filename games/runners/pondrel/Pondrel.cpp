@@ -46,7 +46,7 @@ Transform* Pondrel::levelRoot() const { return world ? world->transform().find("
 
 void Pondrel::onStart() {
     if (GameObject* item = commentItem.get()) {
-        item->transform().setParent(nullptr);
+        item->transform().setParent(nullptr, false);
         item->setActive(false);
     }
     _commentsParent = ui("livestream/comments/content");
@@ -91,6 +91,7 @@ void Pondrel::initLevel() {
     }
     updateUI();
     updateNumber();
+    if (Transform* hint = ui("hint")) hint->gameObject().setActive(true);
     if (countdown) {
         Ref<Pondrel> me(this);
         const unsigned serial = setUpSerial();
@@ -117,6 +118,7 @@ bool Pondrel::onState(int mode) {
 void Pondrel::statePlaying() {
     if (!Input::getMouseButtonDown(0) || Utils::isPointerOverUI()) return;
     _mode = Running;
+    if (Transform* hint = ui("hint")) hint->gameObject().setActive(false);
     if (Streamer* s = _streamer.get())
         if (PersonController* pc = s->personContrller.get()) pc->enabledInteraction = true;
 }
