@@ -14,6 +14,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from jsonfmt import dumps  # noqa: E402
+from ui_nodes import rect, stretch  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ASSETS = os.path.join(HERE, "..", "..", "assets")
@@ -298,18 +299,6 @@ LEVELS = [level_0, level_1, level_2]
 
 
 # ---- templates and the scene -------------------------------------------------------------------------
-
-def rect(size, pos=(0, 0), anchor=(0.5, 0.5), pivot=None):
-    c = {"type": "RectTransform", "anchorMin": list(anchor), "anchorMax": list(anchor), "sizeDelta": list(size),
-         "anchoredPosition": list(pos)}
-    if pivot:
-        c["pivot"] = list(pivot)
-    return c
-
-
-def stretch():
-    return {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}
-
 
 def label(name, text, size, pos=(0, 0), box=(900, 140), color="ffffff", align="MiddleCenter", anchor=(0.5, 0.5),
           pivot=None):
