@@ -186,10 +186,13 @@ void BM_PondrelSceneFrame(benchmark::State& state) {
     }
     h.step();
     GlobalData::setInt("current_level", 2);
-    if (auto* main = h.component<pondrel::Pondrel>("Canvas")) main->_mode = LoopState::SetUp;
+    auto* main = h.component<pondrel::Pondrel>("Canvas");
+    if (!main) return state.SkipWithError("no controller");
+    main->_mode = LoopState::SetUp;
     h.step(2);
     h.press({270, 300});
     h.step(90);
+    if (main->_mode != pondrel::Pondrel::Running) return state.SkipWithError("the runner is not running");
     for (auto _ : state) h.step();
 }
 BENCHMARK(BM_PondrelSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);

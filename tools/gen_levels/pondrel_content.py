@@ -361,7 +361,7 @@ def livestream():
 
 def plate():
     """The follower plate over the runner: rank name, count and the fill of the rank's band."""
-    return {"name": "ui", "position": [0, 2.15, 0], "scale": 0.0032, "components": [
+    return {"name": "ui", "position": [0, 2.6, 0], "scale": 0.0032, "components": [
         {"type": "RectTransform", "sizeDelta": [420, 180]}, {"type": "Canvas", "renderMode": "WorldSpace"}],
         "children": [
             {"name": "back", "components": [rect((400, 54), (0, -40)), {"type": "Image", "color": "000000aa",
