@@ -378,7 +378,11 @@ def settings_buttons():
         {"name": "coins", "components": [rect((300, 100), (190, -70), (0, 1))], "children": [
             image("icon", (80, 80), (-90, 0), "ffd23f"),
             label("title", "0", 60, (40, 0), (180, 100), align="MiddleLeft")]},
-        {"template": "prefabs/ui/settings"}]}
+        {"template": "prefabs/ui/settings"},
+        {"template": "prefabs/ui/button", "name": "btn_debug", "overrides": [
+            {"path": "", "components": {"RectTransform": {"sizeDelta": [140, 100], "anchoredPosition": [-450, 760]},
+                                        "Image": {"color": "444444c0"}}},
+            {"path": "title", "components": {"Text": {"text": "Dbg", "fontSize": 40}}}]}]}
 
 
 def scene():
@@ -398,6 +402,7 @@ def scene():
             {"template": "prefabs/ui/panel_normal"},
             {"template": "prefabs/ui/panel_success"},
             {"template": "prefabs/ui/panel_failed"},
+            {"template": "prefabs/ui/debug_pannel"},
             label("hint", "Hold and slide to steer\nGreen gates bring followers", 50, (0, 300), (1000, 160),
                   anchor=(0.5, 0))]}
     camera = {"name": "Main Camera", "tag": "MainCamera", "position": [0, 2.5, -4.7], "rotation": [12, 0, 0],

@@ -422,6 +422,12 @@ TEST_F(PondrelScene, EveryLevelIsWonAlongItsBestGates) {
         EXPECT_EQ(countFinished(true), 1);
         EXPECT_EQ(countFinished(false), 0);
         EXPECT_GT(main->_earnDollars, 0);
+        // Next: the following level (after the last, the first template again), set up and waiting.
+        ASSERT_TRUE(engine::testing::tapPath(*h, "Canvas/success/btn_next"));
+        EXPECT_EQ(main->_mode, Playing);
+        EXPECT_EQ(main->_level, level + 1);
+        EXPECT_EQ(textAt(*h, "Canvas/level"), "Level " + std::to_string(level + 2));
+        EXPECT_EQ(streamer()->follower, 100);
     }
 }
 
@@ -445,6 +451,10 @@ TEST_F(PondrelScene, EveryLevelIsLostAlongItsWorstGates) {
         EXPECT_EQ(GlobalData::intByKey("coins", 0), coins);
         EXPECT_EQ(countFinished(false), 1);
         EXPECT_EQ(countFinished(true), 0);
+        ASSERT_TRUE(engine::testing::tapPath(*h, "Canvas/failed/btn_restart"));
+        EXPECT_EQ(main->_mode, Playing);
+        EXPECT_EQ(main->_level, level);
+        EXPECT_EQ(h->find("Canvas/failed"), nullptr);
     }
 }
 
