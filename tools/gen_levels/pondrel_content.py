@@ -369,7 +369,7 @@ def plate():
             {"name": "fore", "components": [rect((392, 46), (0, -40)),
                                             {"type": "Image", "color": "ff5fa2", "imageType": "Filled",
                                              "fillMethod": "Horizontal", "fillOrigin": 0, "raycastTarget": False}]},
-            label("level", "Nano", 60, (0, 30), (420, 70)),
+            label("level", "Nano", 60, (0, 30), (420, 70), color="2b2d42"),
             label("number", "100", 44, (0, -40), (400, 54))]}
 
 
