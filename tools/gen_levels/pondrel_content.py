@@ -324,6 +324,7 @@ def dollar():
 def comment_item():
     return {"name": "comment_item", "components": [
         rect((760, 56), (0, 0), pivot=(0, 0)),
+        {"type": "Image", "color": "00000055", "raycastTarget": False},
         {"type": "HorizontalLayoutGroup", "spacing": 14, "childAlignment": "MiddleLeft",
          "childForceExpandWidth": False, "childForceExpandHeight": False, "childControlWidth": True,
          "childControlHeight": False}],
