@@ -129,7 +129,7 @@ def person(rank):
                          {"name": "on_spine2", "position": [0, 1.16, 0], "children": chest}]}
 
 
-def streamer(speed):
+def streamer():
     sparkle = {"name": "particle", "active": False, "position": [0, 1.2, 0], "rotation": [-90, 0, 0], "components": [
         {"type": "ParticleSystem", "duration": 0.6, "looping": False, "playOnAwake": False, "startLifetime": 0.8,
          "startSpeed": 4, "startSize": 0.12, "startColors": ["ffd54f", "ff5fa2", "4fc3f7", "ffffff"],
@@ -139,9 +139,8 @@ def streamer(speed):
         {"type": "RigidBody", "mass": 60, "constraints": "FreezeRotation", "collisionDetectionMode": "ContinuousDynamic"},
         {"type": "CapsuleCollider", "center": [0, 0.9, 0], "radius": 0.3, "height": 1.8},
         {"type": "AnimatorUpdate", "animator": "./characters/person_0", "rigidbody": ".", "groundLayer": 256},
-        {"type": "PersonController", "control_mode": "SLIDE_FOR_LEFTRIGHT_MODE", "speed": speed,
-         "leftRightSpeed": 1.2, "constrainToSpline": True, "moveDistanceLimit": ROAD_WIDTH / 2 - 0.5,
-         "spline": "level/path"},
+        {"type": "PersonController", "control_mode": "SLIDE_FOR_LEFTRIGHT_MODE", "speed": 5,
+         "leftRightSpeed": 1.2, "constrainToSpline": True, "moveDistanceLimit": ROAD_WIDTH / 2 - 0.5},
         {"type": "pondrel.Streamer"}],
         "children": [{"name": "characters", "children": [person(i) for i in range(5)]}, sparkle]}
 
@@ -191,38 +190,40 @@ class Path:
         raise ValueError("empty path")
 
 
-def gate(name, kind, x, width):
-    value = GATE_VALUES.get(kind, 0)
-    mat = "gate_plus" if value > 0 else "gate_minus"
-    text = ("+%d" % value) if value > 0 else ("%d" % value)
-    return {"name": name, "position": [r(x), 0, 0], "components": [
+def gate_template(width):
+    return {"name": "gate", "components": [
         {"type": "BoxCollider", "isTrigger": True, "center": [0, GATE_HEIGHT / 2, 0], "size": [width, GATE_HEIGHT, 0.4]},
-        {"type": "pondrel.ObstacleObject", "gateType": kind}],
+        {"type": "pondrel.ObstacleObject", "gateType": 1}],
         "children": [
-            shape("panel", "cube", mat, [0, GATE_HEIGHT / 2, 0], [width - 0.1, GATE_HEIGHT - 0.2, 0.04]),
+            shape("panel", "cube", "gate_plus", [0, GATE_HEIGHT / 2, 0], [width - 0.1, GATE_HEIGHT - 0.2, 0.04]),
             shape("post_l", "cube", "post", [-width / 2, GATE_HEIGHT / 2 + 0.1, 0], [0.1, GATE_HEIGHT + 0.2, 0.1]),
             shape("post_r", "cube", "post", [width / 2, GATE_HEIGHT / 2 + 0.1, 0], [0.1, GATE_HEIGHT + 0.2, 0.1]),
             shape("top", "cube", "post", [0, GATE_HEIGHT + 0.15, 0], [width + 0.1, 0.1, 0.1]),
-            world_label("ui", text, [0, GATE_HEIGHT * 0.6, -0.05], size=80, box=(int(width * 100), 160))]}
+            world_label("ui", "+10", [0, GATE_HEIGHT * 0.6, -0.05], size=80, box=(int(width * 100), 160))]}
 
 
-def level(path, rows, speed):
-    """`rows`: (distance, kind, args): ("pair", left, right), ("single", type, side -1 or 1), ("full", type)."""
-    length = path.length()
-    children = []
-    road = []
-    for i, (a, b) in enumerate(zip(path.points, path.points[1:])):
-        mid = ((a[0] + b[0]) / 2, (a[1] + b[1]) / 2)
-        yaw = math.degrees(math.atan2(b[0] - a[0], b[1] - a[1]))
-        d = math.dist(a, b)
-        road.append(shape("road_%d" % i, "cube", "road_a" if i % 2 == 0 else "road_b", [mid[0], -0.05, mid[1]],
-                          [ROAD_WIDTH, 0.1, d + 0.12], rot=[0, yaw, 0]))
-        for side in (-1, 1):
-            ox, oz = side * (ROAD_WIDTH / 2 + 0.1) * math.cos(math.radians(yaw)), \
-                -side * (ROAD_WIDTH / 2 + 0.1) * math.sin(math.radians(yaw))
-            road.append(shape("kerb_%d_%d" % (i, side + 1), "cube", "kerb", [mid[0] + ox, 0.0, mid[1] + oz],
-                              [0.2, 0.16, d + 0.12], rot=[0, yaw, 0]))
-    end, end_yaw = path.at(length)
+def gate(name, kind, x, full=False):
+    """An instance of the lane-wide (or road-wide) gate of `kind`, its value on its face."""
+    value = GATE_VALUES.get(kind, 0)
+    text = ("+%d" % value) if value > 0 else ("%d" % value)
+    return {"template": "pondrel/prefabs/" + ("gate_full" if full else "gate"), "name": name,
+            "position": [r(x), 0, 0], "overrides": [
+                {"path": "", "components": {"pondrel.ObstacleObject": {"gateType": kind}}},
+                {"path": "panel", "components": {"MeshRenderer": {
+                    "materials": [M + ("gate_plus" if value > 0 else "gate_minus")]}}},
+                {"path": "ui/title", "components": {"Text": {"text": text}}}]}
+
+
+def road_piece():
+    """A unit of road with its kerbs; instances stretch it along z to the length of a path segment."""
+    return {"name": "road_piece", "children": [
+        shape("road", "cube", "road_a", [0, -0.05, 0], [ROAD_WIDTH, 0.1, 1]),
+        shape("kerb_l", "cube", "kerb", [-(ROAD_WIDTH / 2 + 0.1), 0, 0], [0.2, 0.16, 1]),
+        shape("kerb_r", "cube", "kerb", [ROAD_WIDTH / 2 + 0.1, 0, 0], [0.2, 0.16, 1])]}
+
+
+def level_end():
+    """The four finishing platforms across the end of the path, each a stage a little bigger and higher."""
     platforms = []
     for k in range(4):
         height = 0.35 + 0.3 * k
@@ -240,8 +241,25 @@ def level(path, rows, speed):
         if k == 3:
             stage.append(shape("screen", "cube", "stage_3", [0, 1.6, radius], [radius * 2, 1.5, 0.08]))
         platforms.append({"name": "platform_%d" % k, "position": [r(x), r(height), 3.0], "children": stage})
-    road.append({"name": "level_end", "position": [r(end[0]), 0, r(end[1])], "rotation": [0, r(end_yaw), 0],
-                 "children": platforms})
+    return {"name": "level_end", "children": platforms}
+
+
+def level(path, rows, speed):
+    """`rows`: (distance, kind, args): ("pair", left, right), ("single", type, side -1 or 1), ("full", type)."""
+    length = path.length()
+    children = []
+    road = []
+    for i, (a, b) in enumerate(zip(path.points, path.points[1:])):
+        mid = ((a[0] + b[0]) / 2, (a[1] + b[1]) / 2)
+        yaw = math.degrees(math.atan2(b[0] - a[0], b[1] - a[1]))
+        piece = {"template": "pondrel/prefabs/road_piece", "name": "road_%d" % i, "position": [r(mid[0]), 0, r(mid[1])],
+                 "rotation": [0, r(yaw), 0], "scale": [1, 1, r(math.dist(a, b) + 0.12)]}
+        if i % 2:
+            piece["overrides"] = [{"path": "road", "components": {"MeshRenderer": {"materials": [M + "road_b"]}}}]
+        road.append(piece)
+    end, end_yaw = path.at(length)
+    road.append({"template": "pondrel/prefabs/level_end", "position": [r(end[0]), 0, r(end[1])],
+                 "rotation": [0, r(end_yaw), 0]})
     xs = [p[0] for p in path.points]
     zs = [p[1] for p in path.points]
     x0, x1, z0, z1 = min(xs) - 14, max(xs) + 14, min(zs) - 14, max(zs) + 20
@@ -258,15 +276,15 @@ def level(path, rows, speed):
         node = {"name": "row_%d" % i, "position": [r(p[0]), 0, r(p[1])], "rotation": [0, r(yaw), 0]}
         if kind == "pair":
             node["components"] = [{"type": "pondrel.GroupChecker"}]
-            node["children"] = [gate("gate_l", args[0], -LANE, ROAD_WIDTH / 2 - 0.1),
-                                gate("gate_r", args[1], LANE, ROAD_WIDTH / 2 - 0.1)]
+            node["children"] = [gate("gate_l", args[0], -LANE), gate("gate_r", args[1], LANE)]
         elif kind == "single":
-            node["children"] = [gate("gate", args[0], LANE * args[1], ROAD_WIDTH / 2 - 0.1)]
+            node["children"] = [gate("gate", args[0], LANE * args[1])]
         else:
-            node["children"] = [gate("gate", args[0], 0, ROAD_WIDTH)]
+            node["children"] = [gate("gate", args[0], 0, full=True)]
         gates.append(node)
     children.append({"name": "gates", "children": gates})
-    children.append(streamer(speed))
+    children.append({"template": "pondrel/prefabs/streamer", "overrides": [
+        {"path": "", "components": {"PersonController": {"speed": speed, "spline": "level/path"}}}]})
     return {"name": "level", "children": children}
 
 
@@ -424,6 +442,11 @@ def scene():
 def main():
     materials()
     dollar()
+    write("prefabs/streamer", streamer())
+    write("prefabs/gate", gate_template(ROAD_WIDTH / 2 - 0.1))
+    write("prefabs/gate_full", gate_template(ROAD_WIDTH))
+    write("prefabs/road_piece", road_piece())
+    write("prefabs/level_end", level_end())
     for i, make in enumerate(LEVELS):
         write("prefabs/level_%d" % i, make())
     write("scene", scene())

@@ -25,6 +25,7 @@
 #include "platform/testing/GameTest.h"
 #include "platform/testing/Harness.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 
 using namespace engine;
 using namespace pondrel;
@@ -203,6 +204,21 @@ TEST_F(PondrelScene, SetUpShowsTheRunnerAtRankNanoWithAHundredFollowers) {
     // A press on a button does not start the run.
     engine::testing::tapPath(*h, "Canvas/top_buttons/settings/btn_set");
     EXPECT_EQ(main->_mode, Playing);
+}
+
+TEST_F(PondrelScene, EveryGateOfEveryLevelShowsWhatItGives) {
+    for (int level = 0; level < main->levelCount; ++level) {
+        SCOPED_TRACE(level);
+        play(level);
+        auto gates = main->levelRoot()->gameObject().getComponentsInChildren<ObstacleObject>(false);
+        ASSERT_GE(gates.size(), 5u);
+        for (ObstacleObject* g : gates) {
+            const int v = g->value();
+            ASSERT_NE(v, 0) << g->type;
+            Text* label = g->transform().find("ui/title")->gameObject().getComponent<Text>();
+            EXPECT_EQ(label->text, (v > 0 ? "+" : "") + std::to_string(v));
+        }
+    }
 }
 
 TEST_F(PondrelScene, TheSevenGatesChangeCountRankAndModel) {
