@@ -107,18 +107,18 @@ def confetti():
 def stairs():
     # The step in its own axes: the controller turns each copy by (0, 90, 0), so its local x runs along
     # the world z and its local z across (world x). The title faces the climber coming from +x.
-    template = {"name": "item_template", "position": [-HALF - 1, 0.5, 0], "layer": "obstacle", "components": [
+    template = {"name": "item_template", "position": [-HALF - 1.3, 0.5, 0], "layer": "obstacle", "components": [
         {"type": "BoxCollider", "size": [STEP_LEN, 1, 2]}],
         "children": [
             cube("model", [0, 0, 0], [STEP_LEN, 1, 2], "step", collider=False),
             cube("pillar", [0, -5.5, 0], [STEP_LEN - 0.1, 10, 1.96], "step_side", collider=False),
-            {"name": "ui", "position": [0, 0, -1.02], "children": [
+            {"name": "ui", "position": [0, 0, 1.02], "rotation": [0, 180, 0], "children": [
                 {"name": "title", "components": [
                     {"type": "RichTextMesh", "text": "1X", "fontSize": 48, "characterSize": 0.5,
                      "color": "ffffff"}]}]},
             relay("trigger", "bonus_item", [0, 0.8, 0], [STEP_LEN, 0.4, 1.4]),
             confetti()]}
-    end = {"name": "end_wall", "position": [-HALF - 1 - 20, 10.5, 0], "children": [
+    end = {"name": "end_wall", "position": [-HALF - 1.3 - 20, 10.5, 0], "children": [
         relay("trigger", "end", [1.0, 2.0, 0], [0.6, 4, STEP_LEN]),
         cube("wall", [0, 5.5, 0], [2, 12, STEP_LEN], "end")]}
     return {"name": "bonus_stairs", "children": [{"name": "item_parent", "children": [template, end]}]}
@@ -215,7 +215,7 @@ def scene(count):
         {"name": "Main Camera", "tag": "MainCamera", "position": [5, 4, -6], "rotation": [20, -25, 0],
          "components": [{"type": "Camera", "fieldOfView": 60, "farClipPlane": 300, "backgroundColor": "9ed8f5"},
                         {"type": "FollowCamera", "cameraTarget": "camera_target", "direction": [0.5, -0.17, -0.93],
-                         "distanceAway": 6, "distanceUp": 4, "targetOffset": [0, 1, 0], "targetSmooth": 100,
+                         "distanceAway": 6, "distanceUp": 2.5, "targetOffset": [0, 3, 0], "targetSmooth": 100,
                          "cameraSmooth": 100},
                         {"type": "AudioListener"}]},
         {"name": "sun", "rotation": [50, -40, 0], "components": [{"type": "Light", "intensity": 1.0}]},
