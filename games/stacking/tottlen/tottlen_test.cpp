@@ -172,6 +172,11 @@ TEST_F(TottlenScene, SetUpBuildsTheStaircaseAndTheRunStartsAtTheFirstPress) {
     EXPECT_NEAR(items->position().z, person->transform().position().z, 0.2f);
     EXPECT_GT(person->transform().position().z, 4);
     EXPECT_FLOAT_EQ(items->position().x, 0);
+    // A stop wall takes the finger away and sends him left, without the staircase's rules.
+    relayAt("stop_wall")->onTriggerEnter(*bodyCollider());
+    EXPECT_FALSE(person->canInteract);
+    EXPECT_EQ(person->mode, 1);
+    EXPECT_FALSE(person->isBonusState);
 }
 
 TEST_F(TottlenScene, PickedBoxesStackUnderHimAndPayACoinEach) {
@@ -285,6 +290,13 @@ TEST_F(TottlenScene, NoBoxIsKnockedOffInTheFrameOneWasAdded) {
     h.step();
     person->processCollision(contact(bottom->gameObject().getComponent<Collider>(), obstacle));
     EXPECT_EQ(person->boxCount(), 1);
+    EXPECT_FALSE(person->_animatorUpdate->_updateAnimator) << "carrying";
+    h.step();
+    Transform* last = person->_stackParent->children().back();
+    person->processCollision(contact(last->gameObject().getComponent<Collider>(), obstacle));
+    EXPECT_EQ(person->boxCount(), 0);
+    EXPECT_FALSE(person->isDead) << "a box took the hit, not his body";
+    EXPECT_TRUE(person->_animatorUpdate->_updateAnimator) << "with no box the automatic states come back";
 }
 
 TEST_F(TottlenScene, TheBodyHittingWithNoBoxFallsAsARagdollOrDancesOnTheStairs) {
