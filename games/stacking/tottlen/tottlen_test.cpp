@@ -357,6 +357,12 @@ TEST_F(TottlenScene, TenBoxesAndTheFourthStepPayTenThenFortyCoins) {
     relayAt("bonus_stairs/item_parent/end_wall/trigger")->onTriggerEnter(*bodyCollider());
     EXPECT_FALSE(person->canMove);
     EXPECT_EQ(person->_animatorUpdate->animator->getInteger("state"), AnimatorUpdate::DANCE);
+    // A contact that lasts after the end neither knocks a box off the winner nor sets him running again.
+    const int left = person->boxCount();
+    Transform* bottom = person->_stackParent->children().back();
+    person->processCollision(contact(bottom->gameObject().getComponent<Collider>(), wallOn(h, "obstacle")));
+    EXPECT_EQ(person->boxCount(), left);
+    EXPECT_THAT(person->body()->velocity(), engine::testing::IsWithin(Vector3(0), 1e-4f));
     h.stepSeconds(1.2f);
     EXPECT_EQ(main->_mode, -3);
     EXPECT_EQ(GlobalData::intByKey("coins"), 50);
