@@ -125,7 +125,7 @@ void Streamer::changePerson(int state, std::function<void()>) {
                 if (Transform* chars = me->characters()) chars->setLocalRotation(math::identity);
                 if (AnimatorUpdate* a = me->animatorUpdate.get()) {
                     a->walk(rules::walkState(me->_prevStage));
-                    a->_updateAnimator = true;
+                    a->resumeAutoUpdate();
                 }
             });
             if (turn) turn->useEulerAngle = true;
@@ -149,7 +149,7 @@ void Streamer::changePerson(int state, std::function<void()>) {
             if (me->_changeSerial != serial) return;
             if (AnimatorUpdate* a = me->animatorUpdate.get()) {
                 a->walk(rules::walkState(me->_prevStage));
-                a->_updateAnimator = true;
+                a->resumeAutoUpdate();
             }
         }, kSteeringPause);
     }
