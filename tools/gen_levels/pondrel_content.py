@@ -14,7 +14,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from jsonfmt import dumps  # noqa: E402
-from ui_nodes import rect, stretch  # noqa: E402
+from ui_nodes import canvas_components, rect, stretch  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ASSETS = os.path.join(HERE, "..", "..", "assets")
@@ -405,15 +405,10 @@ def settings_buttons():
 
 
 def scene():
-    canvas = {"name": "Canvas", "components": [
-        {"type": "RectTransform"},
-        {"type": "Canvas", "renderMode": "ScreenSpaceOverlay"},
-        {"type": "CanvasScaler", "uiScaleMode": "ScaleWithScreenSize", "referenceResolution": [1080, 1920],
-         "matchWidthOrHeight": 0.5},
-        {"type": "AudioSource"},
+    canvas = {"name": "Canvas", "components": canvas_components(
         {"type": "pondrel.Pondrel", "world": "world", "levelLabel": "Canvas/level", "followCamera": "Main Camera",
          "levelCount": len(LEVELS), "cameraTarget": "camera_target",
-         "commentItem": "Canvas/livestream/comments/content/comment_item"}],
+         "commentItem": "Canvas/livestream/comments/content/comment_item"}),
         "children": [
             {"template": "prefabs/ui/level_label"},
             settings_buttons(),
