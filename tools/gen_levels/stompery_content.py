@@ -65,6 +65,13 @@ def block(name, layer, material, center, size, rot=None):
 HIP_Y = -1.3
 FOOT_X = 0.45
 FOOT_RADIUS = 0.3
+# A heavy, well damped body: the constant push alone moves it slowly, so that the gait decides the pace.
+BODY_MASS = 6
+BODY_DRAG = 3
+# Heavy feet keep the drive springs below the solver's stability limit (mass / (16 dt^2)); their drag damps
+# the undamped drives.
+FOOT_MASS = 3
+FOOT_DRAG = 2
 
 
 def loop_points(cz, cy, rz, ry, n=12):
@@ -75,14 +82,17 @@ def loop_points(cz, cy, rz, ry, n=12):
     return pts
 
 
-def robot(layer="enemy", preview=False):
+RIVAL_LOOP = loop_points(0, -1.9, 2.0, 0.6)
+
+
+def robot(layer="enemy", preview=False, root="robot"):
     """Body with the Robot, its path, and two feet tied to the body by driven configurable joints."""
     def foot(i):
         x = FOOT_X if i == 0 else -FOOT_X
         return {"name": "foot_%d" % i, "layer": layer, "position": [x, HIP_Y, 0], "components": [
-            {"type": "RigidBody", "mass": 0.5, "constraints": "FreezeRotation", "drag": 0.2},
+            {"type": "RigidBody", "mass": FOOT_MASS, "constraints": "FreezeRotation", "drag": FOOT_DRAG},
             {"type": "SphereCollider", "radius": FOOT_RADIUS, "material": GAME + "/physics/grip"},
-            {"type": "ConfigurableJoint", "connectedBody": "..", "xMotion": "Locked", "yMotion": "Free",
+            {"type": "ConfigurableJoint", "connectedBody": root, "xMotion": "Locked", "yMotion": "Free",
              "zMotion": "Free", "angularXMotion": "Locked", "angularYMotion": "Locked",
              "angularZMotion": "Locked"}],
             "children": [
@@ -92,8 +102,7 @@ def robot(layer="enemy", preview=False):
                     {"type": "procedural.FootTrigger"}]}]}
     path = {"name": "path", "layer": layer, "components": [{"type": "XLinePath", "useLocalPosition": True}],
             "children": [{"name": "p%d" % k, "layer": layer, "position": r(p), "scale": [0.1, 0.1, 0.1]}
-                         for k, p in enumerate(loop_points(0, HIP_Y - 0.1, 0.7, 0.4) +
-                                               [loop_points(0, HIP_Y - 0.1, 0.7, 0.4)[0]])]}
+                         for k, p in enumerate(RIVAL_LOOP + RIVAL_LOOP[:1])]}
     body = [
         shape("chest", "cube", "robot", [0, 0, 0], [1, 0.8, 1], layer=layer),
         shape("visor", "cube", "robot_dark", [0, 0.12, 0.46], [0.8, 0.3, 0.1], layer=layer),
@@ -103,7 +112,7 @@ def robot(layer="enemy", preview=False):
         shape("hip_l", "sphere", "robot_dark", [FOOT_X, -0.45, 0], [0.3, 0.3, 0.3], layer=layer),
         shape("hip_r", "sphere", "robot_dark", [-FOOT_X, -0.45, 0], [0.3, 0.3, 0.3], layer=layer),
     ]
-    rb = {"type": "RigidBody", "mass": 3, "drag": 0.3, "constraints": ["FreezeRotation", "FreezePositionX"]}
+    rb = {"type": "RigidBody", "mass": BODY_MASS, "drag": BODY_DRAG, "constraints": ["FreezeRotation", "FreezePositionX"]}
     if preview:
         rb = {"type": "RigidBody", "isKinematic": True, "useGravity": False}
     return {"name": "robot", "layer": layer, "components": [
@@ -118,7 +127,8 @@ class Piece:
     def __init__(self, name, length):
         self.name = name
         self.length = length
-        self.children = [block("ground", "road", "ground", [0, -0.5, length / 2], [ROAD_WIDTH, 1, length])]
+        # A thick slab, so that a foot stamped hard into it is pushed back up, never out through its bottom.
+        self.children = [block("ground", "road", "ground", [0, -2, length / 2], [ROAD_WIDTH, 4, length])]
         self.coins = []
         self.n = 0
 
@@ -203,7 +213,9 @@ def stripe(name, z, material):
 
 
 def start_piece():
+    # The robots are dropped at z = 0: the ground reaches well behind them for their back swings.
     p = Piece("start", 6)
+    p.children[0] = block("ground", "road", "ground", [0, -2, -1], [ROAD_WIDTH, 4, 14])
     p.add({"name": "start", "position": [0, 0, 3]})
     p.add(stripe("line", 3, "stripe"))
     return p.build()
@@ -308,8 +320,8 @@ CANVAS_SIZE = 480
 # Where the drawing maps to the robot: drawn points are taken into the anchor's space and divided by 100. The
 # anchor sits above the canvas centre and is scaled up, so that the middle of the canvas is a foot's reach
 # below the body and a stroke across the whole canvas is about 1.9 long.
-ANCHOR_Y = 350
-ANCHOR_SCALE = 2.5
+ANCHOR_Y = 152
+ANCHOR_SCALE = 0.8
 
 
 def drawing_panel():
@@ -435,7 +447,7 @@ def scene():
                                 culling=mask("road", "obstacle", "enemy", "door", "slope"))
     render_camera["components"][0]["rect"] = [0.3, 0.07, 0.4, 0.22]
     render_camera["components"][0]["enabled"] = False
-    preview_robot = robot(layer="UI", preview=True)
+    preview_robot = robot(layer="UI", preview=True, root="preview/robot")
     preview_robot["position"] = [0, 0, 0]
     preview_cam = {"name": "camera", "position": [4.2, -1.1, 0], "rotation": [0, -90, 0], "components": [
         {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.1, "farClipPlane": 50,
