@@ -305,7 +305,7 @@ def ui_rect(anchor, size, pos, pivot=None):
 def text(name, s, anchor, size, pos, font=64, color="ffffff"):
     return {"name": name, "components": [ui_rect(anchor, size, pos), {
         "type": "Text", "text": s, "fontSize": font, "fontStyle": "Bold", "alignment": "MiddleCenter",
-        "horizontalOverflow": "Overflow", "color": color, "raycastTarget": False}]}
+        "horizontalOverflow": "Overflow", "verticalOverflow": "Overflow", "color": color, "raycastTarget": False}]}
 
 
 def button(name, path, anchor, size, pos, color, children, extra=None):
@@ -423,7 +423,7 @@ def mask(*names):
 
 
 def side_camera(name, position, extra, depth=0, culling=None, active=True):
-    cam = {"type": "Camera", "fieldOfView": 50, "nearClipPlane": 0.1, "farClipPlane": 400,
+    cam = {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.1, "farClipPlane": 400,
            "backgroundColor": "9fdcff", "depth": depth}
     if culling is not None:
         cam["cullingMask"] = culling
@@ -434,8 +434,9 @@ def side_camera(name, position, extra, depth=0, culling=None, active=True):
 
 
 def scene():
-    follow = {"type": "FollowCamera", "distanceAway": 9, "distanceUp": 3.5, "direction": [0.87, 0, -0.5],
-              "targetOffset": [-2, 0, 2], "targetSmooth": 4, "cameraSmooth": 4}
+    # Behind and to the right of the player's lane, looking ahead over both lanes.
+    follow = {"type": "FollowCamera", "distanceAway": 19, "distanceUp": 10, "direction": [0.15, 0, -0.99],
+              "targetOffset": [-3.5, 0, 7], "targetSmooth": 4, "cameraSmooth": 4}
     camera = side_camera("Main Camera", [8, 5, -5], [follow, {"type": "AudioListener"}],
                          culling=mask("Default", "road", "obstacle", "enemy", "door", "slope"))
     camera["tag"] = "MainCamera"
@@ -449,7 +450,8 @@ def scene():
     render_camera["components"][0]["enabled"] = False
     preview_robot = robot(layer="UI", preview=True, root="preview/robot")
     preview_robot["position"] = [0, 0, 0]
-    preview_cam = {"name": "camera", "position": [4.2, -1.1, 0], "rotation": [0, -90, 0], "components": [
+    # Frames the canvas's own scale (six units across its height), so the feet run along the drawn shape.
+    preview_cam = {"name": "camera", "position": [5.2, -1.9, 0], "rotation": [0, -90, 0], "components": [
         {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.1, "farClipPlane": 50,
          "backgroundColor": "f4f1e8", "depth": 2, "cullingMask": mask("UI"), "rect": [0.28, 0.09, 0.44, 0.25]}]}
     preview = {"name": "preview", "position": [200, 0, 0], "children": [preview_robot, preview_cam]}

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -412,48 +411,6 @@ TEST_F(StomperyGame, EveryLevelIsWonAndLostByScriptedPlayers) {
             EXPECT_TRUE(logged);
             EXPECT_EQ(engine::testing::textAt(*h, "Canvas/main/bottom/btn_play/title"), good ? "Next Level" : "Retry");
         }
-    }
-}
-
-TEST_F(StomperyGame, Trace) {
-    if (!std::getenv("STOMPERY_TRACE")) GTEST_SKIP();
-    int level = std::atoi(std::getenv("STOMPERY_TRACE"));
-    GlobalData::setInt("current_level", level);
-    if (const char* v = std::getenv("STOMPERY_SPEED_LEVEL")) GlobalData::setInt("speed_level", std::atoi(v));
-    if (const char* v = std::getenv("STOMPERY_TORQUE_LEVEL")) GlobalData::setInt("torque_level", std::atoi(v));
-    reload();
-    play();
-    const char* g = std::getenv("STOMPERY_GAIT");
-    if (g && *g == 'f') {
-        draw(goodGait());
-        for (Robot* r : {robot(0)}) {
-            r->path->resetPath();
-            r->path->addChild({0, -2.2f, -1.4f}, 0);
-            r->path->addChild({0, -2.2f, 1.4f}, 0);
-            r->path->addChild({0, -2.2f, -1.4f}, 0);
-            r->path->updateChildToLinePath();
-        }
-    } else {
-        draw(g && *g == 'p' ? poorGait() : goodGait());
-    }
-    for (const Vector3& p : robot(0)->path->positions) std::printf("path %.2f %.2f %.2f\n", p.x, p.y, p.z);
-    if (std::getenv("STOMPERY_FINE"))
-        for (int s = 0; s < 30; ++s) {
-            h->step(3);
-            Robot* r0 = robot(0);
-            std::printf("f %.2f body %.2f %.2f feet %.2f %.2f | %.2f %.2f  tgt %.2f %.2f\n", Time::time(),
-                        r0->transform().position().y, r0->transform().position().z, r0->feet[0]->transform().position().y,
-                        r0->feet[0]->transform().position().z, r0->feet[1]->transform().position().y,
-                        r0->feet[1]->transform().position().z, r0->_footJoints[0]->targetPosition.y,
-                        r0->_footJoints[0]->targetPosition.z);
-        }
-    for (int s = 0; s < 60 && main->_mode == LoopState::Playing; ++s) {
-        h->stepSeconds(1);
-        Robot* r0 = robot(0);
-        Robot* r1 = robot(1);
-        std::printf("t %2d  player z %6.2f y %5.2f   rival z %6.2f y %5.2f   end %.1f  mode %d\n", s, z(0),
-                    r0 ? r0->transform().position().y : 0, z(1), r1 ? r1->transform().position().y : 0,
-                    main->_endLinePosition.z, main->_mode);
     }
 }
 
