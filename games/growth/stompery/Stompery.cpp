@@ -317,7 +317,6 @@ void Stompery::placePreviewCamera() {
 }
 
 bool Stompery::onButton(const std::string& name, GameObject& button) {
-    Utils::playAudio("audio/click", false, 1);
     if (name == "btn_play" || name == "btn_restart") {
         if (_mode == Idle) _ignoreInitLevelCount = 1;
         _mode = SetUp;
