@@ -388,6 +388,21 @@ TEST_F(StomperyGame, TheLiveViewReplacesThePreviewWhenAsked) {
     EXPECT_NE(h->find("preview/robot"), nullptr);
 }
 
+TEST_F(StomperyGame, ProgressFollowsThePlayerAndSurvivesAZeroLengthRoad) {
+    play();
+    draw(goodGait());
+    h->stepSeconds(3);
+    auto* fore = h->component<Image>("Canvas/progress/fore");
+    ASSERT_NE(fore, nullptr);
+    float expected = (z(0) - main->_startLinePosition.z) / (main->_endLinePosition.z - main->_startLinePosition.z);
+    EXPECT_NEAR(fore->fillAmount(), expected, 0.02f);
+    EXPECT_EQ(engine::testing::textAt(*h, "Canvas/progress/left/title"), "1");
+    EXPECT_EQ(engine::testing::textAt(*h, "Canvas/progress/right/title"), "2");
+    main->_endLinePosition = main->_startLinePosition;  // no road between start and finish
+    main->updateProgress();
+    EXPECT_FLOAT_EQ(fore->fillAmount(), 0);
+}
+
 // Every level of the road table, won by a player who draws long, low strides and lost by one who draws
 // tiny steps.
 TEST_F(StomperyGame, EveryLevelIsWonAndLostByScriptedPlayers) {
