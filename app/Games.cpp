@@ -13,6 +13,7 @@
 #include "games/runners/kelvorrun/Game.h"
 #include "games/stacking/numbrel/Game.h"
 #include "games/stacking/quibbet/Game.h"
+#include "games/stacking/tottlen/Game.h"
 #include "platform/Platform.h"
 
 void registerAllGames() {
@@ -29,5 +30,6 @@ void registerAllGames() {
     sapworth::registerGame();
     quibbet::registerGame();
     carvenne::registerGame();
+    tottlen::registerGame();
     stompery::registerGame();
 }
