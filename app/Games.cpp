@@ -3,6 +3,7 @@
 #include "demos/Demos.h"
 #include "framework/Framework.h"
 #include "games/growth/sapworth/Game.h"
+#include "games/management/haulden/Game.h"
 #include "games/puzzle/decalmo/Game.h"
 #include "games/puzzle/parvish/Game.h"
 #include "games/puzzle/scourby/Game.h"
@@ -28,4 +29,5 @@ void registerAllGames() {
     sapworth::registerGame();
     quibbet::registerGame();
     carvenne::registerGame();
+    haulden::registerGame();
 }

@@ -3,6 +3,7 @@
 #include "demos/Demos.h"
 #include "framework/Framework.h"
 #include "games/growth/sapworth/Game.h"
+#include "games/management/haulden/Game.h"
 #include "games/puzzle/decalmo/Game.h"
 #include "games/puzzle/parvish/Game.h"
 #include "games/puzzle/scourby/Game.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     popwick::registerGame();
     quibbet::registerGame();
     carvenne::registerGame();
+    haulden::registerGame();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
