@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the garbage-truck game's content: the scene (assets/haulden/scene.json), its materials, the worker
-template and the eight level templates (assets/haulden/prefabs/).
+template, the eight level templates (assets/haulden/prefabs/) and the coin icon of the "+1" tips
+(assets/coin.png).
 
 Run from anywhere: python3 tools/gen_levels/haulden_content.py
 A level lies on the ground plane (y = 0, x right, z forward). The road runs along z at x = 0; the truck parks at
@@ -13,6 +14,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from jsonfmt import dumps  # noqa: E402
+from pngwrite import write_png  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ASSETS = os.path.join(HERE, "..", "..", "assets")
@@ -286,7 +288,15 @@ def scene():
         world, canvas()]}
 
 
+def coin_pixel(x, y, size=64):
+    """A gold disc with a darker rim, soft at its edge."""
+    r = ((x + 0.5 - size / 2) ** 2 + (y + 0.5 - size / 2) ** 2) ** 0.5 / (size / 2)
+    alpha = max(0, min(255, int((1 - r) * size / 2 * 255)))
+    return (214, 150, 20, alpha) if r > 0.78 else (255, 204, 26, alpha)
+
+
 if __name__ == "__main__":
+    write_png(os.path.join(ASSETS, "coin.png"), 64, 64, coin_pixel)
     for name, color in MATERIALS.items():
         write("haulden/materials/" + name, {"shader": "standard", "color": color})
     write("haulden/prefabs/worker", worker())

@@ -1,5 +1,7 @@
 #include "games/management/haulden/HauldenMain.h"
 
+#include <algorithm>
+#include <map>
 #include <string>
 
 #include "framework/helpers/Utils.h"

@@ -1,5 +1,6 @@
 #include "games/management/haulden/ShoppingBus.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>

@@ -284,7 +284,7 @@ TEST_F(HauldenScene, HoldingLaunchesAlongTheArcOnePerIntervalUpToTheCrew) {
     h->stepSeconds(0.45f);
     EXPECT_EQ(YellowWorker::liveCount(), 0) << "the first worker leaves about 0.5 s after the press";
     ASSERT_TRUE(h->stepUntil([&] { return YellowWorker::liveCount() == 1; }, 10));
-    YellowWorker* first = YellowWorker::s_workers.begin()->second.get();
+    Ref<YellowWorker> first = YellowWorker::s_workers.begin()->second;
     EXPECT_THAT(first->_rigidbody->velocity(), engine::testing::IsWithin(v, 0.5f));
     // In flight it follows the arc the dots show.
     const Vector3 start = first->transform().position();
@@ -303,6 +303,12 @@ TEST_F(HauldenScene, HoldingLaunchesAlongTheArcOnePerIntervalUpToTheCrew) {
     Vector3 landed = first->transform().position();
     Vector3 aimed = main->_houses[0]->transform().position();
     EXPECT_LT(glm::length(Vector3(landed.x - aimed.x, 0, landed.z - aimed.z)), 3.5f);
+    // One that falls off the ground for good leaves the crew and frees its place.
+    first->_rigidbody->isKinematic = true;
+    first->transform().setPosition(Vector3(0, YellowWorker::kFallLimit - 1, 0));
+    h->step(2);
+    EXPECT_FALSE(first);
+    EXPECT_EQ(YellowWorker::liveCount(), 2);
 }
 
 TEST_F(HauldenScene, AWorkerFetchesAPieceAndEachPieceIsPaidOnce) {
@@ -462,7 +468,9 @@ TEST_F(HauldenScene, UpgradesBuyAtTheirPriceAndPersist) {
     EXPECT_NE(coinsColour("btn_upgrade_speed"), Color::white());
     ASSERT_TRUE(engine::testing::tapPath(*h, std::string(bar) + "btn_upgrade_capacity"));
     EXPECT_EQ(coins(), 0);
-    ASSERT_TRUE(engine::testing::tapPath(*h, std::string(bar) + "btn_upgrade_speed"));  // 200: refused
+    // 200 each now: all refused, nothing changes.
+    for (const char* b : {"btn_upgrade_speed", "btn_upgrade_amount", "btn_upgrade_capacity"})
+        ASSERT_TRUE(engine::testing::tapPath(*h, std::string(bar) + b));
     EXPECT_EQ(coins(), 0);
     EXPECT_EQ(GlobalData::intByKey("speed_level"), 1);
     EXPECT_EQ(GlobalData::intByKey("amount_level"), 1);
