@@ -13,6 +13,7 @@
 #include "games/runners/kelvorrun/Game.h"
 #include "games/stacking/numbrel/Game.h"
 #include "games/stacking/quibbet/Game.h"
+#include "games/stacking/tottlen/Game.h"
 #include "platform/Platform.h"
 
 void registerAllGames() {
@@ -30,4 +31,5 @@ void registerAllGames() {
     quibbet::registerGame();
     carvenne::registerGame();
     haulden::registerGame();
+    tottlen::registerGame();
 }
