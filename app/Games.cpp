@@ -3,6 +3,7 @@
 #include "demos/Demos.h"
 #include "framework/Framework.h"
 #include "games/growth/sapworth/Game.h"
+#include "games/growth/stompery/Game.h"
 #include "games/management/haulden/Game.h"
 #include "games/puzzle/decalmo/Game.h"
 #include "games/puzzle/parvish/Game.h"
@@ -32,4 +33,5 @@ void registerAllGames() {
     carvenne::registerGame();
     haulden::registerGame();
     tottlen::registerGame();
+    stompery::registerGame();
 }

@@ -106,3 +106,6 @@ screenshot(popwick popwick 250 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-popwick-i
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/cli-haulden-input.txt "200 down 270 700\n201 up\n210 down 270 700\n420 up\n")
 screenshot(haulden haulden 400 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-haulden-input.txt
   --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data-haulden)
+# The robot race mid-way: play pressed, an oval drawn on the canvas, both robots walking over the bumps.
+screenshot(stompery stompery 300 --input ${CMAKE_CURRENT_LIST_DIR}/stompery-draw.txt
+  --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data-stompery)
