@@ -15,6 +15,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from jsonfmt import dumps  # noqa: E402
 from pngwrite import write_png  # noqa: E402
+from ui_nodes import canvas_components, rect, stretch  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ASSETS = os.path.join(HERE, "..", "..", "assets")
@@ -195,26 +196,14 @@ def levels():
 
 # ---- the scene -----------------------------------------------------------------------------------------
 
-def ui_rect(anchor, size, pos, pivot=None):
-    r = {"type": "RectTransform", "anchorMin": anchor, "anchorMax": anchor, "sizeDelta": size,
-         "anchoredPosition": pos}
-    if pivot:
-        r["pivot"] = pivot
-    return r
-
-
-def full_rect():
-    return {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}
-
-
 def text(name, s, anchor, size, pos, font=64, color="ffffff"):
-    return {"name": name, "components": [ui_rect(anchor, size, pos), {
+    return {"name": name, "components": [rect(size, pos, anchor), {
         "type": "Text", "text": s, "fontSize": font, "fontStyle": "Bold", "alignment": "MiddleCenter",
         "horizontalOverflow": "Overflow", "color": color, "raycastTarget": False}]}
 
 
 def button(name, path, anchor, size, pos, color, children):
-    return {"name": name, "components": [ui_rect(anchor, size, pos), {"type": "Image", "color": color},
+    return {"name": name, "components": [rect(size, pos, anchor), {"type": "Image", "color": color},
                                          {"type": "Button", "onClick": [
                                              {"target": "Canvas", "component": "haulden.HauldenMain",
                                               "method": "onBtnClicked", "arg": {"object": path}}]}],
@@ -230,38 +219,34 @@ def canvas():
             text("title", title, c, [300, 120], [0, 80], 46),
             text("level", "Lv.1", c, [300, 60], [0, -20], 44),
             text("coins", "100", c, [300, 70], [0, -100], 54)]))
-    normal = {"name": "normal", "active": False, "components": [full_rect()], "children": [
+    normal = {"name": "normal", "active": False, "components": [stretch()], "children": [
         text("hint", "Tap to start, hold to throw workers", [0.5, 0], [1000, 100], [0, 520], 50),
-        {"name": "bottom", "components": [ui_rect([0.5, 0], [1000, 320], [0, 260])], "children": ups}]}
+        {"name": "bottom", "components": [rect([1000, 320], [0, 260], [0.5, 0])], "children": ups}]}
     progress = {"name": "progress_bar", "components": [
-        ui_rect([0.5, 1], [720, 56], [0, -230]), {"type": "Image", "color": "00000090", "raycastTarget": False},
+        rect([720, 56], [0, -230], [0.5, 1]), {"type": "Image", "color": "00000090", "raycastTarget": False},
         {"type": "XProgress"}], "children": [
         {"name": "fore", "components": [
             {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-12, -12]},
             {"type": "Image", "color": "7ee081", "imageType": "Filled", "fillMethod": "Horizontal",
              "fillAmount": 0, "raycastTarget": False}]},
-        {"name": "title", "components": [full_rect(), {
+        {"name": "title", "components": [stretch(), {
             "type": "Text", "text": "0%", "fontSize": 42, "fontStyle": "Bold", "alignment": "MiddleCenter",
             "color": "ffffff", "raycastTarget": False}]}]}
-    failed = {"name": "failed", "active": False, "components": [full_rect(), {"type": "Image", "color": "00000080"}],
+    failed = {"name": "failed", "active": False, "components": [stretch(), {"type": "Image", "color": "00000080"}],
               "children": [
-                  {"name": "image_label", "components": [ui_rect(c, [1000, 300], [0, 300])], "children": [
+                  {"name": "image_label", "components": [rect([1000, 300], [0, 300], c)], "children": [
                       text("title", "Failed", c, [1000, 300], [0, 0], 60, "ff6050")]},
                   {"template": "prefabs/ui/button", "name": "btn_restart", "overrides": [
                       {"path": "", "components": {"Image": {"color": "ff8a30"},
                                                   "RectTransform": {"anchoredPosition": [0, -300]}}},
                       {"path": "title", "components": {"Text": {"text": "Retry"}}}]}]}
     black = {"name": "black_screen", "components": [
-        full_rect(), {"type": "Image", "color": "000000", "raycastTarget": False},
+        stretch(), {"type": "Image", "color": "000000", "raycastTarget": False},
         {"type": "Actions", "actionType": "AlphaTo", "alphaFrom": 0, "alphaTo": 1, "duration": 0.5}],
         "children": [text("title", "Next level", c, [900, 160], [0, 0], 80)]}
-    return {"name": "Canvas", "layer": "UI", "components": [
-        {"type": "RectTransform"}, {"type": "Canvas", "renderMode": "ScreenSpaceOverlay"},
-        {"type": "CanvasScaler", "uiScaleMode": "ScaleWithScreenSize", "referenceResolution": [1080, 1920],
-         "matchWidthOrHeight": 0.5},
-        {"type": "AudioSource"},
+    return {"name": "Canvas", "layer": "UI", "components": canvas_components(
         {"type": "haulden.HauldenMain", "world": "world", "levelLabel": "Canvas/level",
-         "followCamera": "Main Camera", "progress": "Canvas/progress_bar", "setButtons": "Canvas/settings"}],
+         "followCamera": "Main Camera", "progress": "Canvas/progress_bar", "setButtons": "Canvas/settings"}),
         "children": [{"template": "prefabs/ui/level_label"}, progress, normal,
                      {"template": "prefabs/ui/panel_success"}, failed, {"template": "prefabs/ui/settings"}, black]}
 
