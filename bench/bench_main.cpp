@@ -4,6 +4,7 @@
 #include "framework/Framework.h"
 #include "games/growth/sapworth/Game.h"
 #include "games/growth/stompery/Game.h"
+#include "games/management/haulden/Game.h"
 #include "games/puzzle/decalmo/Game.h"
 #include "games/puzzle/parvish/Game.h"
 #include "games/puzzle/scourby/Game.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     popwick::registerGame();
     quibbet::registerGame();
     carvenne::registerGame();
+    haulden::registerGame();
     tottlen::registerGame();
     stompery::registerGame();
     pondrel::registerGame();

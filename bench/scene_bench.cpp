@@ -23,6 +23,8 @@
 #include "platform/render/Camera.h"
 #include "games/shooting/carvenne/CarvenneMain.h"
 #include "games/shooting/carvenne/Game.h"
+#include "games/management/haulden/Game.h"
+#include "games/management/haulden/HauldenMain.h"
 #include "platform/testing/Harness.h"
 
 namespace {
@@ -193,6 +195,25 @@ void BM_CarvenneSceneFrame(benchmark::State& state) {
     for (auto _ : state) h.step();
 }
 BENCHMARK(BM_CarvenneSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
+// The garbage-truck game's heaviest level (four houses of loose blocks) with the full crew out at work.
+void BM_HauldenSceneFrame(benchmark::State& state) {
+    haulden::registerGame();
+    engine::testing::Harness h;
+    GlobalData::setInt("current_level", 7);
+    if (!h.load("haulden/scene")) {
+        state.SkipWithError(h.loadError().c_str());
+        return;
+    }
+    auto* main = h.component<haulden::HauldenMain>("Canvas");
+    h.stepUntil([&] { return main && main->_mode == haulden::HauldenMain::WaitingForTap; }, 600);
+    h.tap({270, 700});
+    h.press({270, 700});
+    h.stepSeconds(9);
+    h.release();
+    h.step();
+    for (auto _ : state) h.step();
+}
+BENCHMARK(BM_HauldenSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 // The robot race's longest road (level 8: two doors, stairs and a low bar) with both robots walking.
 void BM_StomperySceneFrame(benchmark::State& state) {
