@@ -242,6 +242,7 @@ struct PhysicsWorld::Impl {
     // Hits of a single-hit query, kept between queries.
     std::vector<RaycastHit> rayScratch;
     void step(float dt);
+    void restart();
 
     // Queries.
     struct Filter {
@@ -288,6 +289,9 @@ private:
     void applyBodySettings(physics::BodyRec& b);
     void syncBodyPose(physics::BodyRec& b);
     void updateJoint(physics::JointRec& j);
+    // Breaking thresholds of the joints for a step of dt; joints the step broke let go.
+    void armBreaking(float dt);
+    void collectBroken();
     void dropConstraint(physics::JointRec& j);
     void removeBodyFromWorld(physics::BodyRec& b);
     void addBodyToWorld(physics::BodyRec& b);
