@@ -764,6 +764,11 @@ void PhysicsWorld::Impl::writeBack() {
 
 void PhysicsWorld::Impl::restart() {
     flush();
+    // Joints are built again from the bodies' current poses, as new joints would be.
+    for (auto& j : joints)
+        if (!j->dead && j->constraint) dropConstraint(*j);
+    for (auto& j : joints)
+        if (!j->dead && j->joint) updateJoint(*j);
     // Taking every object out drops its pairs and contact points; putting them back in the same order
     // into a new broadphase finds the pairs again as a new world would.
     struct Held {
@@ -781,6 +786,15 @@ void PhysicsWorld::Impl::restart() {
         held.push_back({o, proxy ? proxy->m_collisionFilterGroup : 1, proxy ? proxy->m_collisionFilterMask : -1,
                         rb ? rb->getGravity() : btVector3(0, 0, 0)});
     }
+    // Back in the order their components were made (removals reorder Bullet's list).
+    auto seqOf = [](const btCollisionObject* o) -> std::uint64_t {
+        auto* tag = static_cast<const ObjectTag*>(o->getUserPointer());
+        if (!tag) return 0;
+        if (btRigidBody::upcast(o) && tag->body) return tag->body->seq;
+        return tag->collider ? tag->collider->seq : tag->body ? tag->body->seq : 0;
+    };
+    std::stable_sort(held.begin(), held.end(),
+                     [&](const Held& a, const Held& b) { return seqOf(a.object) < seqOf(b.object); });
     std::vector<btTypedConstraint*> constraints;
     for (auto& j : joints) {
         if (j->dead) continue;

@@ -95,9 +95,10 @@ TEST(PhysicsPreview, StepsCopiesAheadLikeTheRealWorldAndRepeatsAfterEachReset) {
     expectNear(runs[1], runs[0], 1e-4f, "second run");
     expectNear(runs[2], runs[0], 1e-4f, "third run");
 
-    // The same 150 steps of the real world end where the preview said.
+    // The same 150 steps of the real world, restarted as the preview is, end where the preview said.
+    Physics::world()->restart();
     for (int i = 0; i < 150; ++i) Physics::simulate(0.02f);
-    expectNear(t.positions(sources), runs[0], 0.05f, "real drop");
+    expectNear(t.positions(sources), runs[0], 1e-4f, "real drop");
     EXPECT_TRUE(t.pieces.back()->getComponent<FixedJoint>()->broken());
     EXPECT_FALSE(t.log->entries.empty());
 }
