@@ -39,7 +39,7 @@ LEVELS = [
      "rows": [[(0.4, 0.7, 0)], [(1.4, 0.2, 0)], [(0.3, 0.7, -0.5), (0.3, 0.7, 0), (0.3, 0.7, 0.5)], [(1.4, 0.2, 0)],
               [(0.3, 0.6, -0.35), (0.3, 0.6, 0.35)], [(1.0, 0.15, 0)], [(0.35, 0.5, 0)], [(0.7, 0.15, 0)]]},
 ]
-DROP = 0.8  # from the tower's underside to the pillar's top
+DROP = 1.2  # from the tower's underside to the pillar's top
 
 
 def tower_height(rows):
