@@ -21,6 +21,7 @@ M = "plonkit/materials/"
 HOOK_Y = 7.5
 DEPTH = 0.6
 BOTTLE = (0.28, 0.56)  # width, height of the bottle's box
+ANGULAR_DRAG = 2  # a landed tower stops rocking (and falls asleep) within a second or two
 MATERIALS = {
     "floor": "7a9a5a", "rock": "8d8a86", "pillar": "d9c9a8", "pillar_top": "b89a6e", "wood_0": "c8874a",
     "wood_1": "a8663a", "wood_2": "e0a860", "bottle": "3fae6a", "cap": "e8e8e8", "label": "f4e3b0",
@@ -76,7 +77,8 @@ def tower(root, rows, break_force):
         for w, ph, x in row:
             name = "piece_%d" % n
             n += 1
-            comps = [{"type": "BoxCollider"}, {"type": "RigidBody", "mass": round(max(0.3, w * ph * DEPTH * 4), 3)}]
+            body = {"type": "RigidBody", "mass": round(max(0.3, w * ph * DEPTH * 4), 3), "angularDrag": ANGULAR_DRAG}
+            comps = [{"type": "BoxCollider"}, body]
             # Joined to the first piece below that it stands on.
             for bx, bw, bname in below:
                 if abs(bx - x) <= (bw + w) / 2 - 0.05:
@@ -88,7 +90,7 @@ def tower(root, rows, break_force):
         y += h
     bw, bh = BOTTLE
     pieces.append({"name": "bottle", "position": r3([0, y + bh / 2, 0]), "components": [
-        {"type": "BoxCollider", "size": [bw, bh, bw]}, {"type": "RigidBody", "mass": 0.4},
+        {"type": "BoxCollider", "size": [bw, bh, bw]}, {"type": "RigidBody", "mass": 0.4, "angularDrag": ANGULAR_DRAG},
         {"type": "plonkit.Bottle"}], "children": [
         shape("glass", "cylinder", [0, -0.06, 0], [bw, 0.22, bw], "bottle"),
         shape("label", "cylinder", [0, -0.06, 0], [bw + 0.01, 0.08, bw + 0.01], "label"),

@@ -265,12 +265,11 @@ TEST_F(PlonkitScene, EveryLevelIsWonOnThePillarAndLostOnTheRocks) {
     for (Transform* p : pieces()) EXPECT_GT(p->position().y, 4.5f) << "the new tower hangs still";
 }
 
-TEST_F(PlonkitScene, ABottleTouchAfterTheSuccessPanelOrFromAnEarlierLevelChangesNothing) {
+TEST_F(PlonkitScene, ABottleTouchAfterTheSuccessPanelOrOfAnythingButTheGroundChangesNothing) {
     load();
     GameObject* ground = main->levelRoot()->find("stage/ground") ? &main->levelRoot()->find("stage/ground")->gameObject()
                                                                    : nullptr;
     ASSERT_NE(ground, nullptr);
-    Bottle* first = main->bottle();
     drop(pillarX());
     h.stepSeconds(11);
     ASSERT_EQ(main->_mode, WonShown);
@@ -282,7 +281,6 @@ TEST_F(PlonkitScene, ABottleTouchAfterTheSuccessPanelOrFromAnEarlierLevelChanges
     playLevel(1);
     main->bottle()->touch(main->levelRoot()->find("stage/pillar")->gameObject());
     EXPECT_EQ(main->_mode, Playing);
-    (void)first;
 }
 
 }  // namespace
