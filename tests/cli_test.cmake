@@ -65,6 +65,10 @@ screenshot(quibbet quibbet 170 --input ${CMAKE_CURRENT_LIST_DIR}/quibbet-hops.tx
 # The bottle game with the finger held left of the pillar: the ghosts show the tower missing it.
 screenshot(plonkit plonkit 12 --input ${CMAKE_CURRENT_LIST_DIR}/plonkit-aim.txt
   --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data-plonkit)
+# The box-stacking climber standing on his stack after the first low block.
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/cli-tottlen-input.txt "5 down 270 600\n6 up\n")
+screenshot(tottlen tottlen 260 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-tottlen-input.txt
+  --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data-tottlen)
 # The knife game's first throw: three knives out of the doubling gate, dropping onto the next board.
 screenshot(carvenne carvenne 84 --input ${CMAKE_CURRENT_LIST_DIR}/carvenne-throw.txt
   --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data)
