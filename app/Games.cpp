@@ -16,6 +16,7 @@
 #include "games/stacking/numbrel/Game.h"
 #include "games/stacking/quibbet/Game.h"
 #include "games/stacking/tottlen/Game.h"
+#include "games/stacking/plonkit/Game.h"
 #include "platform/Platform.h"
 
 void registerAllGames() {
@@ -36,4 +37,5 @@ void registerAllGames() {
     tottlen::registerGame();
     stompery::registerGame();
     pondrel::registerGame();
+    plonkit::registerGame();
 }

@@ -10,6 +10,7 @@
 #include "games/puzzle/scourby/Game.h"
 #include "games/stacking/quibbet/Game.h"
 #include "games/stacking/tottlen/Game.h"
+#include "games/stacking/plonkit/Game.h"
 #include "games/runners/fistrel/Game.h"
 #include "games/shooting/carvenne/Game.h"
 #include "games/runners/kelvorrun/Game.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     tottlen::registerGame();
     stompery::registerGame();
     pondrel::registerGame();
+    plonkit::registerGame();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -62,6 +62,9 @@ screenshot(scourby scourby 140 --input ${CMAKE_CURRENT_LIST_DIR}/scourby-run.txt
 # The cup-flipping stack with two cups caught and the cup in the air.
 screenshot(quibbet quibbet 170 --input ${CMAKE_CURRENT_LIST_DIR}/quibbet-hops.txt
   --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data-quibbet)
+# The bottle game with the finger held left of the pillar: the ghosts show the tower missing it.
+screenshot(plonkit plonkit 12 --input ${CMAKE_CURRENT_LIST_DIR}/plonkit-aim.txt
+  --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data-plonkit)
 # The box-stacking climber standing on his stack after the first low block.
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/cli-tottlen-input.txt "5 down 270 600\n6 up\n")
 screenshot(tottlen tottlen 260 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-tottlen-input.txt
