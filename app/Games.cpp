@@ -2,6 +2,7 @@
 
 #include "demos/Demos.h"
 #include "framework/Framework.h"
+#include "games/growth/murrelin/Game.h"
 #include "games/growth/sapworth/Game.h"
 #include "games/puzzle/decalmo/Game.h"
 #include "games/puzzle/parvish/Game.h"
@@ -28,4 +29,5 @@ void registerAllGames() {
     sapworth::registerGame();
     quibbet::registerGame();
     carvenne::registerGame();
+    murrelin::registerGame();
 }

@@ -115,52 +115,49 @@ void CpuFluidSolver::advect(const Plane2& u, Plane2& out, float dt) {
     });
 }
 
-void CpuFluidSolver::jacobi2(const Plane2& x, const Plane2& b, Plane2& out, float alpha, float beta) {
-    const int nx = grid_.nx, ny = grid_.ny;
-    const float inv = 1.0f / beta;
-    rows(ny, [&](int j0, int j1) {
-        for (int j = j0; j < j1; ++j) {
-            const std::size_t r = static_cast<std::size_t>(j) * nx;
-            const std::size_t rd = static_cast<std::size_t>(std::max(j - 1, 0)) * nx;
-            const std::size_t ru = static_cast<std::size_t>(std::min(j + 1, ny - 1)) * nx;
-            for (int ch = 0; ch < 2; ++ch) {
-                const std::vector<float>& xs = ch ? x.y : x.x;
-                const float* __restrict xc = xs.data() + r;
-                const float* __restrict xd = xs.data() + rd;
-                const float* __restrict xu = xs.data() + ru;
-                const float* __restrict bc = (ch ? b.y : b.x).data() + r;
-                float* __restrict o = (ch ? out.y : out.x).data() + r;
-                o[0] = (xc[0] + xc[std::min(1, nx - 1)] + xd[0] + xu[0] + alpha * bc[0]) * inv;
-                for (int i = 1; i < nx - 1; ++i) o[i] = (xc[i - 1] + xc[i + 1] + xd[i] + xu[i] + alpha * bc[i]) * inv;
-                if (nx > 1) {
-                    const int l = nx - 1;
-                    o[l] = (xc[l - 1] + xc[l] + xd[l] + xu[l] + alpha * bc[l]) * inv;
-                }
-            }
-        }
-    });
+namespace {
+
+// One row of a Jacobi pass: (left + right + below + above + alpha * b) / beta, neighbours clamped.
+inline void jacobiRow(const float* __restrict c, const float* __restrict dn, const float* __restrict up,
+                      const float* __restrict b, float* __restrict o, int nx, float alpha, float inv) {
+    o[0] = (c[0] + c[std::min(1, nx - 1)] + dn[0] + up[0] + alpha * b[0]) * inv;
+    for (int i = 1; i < nx - 1; ++i) o[i] = (c[i - 1] + c[i + 1] + dn[i] + up[i] + alpha * b[i]) * inv;
+    if (nx > 1) {
+        const int l = nx - 1;
+        o[l] = (c[l - 1] + c[l] + dn[l] + up[l] + alpha * b[l]) * inv;
+    }
 }
 
-void CpuFluidSolver::jacobi1(const std::vector<float>& x, const std::vector<float>& b, std::vector<float>& out,
-                             float alpha, float beta) {
-    const int nx = grid_.nx, ny = grid_.ny;
+// Two Jacobi passes x -> (scratch) -> out over rows [j0, j1) in one sweep: the first pass's rows are made
+// just ahead of the second's in a ring of three rows, so each sweep reads x and b once. The numbers are
+// those of two separate passes.
+void jacobiPair(const float* x, const float* b, float* out, int nx, int ny, int j0, int j1, float alpha,
+                float beta) {
+    thread_local std::vector<float> ring;
+    if (ring.size() < static_cast<std::size_t>(3 * nx)) ring.resize(static_cast<std::size_t>(3 * nx));
     const float inv = 1.0f / beta;
-    rows(ny, [&](int j0, int j1) {
-        for (int j = j0; j < j1; ++j) {
-            const std::size_t r = static_cast<std::size_t>(j) * nx;
-            const float* __restrict xc = x.data() + r;
-            const float* __restrict xd = x.data() + static_cast<std::size_t>(std::max(j - 1, 0)) * nx;
-            const float* __restrict xu = x.data() + static_cast<std::size_t>(std::min(j + 1, ny - 1)) * nx;
-            const float* __restrict bc = b.data() + r;
-            float* __restrict o = out.data() + r;
-            o[0] = (xc[0] + xc[std::min(1, nx - 1)] + xd[0] + xu[0] + alpha * bc[0]) * inv;
-            for (int i = 1; i < nx - 1; ++i) o[i] = (xc[i - 1] + xc[i + 1] + xd[i] + xu[i] + alpha * bc[i]) * inv;
-            if (nx > 1) {
-                const int l = nx - 1;
-                o[l] = (xc[l - 1] + xc[l] + xd[l] + xu[l] + alpha * bc[l]) * inv;
-            }
-        }
-    });
+    auto row = [nx](const float* p, int j) { return p + static_cast<std::ptrdiff_t>(j) * nx; };
+    auto mid = [&](int j) { return ring.data() + static_cast<std::ptrdiff_t>(j % 3) * nx; };
+    int next = std::max(j0 - 1, 0);
+    for (int j = j0; j < j1; ++j) {
+        const int need = std::min(j + 1, ny - 1);
+        for (; next <= need; ++next)
+            jacobiRow(row(x, next), row(x, std::max(next - 1, 0)), row(x, std::min(next + 1, ny - 1)), row(b, next),
+                      mid(next), nx, alpha, inv);
+        jacobiRow(mid(j), mid(std::max(j - 1, 0)), mid(need), row(b, j), out + static_cast<std::ptrdiff_t>(j) * nx, nx,
+                  alpha, inv);
+    }
+}
+
+}  // namespace
+
+void CpuFluidSolver::jacobiRounds(std::vector<float>& x, const std::vector<float>& b, std::vector<float>& scratch,
+                                  int rounds, float alpha, float beta) {
+    const int nx = grid_.nx, ny = grid_.ny;
+    for (int k = 0; k < rounds; ++k) {
+        rows(ny, [&](int j0, int j1) { jacobiPair(x.data(), b.data(), scratch.data(), nx, ny, j0, j1, alpha, beta); });
+        x.swap(scratch);
+    }
 }
 
 void CpuFluidSolver::force(const Plane2& w, Plane2& out, Vector2 origin, Vector2 f, float exponent) {
@@ -284,17 +281,13 @@ void CpuFluidSolver::step(const FluidStep& s) {
     if (s.diffuse) {
         v1_.x = v2_.x;
         v1_.y = v2_.y;
-        for (int k = 0; k < s.jacobiRounds; ++k) {
-            jacobi2(v2_, v1_, v3_, s.diffuseAlpha, s.diffuseBeta);
-            jacobi2(v3_, v1_, v2_, s.diffuseAlpha, s.diffuseBeta);
-        }
+        // Each round is the pair V2 -> V3 -> V2; the result ends in V2.
+        jacobiRounds(v2_.x, v1_.x, v3_.x, s.jacobiRounds, s.diffuseAlpha, s.diffuseBeta);
+        jacobiRounds(v2_.y, v1_.y, v3_.y, s.jacobiRounds, s.diffuseAlpha, s.diffuseBeta);
     }
     force(v2_, v3_, s.forceOrigin, s.forceVector, std::max(s.forceExponent, 0.0f));
     pSetup(v3_, v2_.x, p1_);
-    for (int k = 0; k < s.jacobiRounds; ++k) {
-        jacobi1(p1_, v2_.x, p2_, s.pressureAlpha, s.pressureBeta);
-        jacobi1(p2_, v2_.x, p1_, s.pressureAlpha, s.pressureBeta);
-    }
+    jacobiRounds(p1_, v2_.x, p2_, s.jacobiRounds, s.pressureAlpha, s.pressureBeta);
     pFinish(v3_, p1_, v1_);
     dye(dt, s.dyeOrigin, std::max(s.forceExponent, 0.0f), s.injectionColor);
     textureStale_ = true;

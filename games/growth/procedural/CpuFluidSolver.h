@@ -44,9 +44,9 @@ private:
     template <class F>
     void rows(int n, F&& body);
     void advect(const Plane2& u, Plane2& out, float dt);
-    void jacobi2(const Plane2& x, const Plane2& b, Plane2& out, float alpha, float beta);
-    void jacobi1(const std::vector<float>& x, const std::vector<float>& b, std::vector<float>& out, float alpha,
-                 float beta);
+    // `rounds` pairs of Jacobi passes on one plane; the result ends in x (scratch is overwritten).
+    void jacobiRounds(std::vector<float>& x, const std::vector<float>& b, std::vector<float>& scratch, int rounds,
+                      float alpha, float beta);
     void force(const Plane2& w, Plane2& out, engine::Vector2 origin, engine::Vector2 f, float exponent);
     void pSetup(const Plane2& w, std::vector<float>& div, std::vector<float>& p);
     void pFinish(const Plane2& w, const std::vector<float>& p, Plane2& out);
