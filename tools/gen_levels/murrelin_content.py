@@ -127,7 +127,7 @@ def pool():
             {"type": "MeshRenderer", "materials": [M + "jelly"]},
             {"type": "MeshCollider"},
             {"type": "FluidJelly", "_resolution": 48, "_textureWidth": 128, "_textureHeight": 128,
-             "_exponent": 50, "mouseTestEnabled": False}]}] + rims}
+             "_exponent": 60, "_force": 20, "mouseTestEnabled": False}]}] + rims}
 
 
 # Per level: the runners (colour index, start, speed; the first is the player's), the pedestals and the
