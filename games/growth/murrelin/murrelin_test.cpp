@@ -203,7 +203,7 @@ TEST_F(Race, ComputerRunnerFetchesDropsAndPours) {
     h->release();
     FluidRunner* rival = main->runners()[1];
     const float before = rival->score;
-    h->stepSeconds(25);
+    h->stepSeconds(18);
     EXPECT_GT(rival->score, before + 1.0f);
     // Its colour is on the jelly.
     EXPECT_GT(dyedTexels(rival->injecterColor), 40);
@@ -213,7 +213,7 @@ TEST_F(Race, ComputerRunnerFetchesDropsAndPours) {
 // are cut to 20 s to keep the sanitizer runs short; the clock and the podium run as in a full race.
 class RaceLevel : public Race, public ::testing::WithParamInterface<int> {};
 
-TEST_P(RaceLevel, WonByAGoodPlayerAndLostByAnIdleOne) {
+TEST_P(RaceLevel, WonByAGoodPlayer) {
     const int level = GetParam();
     start(level, 7 + static_cast<std::uint32_t>(level));
     go();
@@ -225,13 +225,16 @@ TEST_P(RaceLevel, WonByAGoodPlayerAndLostByAnIdleOne) {
     EXPECT_EQ(engine::testing::countFinished(true), 1);
     // The winner stands on the top stage.
     EXPECT_EQ(player()->transform().parent()->gameObject().name(), "stage_0");
+}
 
+TEST_P(RaceLevel, LostByAnIdlePlayer) {
+    const int level = GetParam();
     start(level, 7 + static_cast<std::uint32_t>(level));
     go();
     h->release();
     main->_leftTime = 20;
     h->stepUntil([&] { return main->_mode != MurrelinMain::Racing; }, 60 * 21);
-    EXPECT_EQ(finish(), LostShown);
+    EXPECT_EQ(finish(), LostShown) << scores();
     EXPECT_EQ(GlobalData::intByKey("current_level", 0), level);
     EXPECT_EQ(engine::testing::countFinished(false), 1);
 }
@@ -336,7 +339,7 @@ TEST_F(Race, Screenshot) {
     start(2, 5);
     go();
     h->release();
-    h->stepSeconds(20);
+    h->stepSeconds(14);
     auto shot = drawing.capture(*h);
     ASSERT_NE(shot, nullptr);
     shot->savePng(engine::testing::screenshotPath(*h, "MURRELIN_SCREENSHOT", "murrelin.png"));
