@@ -2,6 +2,7 @@
 
 #include "demos/Demos.h"
 #include "framework/Framework.h"
+#include "games/growth/murrelin/Game.h"
 #include "games/growth/sapworth/Game.h"
 #include "games/growth/stompery/Game.h"
 #include "games/management/haulden/Game.h"
@@ -34,6 +35,7 @@ void registerAllGames() {
     quibbet::registerGame();
     carvenne::registerGame();
     haulden::registerGame();
+    murrelin::registerGame();
     tottlen::registerGame();
     stompery::registerGame();
     pondrel::registerGame();

@@ -2,6 +2,7 @@
 
 #include "demos/Demos.h"
 #include "framework/Framework.h"
+#include "games/growth/murrelin/Game.h"
 #include "games/growth/sapworth/Game.h"
 #include "games/growth/stompery/Game.h"
 #include "games/management/haulden/Game.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     parvish::registerGame();
     scourby::registerGame();
     sapworth::registerGame();
+    murrelin::registerGame();
     popwick::registerGame();
     quibbet::registerGame();
     carvenne::registerGame();

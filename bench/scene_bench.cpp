@@ -5,6 +5,7 @@
 
 #include "demos/Demos.h"
 #include "framework/loop/GlobalData.h"
+#include "games/growth/murrelin/Game.h"
 #include "games/growth/sapworth/Game.h"
 #include "games/growth/stompery/Game.h"
 #include "framework/motion/Projectile.h"
@@ -152,6 +153,21 @@ void BM_SapworthSceneFrame(benchmark::State& state) {
     for (auto _ : state) h.step();
 }
 BENCHMARK(BM_SapworthSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
+// The dye race's heaviest level: four runners, three of them driven, their nozzles stepping the jelly.
+void BM_MurrelinSceneFrame(benchmark::State& state) {
+    murrelin::registerGame();
+    engine::testing::Harness h(540, 960, 4);
+    GlobalData::setInt("current_level", 2);
+    if (!h.load("murrelin/scene")) {
+        state.SkipWithError(h.loadError().c_str());
+        return;
+    }
+    h.step(5);
+    h.tap({270, 480});
+    h.stepSeconds(15);
+    for (auto _ : state) h.step();
+}
+BENCHMARK(BM_MurrelinSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 // The shooter's heaviest stage: five walking attackers, two of them already carried off by their balloons.
 void BM_PopwickSceneFrame(benchmark::State& state) {
     popwick::registerGame();

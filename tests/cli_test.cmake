@@ -101,6 +101,10 @@ endforeach()
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/cli-sapworth-input.txt "870 down 60 420\n872 move 480 400\n873 up\n")
 screenshot(sapworth sapworth 900 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-sapworth-input.txt
   --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data)
+# The dye race: started, the rivals' dye on the jelly after fifteen seconds.
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/cli-murrelin-input.txt "5 down 270 480\n6 up\n")
+screenshot(murrelin murrelin 900 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-murrelin-input.txt
+  --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data-murrelin)
 # The bow-and-balloon shooter: play pressed, then a balloon inflated on the bow and shot at the first attacker.
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/cli-popwick-input.txt "5 down 270 260\n6 up\n160 down 270 560\n215 up\n")
 screenshot(popwick popwick 250 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-popwick-input.txt

@@ -1,0 +1,67 @@
+#pragma once
+// The CPU back end of the dye surface's solver: one float plane per channel, rows split over a thread
+// pool, every buffer made at construction so a step allocates nothing. Jacobi rounds read one buffer
+// and write the other, so any split of the rows gives the same numbers.
+#include <memory>
+#include <vector>
+
+#include "games/growth/procedural/FluidSolver.h"
+
+namespace engine {
+class ThreadPool;
+}
+
+namespace StableFluids {
+
+class CpuFluidSolver : public FluidSolver {
+public:
+    // threads: 0 uses the shared pool, 1 runs on the caller, n a pool of its own.
+    explicit CpuFluidSolver(const FluidGrid& grid, int threads = 0);
+    ~CpuFluidSolver() override;
+
+    const char* name() const override { return "cpu"; }
+    const FluidGrid& grid() const override { return grid_; }
+    void step(const FluidStep& s) override;
+    void readDye(std::vector<engine::Color>& out) override;
+    void readVelocity(std::vector<engine::Vector2>& out) override;
+    void reset(const std::vector<engine::Color>* dye = nullptr) override;
+    std::shared_ptr<engine::Texture> displayTexture() override;
+
+    // A two-channel grid buffer (velocity) and a one-channel one (pressure, divergence).
+    struct Plane2 {
+        std::vector<float> x, y;
+    };
+    // The velocity after the last step (V1), the velocity after the force (V3) and the pressure (P1).
+    const Plane2& velocity() const { return v1_; }
+    const Plane2& forcedVelocity() const { return v3_; }
+    const std::vector<float>& pressure() const { return p1_; }
+    // Root mean square of the divergence of a velocity buffer, in the solver's units (interior cells).
+    double divergenceRms(const Plane2& w) const;
+    // Sets the velocity everywhere (the next step starts from it).
+    void setUniformVelocity(engine::Vector2 v);
+
+private:
+    template <class F>
+    void rows(int n, F&& body);
+    void advect(const Plane2& u, Plane2& out, float dt);
+    // `rounds` pairs of Jacobi passes on one plane; the result ends in x (scratch is overwritten).
+    void jacobiRounds(std::vector<float>& x, const std::vector<float>& b, std::vector<float>& scratch, int rounds,
+                      float alpha, float beta);
+    void force(const Plane2& w, Plane2& out, engine::Vector2 origin, engine::Vector2 f, float exponent);
+    void pSetup(const Plane2& w, std::vector<float>& div, std::vector<float>& p);
+    void pFinish(const Plane2& w, const std::vector<float>& p, Plane2& out);
+    void dye(float dt, engine::Vector2 origin, float exponent, const engine::Color& c);
+
+    FluidGrid grid_;
+    std::unique_ptr<engine::ThreadPool> ownPool_;
+    engine::ThreadPool* pool_ = nullptr;
+    bool serial_ = false;
+    Plane2 v1_, v2_, v3_;
+    std::vector<float> p1_, p2_;
+    // Dye, current and scratch: r, g, b, a planes.
+    std::vector<float> dye_[4], scratch_[4];
+    std::shared_ptr<engine::Texture> texture_;
+    bool textureStale_ = true;
+};
+
+}  // namespace StableFluids

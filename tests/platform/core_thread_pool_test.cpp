@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/core/ThreadPool.h"
+
+namespace {
+
+TEST(ThreadPool, RunsCoverEveryIndexOnce) {
+    engine::ThreadPool pool(4);
+    for (int n : {0, 1, 3, 4, 5, 1000, 4097}) {
+        std::vector<int> hits(static_cast<std::size_t>(n), 0);
+        for (int rep = 0; rep < 20; ++rep)
+            pool.run(n, [&](int b, int e) {
+                for (int i = b; i < e; ++i) ++hits[static_cast<std::size_t>(i)];
+            });
+        for (int i = 0; i < n; ++i) ASSERT_EQ(hits[static_cast<std::size_t>(i)], 20) << n << " " << i;
+    }
+}
+
+// Runs from two threads at once take turns; each still covers its own range once.
+TEST(ThreadPool, RunsFromTwoThreadsAtOnce) {
+    engine::ThreadPool pool(3);
+    std::atomic<long> sum{0};
+    auto work = [&] {
+        for (int rep = 0; rep < 200; ++rep)
+            pool.run(64, [&](int b, int e) {
+                for (int i = b; i < e; ++i) sum += i;
+            });
+    };
+    std::thread other(work);
+    work();
+    other.join();
+    EXPECT_EQ(sum.load(), 2L * 200 * (63 * 64 / 2));
+}
+
+}  // namespace
