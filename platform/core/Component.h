@@ -68,8 +68,9 @@ public:
     virtual void onCollisionExit(const Collision&) {}
     virtual void onDisable() {}
     virtual void onDestroy() {}
-    // Engine-internal: the object or one of its ancestors got a new parent.
+    // Engine-internal: the object or one of its ancestors got a new parent (told only once awake).
     virtual void onParentChanged() {}
+    bool awoken() const { return awoken_; }
 
     // Calls `fn` after `delay` seconds (scaled time, or real time when `realtime`), once; dropped when
     // this component's object is destroyed or deactivated first. A delay of 0 runs next frame at the earliest.

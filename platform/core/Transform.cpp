@@ -190,8 +190,11 @@ void Transform::setParent(Transform* newParent, bool worldPositionStays) {
         for (int i = 0; i < 3; ++i) localScale_[i] = ps[i] != 0 ? ws[i] / ps[i] : ws[i];
         touch();
     }
+    // Components not yet awake are told nothing: their awake and onEnable see the new parent anyway (a
+    // copy being built is moved under its parent before any of it wakes).
     gameObject().forEachInSubtree([](GameObject& g) {
-        for (std::size_t i = 0; i < g.components().size(); ++i) g.components()[i]->onParentChanged();
+        for (std::size_t i = 0; i < g.components().size(); ++i)
+            if (g.components()[i]->awoken()) g.components()[i]->onParentChanged();
     });
     if (scene) scene->updateActivation(gameObject());
 }
