@@ -10,6 +10,7 @@
 #include "games/shooting/popwick/Game.h"
 #include "games/shooting/carvenne/Game.h"
 #include "games/runners/kelvorrun/Game.h"
+#include "games/runners/tamblin/Game.h"
 #include "games/stacking/numbrel/Game.h"
 #include "games/stacking/quibbet/Game.h"
 #include "platform/Platform.h"
@@ -21,6 +22,7 @@ void registerAllGames() {
     fistrel::registerGame();
     popwick::registerGame();
     kelvorrun::registerGame();
+    tamblin::registerGame();
     numbrel::registerGame();
     decalmo::registerGame();
     parvish::registerGame();

@@ -10,6 +10,7 @@
 #include "games/runners/fistrel/Game.h"
 #include "games/shooting/carvenne/Game.h"
 #include "games/runners/kelvorrun/Game.h"
+#include "games/runners/tamblin/Game.h"
 #include "games/shooting/popwick/Game.h"
 #include "games/stacking/numbrel/Game.h"
 #include "platform/Platform.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     demos::registerDemos();
     fistrel::registerGame();
     kelvorrun::registerGame();
+    tamblin::registerGame();
     numbrel::registerGame();
     decalmo::registerGame();
     parvish::registerGame();
