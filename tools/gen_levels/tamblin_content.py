@@ -131,7 +131,7 @@ def hero():
         {"type": "tamblin.ForcePower"},
         {"type": "tamblin.MoveController"}],
         "children": [character,
-                     {"name": "objects", "position": [0, 0.1, 0], "children": [{"name": "ui_obj"}]},
+                     {"name": "objects", "position": [0, -0.35, 0], "children": [{"name": "ui_obj"}]},
                      wind, aim]}
 
 
@@ -330,7 +330,8 @@ def level_4():
     a.props("barrel", [(-3, 9), (3, 9), (0, 10), (-5, 17), (5, 17), (0, 20), (-2, 27), (2, 27)])
     a.spawner(-4, 13, 2)
     a.spawner(4, 13, 2)
-    a.wall(0, 18, 8, 0.8)
+    a.wall(-4.5, 18, 3, 0.8)
+    a.wall(4.5, 18, 3, 0.8)
     a.strip(22)
     a.robot(-5, 27)
     a.robot(5, 27)

@@ -54,8 +54,18 @@ bool ForcePower::gather(Collider& other) {
 }
 
 void ForcePower::onTriggerEnter(Collider& other) { gather(other); }
-// Bodies already inside the range when the finger goes down are taken too.
-void ForcePower::onTriggerStay(Collider& other) { gather(other); }
+
+void ForcePower::onTriggerStay(Collider& other) {
+    if (_pressSweep <= 0) return;
+    RigidBody* body = other.attachedRigidbody();
+    if (body && !body->isKinematic && math::magnitude(body->velocity()) > kSweepMaxSpeed) return;
+    gather(other);
+}
+
+// The step after the press reports what is inside; its events come after this call, the next one's not.
+void ForcePower::fixedUpdate() {
+    if (_pressSweep > 0) --_pressSweep;
+}
 
 void ForcePower::orbit(float dt) {
     Transform* centre = _objects.get();
@@ -87,12 +97,14 @@ void ForcePower::update() {
     if (Input::getMouseButtonDown(0)) {
         _collectEnabled = true;
         _collectEnergyTime = 0;
+        _pressSweep = 2;
         if (Transform* wind = transform().find("wind"))
             if (auto* ps = wind->gameObject().getComponent<ParticleSystem>()) ps->play(true);
     }
     if (Input::getMouseButton(0)) _collectEnergyTime = std::min(_collectEnergyTime + dt, _collectEnergyTimeMax);
     if (Input::getMouseButtonUp(0)) {
         _collectEnabled = false;
+        _pressSweep = 0;
         throwAllObjects(true);
         releaseBurst();
         blowBullets();

@@ -1,6 +1,6 @@
 #pragma once
 // The hero's force power: while the finger is held it gathers every gatherable body that touches its
-// trigger (also those already inside it at the press), lifts it under the child "objects" and swings it
+// trigger (and, at the press, those resting inside it already), lifts it under the child "objects" and swings it
 // around the hero; when the finger is lifted it throws everything at the aim point, plays the "wind"
 // burst and blows robot bullets near the hero away.
 #include <cstdint>
@@ -35,6 +35,9 @@ public:
     static constexpr float kSpinSpeed = 100;
     static constexpr float kRobotFactor = 3;
     static constexpr float kDetachDelay = 0.5f;
+    // Bodies inside the range at the press are taken in the physics steps right after it, unless they are
+    // flying (a body just thrown is still inside the range when the finger goes down again at once).
+    static constexpr float kSweepMaxSpeed = 2;
 
     float force = 20;
     engine::Vector3 targetPosition{0};
@@ -45,6 +48,7 @@ public:
     float _collectEnergyTime = 0;
     float _collectEnergyTimeMax = 1;
     float _maxAffectRadius = 10;
+    int _pressSweep = 0;  // physics steps left in which bodies already inside are taken
 
     int getObjectsCount() const { return static_cast<int>(_dictionary.size()); }
     void setFocePowerCollectEnabled(bool enabled) { _collectEnabled = enabled; }
@@ -64,6 +68,7 @@ public:
 
     void awake() override;
     void update() override;
+    void fixedUpdate() override;
     void onTriggerEnter(engine::Collider& other) override;
     void onTriggerStay(engine::Collider& other) override;
 

@@ -80,13 +80,64 @@ protected:
         h->moveTo(centre() + Vector2(d.x, d.z));
     }
 
-    // Plays like a player: walks at the nearest living robot with the finger down (gathering what lies on
-    // the way), and lifts it to throw once close. Returns the final state (-3, -4) or the state at `seconds`.
-    int winByThrowing(float seconds = 90) {
+    // The nearest body the power could gather that lies at least `clear` from every living robot.
+    GameObject* nearestProp(const Vector3& from, float clear) {
+        GameObject* best = nullptr;
+        float bestD = 1e9f;
+        for (ForceElement* e : levelParent()->gameObject().getComponentsInChildren<ForceElement>()) {
+            GameObject& g = e->gameObject();
+            if (!g.getComponent<RigidBody>() || power()->isHeld(g)) continue;
+            Vector3 p = g.transform().position();
+            if (p.y < -1) continue;
+            bool nearRobot = false;
+            for (RobotEnemy* r : robots())
+                if (r->getMode() == 0 && math::distance(r->transform().position(), p) < clear) nearRobot = true;
+            if (nearRobot) continue;
+            float d = math::distance(Vector3(p.x, from.y, p.z), from);
+            if (d < bestD) bestD = d, best = &g;
+        }
+        return best;
+    }
+
+    // A robot bullet that will pass near the hero within a second.
+    bool bulletComing(const Vector3& me, Vector3* course = nullptr) {
+        for (auto& [b, g] : Bullet::s_bullets()) {
+            GameObject* o = g.get();
+            if (!o || o->layer() != LayerMask::nameToLayer("rocket")) continue;
+            auto* body = o->getComponent<RigidBody>();
+            Vector3 p = o->transform().position(), v = body ? body->velocity() : Vector3(0);
+            for (float t = 0; t <= 1.0f; t += 0.1f)
+                if (math::distance(Vector3(p.x + v.x * t, me.y, p.z + v.z * t), me) < 1.2f) {
+                    if (course) *course = v;
+                    return true;
+                }
+        }
+        return false;
+    }
+
+    // `dir` turned aside where it would run into the arena's outer walls.
+    Vector3 awayInside(const Vector3& me, Vector3 dir) {
+        Transform* level = levelParent()->childCount() > 0 ? levelParent()->child(0) : nullptr;
+        Transform* west = level ? level->find("wall_0") : nullptr;
+        Transform* north = level ? level->find("wall_3") : nullptr;
+        const float hw = west ? -west->position().x - 0.5f : 7;
+        const float far = north ? north->position().z - 0.5f : 20;
+        if ((me.x < -hw + 2 && dir.x < 0) || (me.x > hw - 2 && dir.x > 0)) dir.x = 0;
+        if ((me.z < -2 && dir.z < 0) || (me.z > far - 2 && dir.z > 0)) dir.z = 0;
+        if (std::fabs(dir.x) + std::fabs(dir.z) < 1e-3f) dir = Vector3(me.x > 0 ? -1 : 1, 0, me.z < 0 ? 1 : -1);
+        return dir;
+    }
+
+    // Plays like a player: with fewer than two bodies in orbit walks to the nearest loose one (away from
+    // the robots) with the finger down; with two or more walks at the nearest living robot and lifts the
+    // finger to throw once close. Returns the final state (-3, -4) or the state at `seconds`.
+    int winByThrowing(float seconds = 120) {
         const int frames = static_cast<int>(seconds * 60);
         bool pressed = false;
-        int heldFrames = 0;
         int restFrames = 0;
+        int heldFrames = 0;
+        int unstuckFrames = 0;
+        Vector3 unstuck(0), lastPosition(0);
         for (int i = 0; i < frames && main->_mode != -3 && main->_mode != -4; ++i) {
             FRunner* r = hero();
             RobotEnemy* target = nullptr;
@@ -97,23 +148,50 @@ protected:
                     float d = math::distance(e->transform().position(), r->transform().position());
                     if (d < best) best = d, target = e;
                 }
-            if (main->_mode == 2 && target && restFrames <= 0) {
-                Vector3 to = target->transform().position() - r->transform().position();
+            if (main->_mode == 2 && target) {
+                const Vector3 me = r->transform().position();
+                const Vector3 toRobot = target->transform().position() - me;
+                const int held = power()->getObjectsCount();
+                // The aim stays where it was for the loop's pause after a throw: no throw before it ends.
+                const bool canThrow = restFrames <= 0 && heldFrames > 20;
                 if (!pressed) {
                     h->press(centre());
                     pressed = true;
                     heldFrames = 0;
-                } else if (best < 6.5f && heldFrames > 40) {
-                    holdToward(to, 4);
-                    // Lift next frame with the aim on the robot.
+                } else if (Vector3 course(0); bulletComing(me, &course) && (heldFrames <= 30 || restFrames > 0)) {
+                    // Too soon to blow it away: step aside.
+                    holdToward(Vector3(-course.z, 0, course.x), 100);
+                } else if ((canThrow && ((held >= 2 && best < 6.5f) || (held >= 1 && best < 3.5f))) ||
+                           (heldFrames > 30 && bulletComing(me))) {
+                    holdToward(toRobot, 4);
                     h->step();
                     h->release();
                     pressed = false;
                     restFrames = 80;
+                } else if (best < 3.0f) {
+                    holdToward(awayInside(me, -toRobot), 100);
+                } else if (unstuckFrames > 0) {
+                    holdToward(unstuck, 100);
+                } else if (held >= 2) {
+                    holdToward(toRobot, best < 8 ? 40 : 100);
+                } else if (GameObject* prop = nearestProp(me, 3.5f)) {
+                    holdToward(prop->transform().position() - me, 100);
                 } else {
-                    holdToward(to, best < 8 ? 40 : 100);
+                    holdToward(-toRobot, 60);
                 }
                 ++heldFrames;
+                // Walking into a wall: go round it for a while.
+                if (i % 20 == 0) {
+                    if (unstuckFrames <= 0 && heldFrames > 20 && math::distance(me, lastPosition) < 0.4f) {
+                        Vector3 side(toRobot.z, 0, -toRobot.x);
+                        // Round the nearer end of what blocks the way.
+                        if ((side.x > 0) != (me.x > 0)) side = -side;
+                        unstuck = side;
+                        unstuckFrames = 60;
+                    }
+                    lastPosition = me;
+                }
+                --unstuckFrames;
             } else if (pressed && !(main->_mode == 2 && target)) {
                 h->release();
                 pressed = false;
@@ -149,7 +227,8 @@ protected:
             h->step();
         }
         if (pressed) h->release();
-        h->step();
+        // The loss shows after the pause of the hero's last throw.
+        h->stepUntil([this] { return main->_mode == -4 || main->_mode == -3; }, 240);
         return main->_mode;
     }
 
