@@ -312,7 +312,7 @@ def level_2():
 
 def level_3():
     a = Arena("level_3", 16, 32)
-    a.props("crate", ring(0, 3.5, 6, 1.4))
+    a.props("crate", ring(0, 0, 6, 1.6))
     a.props("barrel", [(-4, 9), (4, 9), (0, 12), (-2, 19), (2, 19), (0, 21)])
     a.robot(-4, 13)
     a.robot(4, 13)
@@ -326,7 +326,7 @@ def level_3():
 
 def level_4():
     a = Arena("level_4", 18, 36)
-    a.props("crate", ring(0, 3.5, 7, 1.5))
+    a.props("crate", ring(0, 0, 7, 1.6))
     a.props("barrel", [(-3, 9), (3, 9), (0, 10), (-5, 17), (5, 17), (0, 20), (-2, 27), (2, 27)])
     a.spawner(-4, 13, 2)
     a.spawner(4, 13, 2)
@@ -342,7 +342,7 @@ def level_4():
 
 def level_5():
     a = Arena("level_5", 20, 40)
-    a.props("crate", ring(0, 3.5, 8, 1.6))
+    a.props("crate", ring(0, 0, 8, 1.7))
     a.props("barrel", [(-3, 9), (3, 9), (0, 11), (-6, 16), (6, 16), (0, 20), (-3, 25), (3, 25), (0, 30)])
     a.spawner(-5, 13, 2)
     a.spawner(5, 13, 2)

@@ -9,11 +9,16 @@ namespace {
 
 using TamblinLoop = TamblinScene;
 
+// The texts of the seals on the screen, oldest first, joined by "|".
 std::string sealText(engine::testing::Harness& h) {
-    GameObject* seal = h.find("Canvas/seal_text");
-    if (!seal || seal->destroying()) return {};
-    auto* t = seal->getComponent<Text>();
-    return t ? t->text : std::string();
+    std::string out;
+    GameObject* canvas = h.find("Canvas");
+    for (Transform* c : canvas->transform().children()) {
+        if (c->gameObject().name() != "seal_text" || c->gameObject().destroying()) continue;
+        auto* t = c->gameObject().getComponent<Text>();
+        out += (out.empty() ? "" : "|") + (t ? t->text : std::string());
+    }
+    return out;
 }
 void clearSeals(engine::testing::Harness& h) {
     while (GameObject* seal = h.find("Canvas/seal_text")) destroyImmediate(seal);
@@ -41,7 +46,7 @@ TEST_F(TamblinLoop, LaunchWaitsForTheFirstPressThenPlaysTheBuiltLevel) {
     EXPECT_EQ(hero(), first);
     EXPECT_TRUE(hero()->getComponent<MoveController>()->enabledInteraction);
     for (RobotEnemy* r : robots()) EXPECT_TRUE(r->enableShoot);
-    EXPECT_TRUE(main->tip->gameObject().activeSelf() || engine::testing::countEvents("level_started") == 1);
+    EXPECT_TRUE(main->tip->gameObject().activeSelf()) << "the drag hint shows when play begins";
     EXPECT_EQ(engine::testing::lastEvent("level_started")->level, "5");
 
     // The win of level 6 stores 6; "btn_next" then builds template 0.
@@ -104,6 +109,7 @@ TEST_F(TamblinLoop, KillsPayAndAPerfectThrowMultipliesAtTheWin) {
         EXPECT_EQ(GlobalData::intByKey("coins", 0), 10 * row.inWindow);
         h->stepSeconds(3.1f);
         for (std::size_t i = row.inWindow; i < all.size(); ++i) all[i]->setMode(1);
+        clearSeals(*h);
         EXPECT_EQ(main->_killedCount, 10);
         EXPECT_EQ(engine::testing::textAt(*h, "Canvas/kills/title"), "10/10");
         EXPECT_EQ(main->_mode, Won);

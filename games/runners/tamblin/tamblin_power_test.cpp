@@ -76,9 +76,9 @@ TEST_F(TamblinPower, GatherRulesAndThrowSpeeds) {
     main->setEnemiesStill();
     const Vector3 me = hero()->transform().position();
     ForcePower* p = power();
-    p->setFocePowerCollectEnabled(true);
 
     RigidBody* crate = crateAt(me + Vector3(1, 0, 0));
+    RigidBody* late = crateAt(me + Vector3(-1, 0, 0));
     GameObject* plain = GameObject::create("plain");
     plain->transform().setParent(levelParent());
     plain->addComponent<BoxCollider>();
@@ -87,29 +87,30 @@ TEST_F(TamblinPower, GatherRulesAndThrowSpeeds) {
     marked->transform().setParent(levelParent());
     marked->addComponent<BoxCollider>();
     marked->addComponent<ForceElement>();  // no body of its own
+    // A robot already down: its parts are loose bodies now.
+    RobotEnemy* robot = robots().front();
+    int calls = 0;
+    robot->setCallback([&] { ++calls; });
+    robot->setMode(1);
+    RigidBody* hips = robot->transform().findInDescendants("hips")->gameObject().getComponent<RigidBody>();
     h->step();
+    EXPECT_FALSE(p->gather(*colliderOf(late))) << "gathering is off";
+    p->setFocePowerCollectEnabled(true);
 
     EXPECT_FALSE(p->gather(*plain->getComponent<Collider>())) << "no marker";
     EXPECT_FALSE(p->gather(*marked->getComponent<Collider>())) << "no body";
     EXPECT_TRUE(p->gather(*colliderOf(crate)));
     EXPECT_FALSE(p->gather(*colliderOf(crate))) << "taken once however often it touches";
-    p->setFocePowerCollectEnabled(false);
-    RigidBody* late = crateAt(me + Vector3(-1, 0, 0));
-    h->step();
-    EXPECT_FALSE(p->gather(*colliderOf(late))) << "gathering is off";
-    p->setFocePowerCollectEnabled(true);
 
-    // A robot part: taking it kills the robot (once), and it leaves three times as fast, grey.
-    RobotEnemy* robot = robots().front();
-    int calls = 0;
-    robot->setCallback([&] { ++calls; });
-    RigidBody* hips = robot->transform().findInDescendants("hips")->gameObject().getComponent<RigidBody>();
-    hips->transform().setPosition(me + Vector3(0, 0, 1));
+    // A robot part: its robot is dead already (its report is not made again); the part leaves three times
+    // as fast, and the robot turns grey.
     EXPECT_TRUE(p->gather(*hips->gameObject().getComponentInChildren<Collider>(true)));
     EXPECT_EQ(robot->getMode(), 1);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(robot->gameObject().layer(), personLayer());
     EXPECT_EQ(p->getObjectsCount(), 2);
+    p->gather(*colliderOf(late));
+    p->detachFromPerson(&late->gameObject());
 
     p->targetPosition = me + Vector3(0, 0, 5);
     const Vector3 crateFrom = crate->transform().position();
@@ -172,9 +173,9 @@ TEST_F(TamblinPower, KnockedOffBodiesDropAndTheirLateLayerChangeIsSafe) {
     playLevel(2);
     main->setEnemiesStill();
     const Vector3 me = hero()->transform().position();
-    power()->setFocePowerCollectEnabled(true);
     RigidBody* crate = crateAt(me + Vector3(1, 0, 0));
     h->step();
+    power()->setFocePowerCollectEnabled(true);
     ASSERT_TRUE(power()->gather(*colliderOf(crate)));
     auto* strip = levelParent()->gameObject().getComponentInChildren<ObstacleTrigger>();
     ASSERT_NE(strip, nullptr);
@@ -188,7 +189,8 @@ TEST_F(TamblinPower, KnockedOffBodiesDropAndTheirLateLayerChangeIsSafe) {
     h->stepSeconds(0.3f);
     EXPECT_EQ(crate->gameObject().layer(), 0);
 
-    // A body on another layer, or one nobody holds, is left alone.
+    // A body nobody holds is left alone.
+    power()->setFocePowerCollectEnabled(false);
     RigidBody* loose = crateAt(me + Vector3(-1, 0, 0));
     h->step();
     strip->onTriggerEnter(*colliderOf(loose));
@@ -198,6 +200,7 @@ TEST_F(TamblinPower, KnockedOffBodiesDropAndTheirLateLayerChangeIsSafe) {
     // Knocked off, then the level is rebuilt at once: the prop and the hero go, the delay finds nothing.
     RigidBody* doomed = crateAt(me + Vector3(0, 0, 1));
     h->step();
+    power()->setFocePowerCollectEnabled(true);
     ASSERT_TRUE(power()->gather(*colliderOf(doomed)));
     power()->detachFromPerson(&doomed->gameObject());
     Ref<GameObject> gone(&doomed->gameObject());

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/helpers/Utils.h"
 #include "framework/loop/GlobalData.h"
+#include "framework/ui/Tips.h"
 #include "games/runners/tamblin/Bullet.h"
 #include "games/runners/tamblin/FRunner.h"
 #include "games/runners/tamblin/ForceElement.h"
@@ -24,8 +26,10 @@
 #include "platform/assets/Resources.h"
 #include "platform/core/ProjectSettings.h"
 #include "platform/core/Screen.h"
+#include "platform/packages/FullBodyIK.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/render/Renderer.h"
 #include "platform/services/Analytics.h"
 #include "platform/testing/GameTest.h"
 #include "platform/testing/Harness.h"
