@@ -98,3 +98,7 @@ screenshot(sapworth sapworth 900 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-sapwort
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/cli-popwick-input.txt "5 down 270 260\n6 up\n160 down 270 560\n215 up\n")
 screenshot(popwick popwick 250 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-popwick-input.txt
   --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data-popwick)
+# The orbit-and-throw runner: the first press, then the hero walking north with the crates around him in orbit.
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/cli-tamblin-input.txt "5 down 270 380\n6 up\n90 down 270 380\n100 move 270 430\n")
+screenshot(tamblin tamblin 200 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-tamblin-input.txt
+  --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data-tamblin)

@@ -425,7 +425,7 @@ def scene():
             # The joystick first, so the labels and panels draw over it.
             joystick(),
             label("level", "Level 1", 76, (-90, -150), (600, 120), anchor=(0.5, 1)),
-            {"name": "kills", "components": [rect((300, 100), (200, -150), (0, 1))], "children": [
+            {"name": "kills", "components": [rect((300, 100), (190, -270), (0, 1))], "children": [
                 {"name": "icon", "components": [rect((60, 60), (-100, 0)),
                                                 {"type": "Image", "color": "e0533d", "raycastTarget": False}]},
                 label("title", "0/0", 62, (40, 0), (200, 100), align="MiddleLeft")]},
@@ -443,7 +443,7 @@ def scene():
                   {"type": "Camera", "fieldOfView": 30, "nearClipPlane": 0.3, "farClipPlane": 300,
                    "backgroundColor": "9cc9e8"},
                   {"type": "FollowCamera", "distanceAway": 14, "distanceUp": 20, "targetSmooth": 6,
-                   "cameraSmooth": 5},
+                   "cameraSmooth": 5, "targetOffset": [0, 0, 4]},
                   {"type": "AudioListener"}],
               "children": [{"name": "light", "rotation": [40, -30, 0], "components": [
                   {"type": "Light", "intensity": 1.1}]}]}

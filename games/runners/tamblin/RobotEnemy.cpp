@@ -40,6 +40,10 @@ void RobotEnemy::init() {
     transform().setLocalRotation(math::angleAxis(static_cast<float>(Random::range(0, 360)), math::up));
 }
 
+void RobotEnemy::start() {
+    if (_mode == 1) setEnableRagdoll(true);
+}
+
 GameObject* RobotEnemy::hero() {
     GameObject* g = _runner.get();
     if (!g || g->destroying()) {

@@ -66,6 +66,9 @@ public:
     bool canSee(const engine::Vector3& target) const;
 
     void awake() override { init(); }
+    // The character driver puts the ragdoll off when it starts: a robot killed before its first frame
+    // (a spawn onto a death trigger, a hit in the frame of its level's set-up) falls again.
+    void start() override;
     void update() override;
     void onCollisionEnter(const engine::Collision& collision) override;
 

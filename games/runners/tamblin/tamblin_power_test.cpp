@@ -30,6 +30,8 @@ TEST_F(TamblinPower, PressGathersWhatIsInRangeAndWalkingGathersMore) {
     };
     const int already = inRange();
     ASSERT_GE(already, 1) << "the level puts crates in reach of the start";
+    crateAt(start + Vector3(0, -0.92f, 4.5f));
+    h->step();
     h->press(centre());
     h->step(3);
     EXPECT_EQ(power()->getObjectsCount(), already) << "bodies inside the range at the press are taken";
@@ -87,13 +89,15 @@ TEST_F(TamblinPower, GatherRulesAndThrowSpeeds) {
     marked->transform().setParent(levelParent());
     marked->addComponent<BoxCollider>();
     marked->addComponent<ForceElement>();  // no body of its own
-    // A robot already down: its parts are loose bodies now.
+    // A robot already down (before its first frame, so its character driver starts after the death and
+    // must not stand it up again): its parts are loose bodies now.
     RobotEnemy* robot = robots().front();
     int calls = 0;
     robot->setCallback([&] { ++calls; });
     robot->setMode(1);
     RigidBody* hips = robot->transform().findInDescendants("hips")->gameObject().getComponent<RigidBody>();
     h->step();
+    EXPECT_FALSE(hips->isKinematic) << "still a ragdoll after its first frame";
     EXPECT_FALSE(p->gather(*colliderOf(late))) << "gathering is off";
     p->setFocePowerCollectEnabled(true);
 
@@ -104,7 +108,9 @@ TEST_F(TamblinPower, GatherRulesAndThrowSpeeds) {
 
     // A robot part: its robot is dead already (its report is not made again); the part leaves three times
     // as fast, and the robot turns grey.
-    EXPECT_TRUE(p->gather(*hips->gameObject().getComponentInChildren<Collider>(true)));
+    Collider* hipsShape = hips->transform().find("hips_mesh")->gameObject().getComponent<Collider>();
+    ASSERT_EQ(hipsShape->attachedRigidbody(), hips);
+    EXPECT_TRUE(p->gather(*hipsShape));
     EXPECT_EQ(robot->getMode(), 1);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(robot->gameObject().layer(), personLayer());
