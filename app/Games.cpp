@@ -3,6 +3,7 @@
 #include "demos/Demos.h"
 #include "framework/Framework.h"
 #include "games/growth/sapworth/Game.h"
+#include "games/growth/stompery/Game.h"
 #include "games/puzzle/decalmo/Game.h"
 #include "games/puzzle/parvish/Game.h"
 #include "games/puzzle/scourby/Game.h"
@@ -13,6 +14,7 @@
 #include "games/runners/tamblin/Game.h"
 #include "games/stacking/numbrel/Game.h"
 #include "games/stacking/quibbet/Game.h"
+#include "games/stacking/tottlen/Game.h"
 #include "platform/Platform.h"
 
 void registerAllGames() {
@@ -30,4 +32,6 @@ void registerAllGames() {
     sapworth::registerGame();
     quibbet::registerGame();
     carvenne::registerGame();
+    tottlen::registerGame();
+    stompery::registerGame();
 }

@@ -3,10 +3,12 @@
 #include "demos/Demos.h"
 #include "framework/Framework.h"
 #include "games/growth/sapworth/Game.h"
+#include "games/growth/stompery/Game.h"
 #include "games/puzzle/decalmo/Game.h"
 #include "games/puzzle/parvish/Game.h"
 #include "games/puzzle/scourby/Game.h"
 #include "games/stacking/quibbet/Game.h"
+#include "games/stacking/tottlen/Game.h"
 #include "games/runners/fistrel/Game.h"
 #include "games/shooting/carvenne/Game.h"
 #include "games/runners/kelvorrun/Game.h"
@@ -30,6 +32,8 @@ int main(int argc, char** argv) {
     popwick::registerGame();
     quibbet::registerGame();
     carvenne::registerGame();
+    tottlen::registerGame();
+    stompery::registerGame();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

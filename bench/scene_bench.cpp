@@ -1,14 +1,18 @@
 // Whole-scene frame cost: one headless frame (no drawing) of a game scene while its level plays.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+
 #include "demos/Demos.h"
 #include "framework/loop/GlobalData.h"
 #include "games/growth/sapworth/Game.h"
+#include "games/growth/stompery/Game.h"
 #include "framework/motion/Projectile.h"
 #include "games/puzzle/decalmo/Game.h"
 #include "games/puzzle/parvish/Game.h"
 #include "games/puzzle/scourby/Game.h"
 #include "games/stacking/quibbet/Game.h"
+#include "games/stacking/tottlen/Game.h"
 #include "games/runners/fistrel/Game.h"
 #include "games/runners/kelvorrun/Game.h"
 #include "games/runners/tamblin/Game.h"
@@ -94,6 +98,22 @@ void BM_QuibbetSceneFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_QuibbetSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
+// The climber's heaviest level (the last) in its run: the stack under him, boxes and obstacles ahead.
+void BM_TottlenSceneFrame(benchmark::State& state) {
+    tottlen::registerGame();
+    engine::testing::Harness h;
+    GlobalData::setInt("current_level", 2);
+    if (!h.load("tottlen/scene")) {
+        state.SkipWithError(h.loadError().c_str());
+        return;
+    }
+    h.step(5);
+    h.tap({270, 600});
+    h.step(60);
+    for (auto _ : state) h.step();
+}
+BENCHMARK(BM_TottlenSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
 // The sticker puzzle's heaviest board (six stickers, level 34 with this seed's draws) while a flap folds.
 void BM_DecalmoSceneFrame(benchmark::State& state) {
     decalmo::registerGame();
@@ -172,6 +192,32 @@ void BM_CarvenneSceneFrame(benchmark::State& state) {
     for (auto _ : state) h.step();
 }
 BENCHMARK(BM_CarvenneSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+// The robot race's longest road (level 8: two doors, stairs and a low bar) with both robots walking.
+void BM_StomperySceneFrame(benchmark::State& state) {
+    stompery::registerGame();
+    engine::testing::Harness h;
+    GlobalData::setInt("current_level", 8);
+    if (!h.load("stompery/scene")) {
+        state.SkipWithError(h.loadError().c_str());
+        return;
+    }
+    h.step(5);
+    h.tap({270, 260});
+    h.step(5);
+    // An oval drawn on the canvas, one point a frame.
+    for (int k = 0; k <= 24; ++k) {
+        float a = 6.2831853f * static_cast<float>(k) / 24.0f;
+        engine::Vector2 p(270 - 85 * std::cos(a), 160 + 25 * std::sin(a));
+        if (k == 0) h.press(p);
+        else h.moveTo(p);
+        h.step();
+    }
+    h.release();
+    h.step(300);
+    for (auto _ : state) h.step();
+}
+BENCHMARK(BM_StomperySceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 // The orbit-and-throw runner's heaviest level (the last, where a launch starts): ten robots walking and
 // shooting, the hero walking with eight crates in orbit.

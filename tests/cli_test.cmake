@@ -62,6 +62,10 @@ screenshot(scourby scourby 140 --input ${CMAKE_CURRENT_LIST_DIR}/scourby-run.txt
 # The cup-flipping stack with two cups caught and the cup in the air.
 screenshot(quibbet quibbet 170 --input ${CMAKE_CURRENT_LIST_DIR}/quibbet-hops.txt
   --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data-quibbet)
+# The box-stacking climber standing on his stack after the first low block.
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/cli-tottlen-input.txt "5 down 270 600\n6 up\n")
+screenshot(tottlen tottlen 260 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-tottlen-input.txt
+  --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data-tottlen)
 # The knife game's first throw: three knives out of the doubling gate, dropping onto the next board.
 screenshot(carvenne carvenne 84 --input ${CMAKE_CURRENT_LIST_DIR}/carvenne-throw.txt
   --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data)
@@ -98,6 +102,9 @@ screenshot(sapworth sapworth 900 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-sapwort
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/cli-popwick-input.txt "5 down 270 260\n6 up\n160 down 270 560\n215 up\n")
 screenshot(popwick popwick 250 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-popwick-input.txt
   --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data-popwick)
+# The robot race mid-way: play pressed, an oval drawn on the canvas, both robots walking over the bumps.
+screenshot(stompery stompery 300 --input ${CMAKE_CURRENT_LIST_DIR}/stompery-draw.txt
+  --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data-stompery)
 # The orbit-and-throw runner: the first press, then the hero walking north with the crates around him in orbit.
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/cli-tamblin-input.txt "5 down 270 380\n6 up\n90 down 270 380\n100 move 270 430\n")
 screenshot(tamblin tamblin 200 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-tamblin-input.txt
