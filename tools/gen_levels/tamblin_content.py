@@ -14,6 +14,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from jsonfmt import dumps  # noqa: E402
+from ui_nodes import canvas_components, rect, stretch  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..", "..", "assets")
@@ -359,15 +360,6 @@ def level_5():
 
 # ---- the scene ----------------------------------------------------------------------------------------
 
-def rect(size, pos=(0, 0), anchor=(0.5, 0.5)):
-    return {"type": "RectTransform", "anchorMin": list(anchor), "anchorMax": list(anchor), "sizeDelta": list(size),
-            "anchoredPosition": list(pos)}
-
-
-def stretch():
-    return {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}
-
-
 def label(name, text, size, pos=(0, 0), box=(900, 140), color="ffffff", align="MiddleCenter", anchor=(0.5, 0.5)):
     return {"name": name, "components": [
         rect(box, pos, anchor),
@@ -412,14 +404,9 @@ def joystick_tip():
 
 
 def scene():
-    canvas = {"name": "Canvas", "components": [
-        {"type": "RectTransform"},
-        {"type": "Canvas", "renderMode": "ScreenSpaceOverlay"},
-        {"type": "CanvasScaler", "uiScaleMode": "ScaleWithScreenSize", "referenceResolution": [1080, 1920],
-         "matchWidthOrHeight": 0.5},
-        {"type": "AudioSource"},
+    canvas = {"name": "Canvas", "components": canvas_components(
         {"type": "tamblin.TamblinMain", "world": "world", "levelTarget": "Canvas/kills/title",
-         "levelLabel": "Canvas/level", "followCamera": "Main Camera", "tip": "Canvas/joystick_tip"},
+         "levelLabel": "Canvas/level", "followCamera": "Main Camera", "tip": "Canvas/joystick_tip"}) + [
         {"type": "tamblin.TouchSlowDown"}],
         "children": [
             # The joystick first, so the labels and panels draw over it.
