@@ -14,6 +14,7 @@
 #include "games/shooting/carvenne/Game.h"
 #include "games/runners/kelvorrun/Game.h"
 #include "games/runners/pondrel/Game.h"
+#include "games/runners/tamblin/Game.h"
 #include "games/stacking/numbrel/Game.h"
 #include "games/stacking/quibbet/Game.h"
 #include "games/stacking/tottlen/Game.h"
@@ -27,6 +28,7 @@ void registerAllGames() {
     fistrel::registerGame();
     popwick::registerGame();
     kelvorrun::registerGame();
+    tamblin::registerGame();
     numbrel::registerGame();
     decalmo::registerGame();
     parvish::registerGame();

@@ -16,6 +16,7 @@
 #include "games/shooting/carvenne/Game.h"
 #include "games/runners/kelvorrun/Game.h"
 #include "games/runners/pondrel/Game.h"
+#include "games/runners/tamblin/Game.h"
 #include "games/shooting/popwick/Game.h"
 #include "games/stacking/numbrel/Game.h"
 #include "platform/Platform.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     demos::registerDemos();
     fistrel::registerGame();
     kelvorrun::registerGame();
+    tamblin::registerGame();
     numbrel::registerGame();
     decalmo::registerGame();
     parvish::registerGame();

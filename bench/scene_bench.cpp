@@ -18,6 +18,7 @@
 #include "games/runners/kelvorrun/Game.h"
 #include "games/runners/pondrel/Game.h"
 #include "games/runners/pondrel/Pondrel.h"
+#include "games/runners/tamblin/Game.h"
 #include "games/shooting/popwick/Game.h"
 #include "games/shooting/popwick/Killer.h"
 #include "games/shooting/popwick/Popwick.h"
@@ -305,5 +306,27 @@ void BM_PondrelSceneFrame(benchmark::State& state) {
     for (auto _ : state) h.step();
 }
 BENCHMARK(BM_PondrelSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+// The orbit-and-throw runner's heaviest level (the last, where a launch starts): ten robots walking and
+// shooting, the hero walking with eight crates in orbit.
+void BM_TamblinSceneFrame(benchmark::State& state) {
+    tamblin::registerGame();
+    engine::testing::Harness h;
+    if (!h.load("tamblin/scene")) {
+        state.SkipWithError(h.loadError().c_str());
+        return;
+    }
+    h.step(5);
+    h.press({270, 380});
+    h.step();
+    h.release();
+    h.step(90);
+    h.press({270, 380});
+    h.step();
+    h.moveTo({270, 420});
+    h.step(30);
+    for (auto _ : state) h.step();
+}
+BENCHMARK(BM_TamblinSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 }  // namespace

@@ -129,3 +129,7 @@ endforeach()
 if(NOT EXISTS ${CMAKE_CURRENT_BINARY_DIR}/cli-data-pondrel/pondrel.sqlite)
   message(FATAL_ERROR "pondrel did not keep its own store")
 endif()
+# The orbit-and-throw runner: the first press, then the hero walking north with the crates around him in orbit.
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/cli-tamblin-input.txt "5 down 270 380\n6 up\n90 down 270 380\n100 move 270 430\n")
+screenshot(tamblin tamblin 200 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-tamblin-input.txt
+  --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data-tamblin)
