@@ -11,6 +11,7 @@
 #include "platform/render/RenderBackend.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/testing/Harness.h"
+#include "platform/ui/UiDraw.h"
 
 namespace {
 
@@ -59,6 +60,8 @@ void drawnFrame(benchmark::State& state, const char* scene, const char* start, b
             state.counters["draw_calls"] = st.drawCalls;
             state.counters["ui_draw_calls"] = st.uiDrawCalls;
             state.counters["instanced"] = st.batchedInstances;
+            state.counters["ui_graphics"] = engine::lastUiDrawStats().graphics;
+            state.counters["ui_rebuilt"] = engine::lastUiDrawStats().rebuilt;
         }
         h.engine().setRenderEnabled(false);
     }

@@ -91,6 +91,7 @@ TEST(UiDrawReuse, EachKindOfChangeRebuildsWhatItTouches) {
         const char* what;
         std::function<void(ReuseScene&)> change;
         int rebuilt;
+        bool looksDifferent = true;
     };
     const std::vector<Case> cases = {
         {"text", [](ReuseScene& r) { r.label->text = "Score 11"; }, 1},
@@ -107,7 +108,8 @@ TEST(UiDrawReuse, EachKindOfChangeRebuildsWhatItTouches) {
              r.label->gameObject().addComponent<CanvasGroup>()->alpha = 0.4f;
          }, 1},
         {"enable", [](ReuseScene& r) { r.back->setEnabled(false); }, 0},
-        {"camera moves", [](ReuseScene& r) { r.cam->transform().setPosition({1, 0, -10}); }, 1},
+        // The camera canvas goes with its camera: rebuilt, to the same pixels.
+        {"camera moves", [](ReuseScene& r) { r.cam->transform().setPosition({1, 0, -10}); }, 1, false},
         {"screen size", [](ReuseScene& r) { Screen::setSize(600, 900); }, 3},
     };
     for (const Case& c : cases) {
@@ -118,7 +120,7 @@ TEST(UiDrawReuse, EachKindOfChangeRebuildsWhatItTouches) {
         r.s.h.step();
         UiDrawList after = r.build();
         EXPECT_EQ(lastUiDrawStats().rebuilt, c.rebuilt);
-        EXPECT_FALSE(sameQuads(before, after));
+        EXPECT_EQ(!sameQuads(before, after), c.looksDifferent);
         EXPECT_TRUE(sameQuads(r.fresh(), after));
         Screen::setSize(540, 960);
     }
