@@ -370,9 +370,15 @@ struct GlBackend::Impl {
             g = GpuTexture{};
             g.owner = src;
         }
-        if (!g.tex) glGenTextures(1, &g.tex);
+        // A new texture object may reuse the name of one deleted this frame: always bind it.
+        bool fresh = !g.tex;
+        if (fresh) {
+            glGenTextures(1, &g.tex);
+            for (GLuint& t : bound.tex)
+                if (t == g.tex) t = ~0u;
+        }
         const int unit = std::clamp(bound.unit, 0, 2);
-        if (!batching || bound.tex[unit] != g.tex) {
+        if (!batching || fresh || bound.tex[unit] != g.tex) {
             glBindTexture(GL_TEXTURE_2D, g.tex);
             bound.tex[unit] = g.tex;
             ++stats.textureBinds;
