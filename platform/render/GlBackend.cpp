@@ -58,6 +58,8 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform float uCutoff;
 uniform int uPremul;
+// UI quads: a normal x of 1 marks a plain-colour quad drawn in a batch with a texture.
+uniform int uUi;
 uniform int uFogMode;
 uniform vec3 uFogColor;
 uniform vec3 uFogParams;
@@ -95,7 +97,8 @@ void main() {
         c.rgb = mix(vec3(g), c.rgb, clamp(uColorPercent, 0.0, 1.0));
         c *= uColor;
     } else {
-        c = texture(uTex, vUv * uTexST.xy + uTexST.zw) * uColor * vColor;
+        vec4 t = uUi == 1 && vNormal.x > 0.5 ? vec4(1.0) : texture(uTex, vUv * uTexST.xy + uTexST.zw);
+        c = t * uColor * vColor;
     }
     if (c.a < uCutoff) discard;
     if (uLit == 1) {
@@ -218,7 +221,7 @@ struct GlBackend::Impl {
     GLuint program = 0;
     struct {
         GLint mvp, model, normalMat, color, tex, texST, lit, hasLight, lightDir, lightColor, ambient, cutoff, premul,
-            fogMode, fogColor, fogParams, camPos, instanced;
+            fogMode, fogColor, fogParams, camPos, instanced, ui;
     } u{};
     struct {
         GLint mode, mask1, mask2, hasMask1, hasMask2, rotate, backSide, colorPercent;
@@ -315,7 +318,7 @@ struct GlBackend::Impl {
         u = {loc("uMvp"),      loc("uModel"),    loc("uNormalMat"), loc("uColor"),    loc("uTex"),     loc("uTexST"),
              loc("uLit"),      loc("uHasLight"), loc("uLightDir"),  loc("uLightColor"), loc("uAmbient"), loc("uCutoff"),
              loc("uPremul"),   loc("uFogMode"),  loc("uFogColor"),  loc("uFogParams"), loc("uCamPos"),
-             loc("uInstanced")};
+             loc("uInstanced"), loc("uUi")};
         mu = {loc("uMaskMode"), loc("uMask1"),  loc("uMask2"),    loc("uHasMask1"),
               loc("uHasMask2"), loc("uMaskRotate"), loc("uBackSide"), loc("uColorPercent")};
         glUseProgram(program);
@@ -548,7 +551,9 @@ struct GlBackend::Impl {
         idx.reserve(quads.size() * 6);
         for (const UiQuad* q : quads) {
             auto base = static_cast<std::uint32_t>(v.size());
-            for (int k = 0; k < 4; ++k) v.push_back({q->corners[k], Vector3(0, 0, -1), q->uvs[k], q->color});
+            // With batching, a plain-colour quad joins its textured neighbours, marked to skip the texture.
+            const Vector3 normal(batching && !q->texture ? 1.0f : 0.0f, 0, -1);
+            for (int k = 0; k < 4; ++k) v.push_back({q->corners[k], normal, q->uvs[k], q->color});
             idx.insert(idx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
         }
         uploadDynamic(v, idx);
@@ -562,6 +567,7 @@ struct GlBackend::Impl {
         glUniform1i(u.premul, 0);
         glUniform1i(u.fogMode, 0);
         glUniform1i(mu.mode, 0);
+        glUniform1i(u.ui, batching ? 1 : 0);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
@@ -571,8 +577,18 @@ struct GlBackend::Impl {
         std::size_t start = 0;
         while (start < quads.size()) {
             std::size_t end = start + 1;
-            while (end < quads.size() && quads[end]->texture == quads[start]->texture && quads[end]->clip == quads[start]->clip)
-                ++end;
+            // The run's texture: its first textured quad's (plain-colour quads go with any when batching).
+            const std::shared_ptr<Texture>* runTexture = &quads[start]->texture;
+            auto joins = [&](const UiQuad& q) {
+                if (!(q.clip == quads[start]->clip)) return false;
+                if (q.texture == *runTexture) return true;
+                if (!batching) return false;
+                if (!q.texture) return true;
+                if (*runTexture) return false;
+                runTexture = &q.texture;
+                return true;
+            };
+            while (end < quads.size() && joins(*quads[end])) ++end;
             const math::Rect& clip = quads[start]->clip;
             if (clip.width > 0) {
                 glEnable(GL_SCISSOR_TEST);
@@ -583,7 +599,7 @@ struct GlBackend::Impl {
                 glDisable(GL_SCISSOR_TEST);
             }
             activeUnit(0);
-            texture(quads[start]->texture);
+            texture(*runTexture);
             bindVao(dynVao);
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>((end - start) * 6), GL_UNSIGNED_INT,
                            reinterpret_cast<void*>(start * 6 * sizeof(std::uint32_t)));
@@ -593,6 +609,7 @@ struct GlBackend::Impl {
         }
         glDisable(GL_SCISSOR_TEST);
         glEnable(GL_DEPTH_TEST);
+        glUniform1i(u.ui, 0);
     }
 
     void setFog(const RenderFrame& f) {
@@ -738,6 +755,7 @@ struct GlBackend::Impl {
         forgetBindings();
         stats = DrawStats{};
         glUniform1i(u.instanced, 0);
+        glUniform1i(u.ui, 0);
         glUniform1i(u.tex, 0);
         glUniform1i(u.hasLight, f.hasLight ? 1 : 0);
         glUniform3f(u.lightDir, f.lightDirection.x, f.lightDirection.y, f.lightDirection.z);

@@ -14,6 +14,8 @@
 #include "platform/render/Texture.h"
 #include "platform/testing/GameTest.h"
 #include "platform/testing/Harness.h"
+#include "platform/ui/Text.h"
+#include "tests/platform/ui_support.h"
 
 using namespace engine;
 
@@ -64,6 +66,13 @@ struct CrowdScene {
 };
 
 GlBackend& gl() { return static_cast<GlBackend&>(Graphics::backend()); }
+
+int worstDifference(const Texture& a, const Texture& b) {
+    int worst = 0;
+    for (std::size_t i = 0; i < a.data().size() && i < b.data().size(); ++i)
+        worst = std::max(worst, std::abs(int(a.data()[i]) - int(b.data()[i])));
+    return worst;
+}
 
 }  // namespace
 
@@ -125,4 +134,33 @@ TEST(RenderBatching, RunsBreakWhereTheMeshOrMaterialChanges) {
     EXPECT_EQ(on.instancedDraws, 1);  // only the balls
     EXPECT_EQ(on.batchedInstances, 5);
     EXPECT_EQ(on.drawCalls, 40 + 1 + 1 + 3);
+}
+
+// Plain-colour panels between labels: with batching they join the labels' text batch (the same picture),
+// and a clip still ends a batch.
+TEST(RenderBatching, PlainUiQuadsJoinTheTextAroundThem) {
+    engine::testing::OffscreenDrawing drawing;
+    if (!drawing.ready()) GTEST_SKIP() << "no offscreen OpenGL here: " << drawing.error();
+    uitest::UiScene s;
+    for (int i = 0; i < 6; ++i) {
+        float y = 600.0f - 220.0f * static_cast<float>(i);
+        Image* panel = s.image("panel", {700, 180}, {0, y});
+        panel->color = Color(0.2f * static_cast<float>(i % 5), 0.5f, 0.8f, 0.7f);
+        RectTransform* rt = s.rect("label", &panel->gameObject(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+        auto* t = rt->gameObject().addComponent<Text>();
+        t->text = "Level " + std::to_string(i + 1);
+        t->fontSize = 70;
+        t->alignment = TextAnchor::MiddleCenter;
+    }
+    s.h.step();
+    gl().setBatching(false);
+    auto plain = drawing.capture(s.h);
+    DrawStats off = gl().lastFrameStats();
+    gl().setBatching(true);
+    auto batched = drawing.capture(s.h);
+    DrawStats on = gl().lastFrameStats();
+    ASSERT_TRUE(plain && batched);
+    EXPECT_EQ(off.uiDrawCalls, 12);  // panel, label, panel, label...
+    EXPECT_EQ(on.uiDrawCalls, 1);
+    EXPECT_LE(worstDifference(*plain, *batched), 1) << "batched and unbatched pictures differ";
 }
