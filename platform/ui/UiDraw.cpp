@@ -44,6 +44,16 @@ void buildUiDrawList(Scene& scene, UiDrawList& out) {
     // What a canvas's camera adds to the key of each of its graphics.
     std::string cameraKey, key;
     const Canvas* keyCanvas = nullptr;
+    // Where the current world-space canvas stands, worked out once per canvas rather than per quad.
+    const Canvas* originCanvas = nullptr;
+    Vector3 origin(0);
+    auto canvasOrigin = [&](const Canvas* c) {
+        if (c != originCanvas) {
+            originCanvas = c;
+            origin = c->transform().position();
+        }
+        return origin;
+    };
     for (const auto& e : es->graphicsInDrawOrder()) {
         if (!e.drawn || !(e.alpha > 0)) continue;
         bool clipped = e.clip.width >= 0;
@@ -81,7 +91,7 @@ void buildUiDrawList(Scene& scene, UiDrawList& out) {
             Graphic::appendKey(key, rt->rect());
             Graphic::appendKey(key, e.alpha);
             Graphic::appendKey(key, clipped ? e.clip : math::Rect{});
-            if (mode == RenderMode::WorldSpace) Graphic::appendKey(key, e.canvas->transform().position());
+            if (mode == RenderMode::WorldSpace) Graphic::appendKey(key, canvasOrigin(e.canvas));
             if (cache.valid && cache.key == key) {
                 out.quads.insert(out.quads.end(), cache.quads.begin(), cache.quads.end());
                 continue;
@@ -113,7 +123,7 @@ void buildUiDrawList(Scene& scene, UiDrawList& out) {
             if (!(u.color.a > 0)) continue;
             u.texture = q.texture;
             u.worldSpace = mode == RenderMode::WorldSpace;
-            if (u.worldSpace) u.canvasOrigin = e.canvas->transform().position();
+            if (u.worldSpace) u.canvasOrigin = canvasOrigin(e.canvas);
             u.clip = clipped ? e.clip : math::Rect{};
             out.quads.push_back(std::move(u));
         }
