@@ -11,10 +11,11 @@
 #include "platform/render/RenderBackend.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/testing/Harness.h"
+#include "platform/ui/UiDraw.h"
 
 namespace {
 
-void drawnFrame(benchmark::State& state, const char* scene, const char* start) {
+void drawnFrame(benchmark::State& state, const char* scene, const char* start, bool batching = true) {
     std::string err;
     auto context = engine::OffscreenContext::create(&err);
     std::unique_ptr<engine::GlBackend> gl;
@@ -23,6 +24,8 @@ void drawnFrame(benchmark::State& state, const char* scene, const char* start) {
         state.SkipWithError(("no offscreen drawing here: " + err).c_str());
         return;
     }
+    gl->setBatching(batching);
+    engine::GlBackend* backend = gl.get();
     engine::Graphics::setBackend(std::move(gl));
     {
         engine::testing::Harness h;
@@ -47,6 +50,12 @@ void drawnFrame(benchmark::State& state, const char* scene, const char* start) {
             }
             state.counters["main_thread_ms"] =
                 own * 1000.0 / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+            const engine::DrawStats& st = backend->lastFrameStats();
+            state.counters["draw_calls"] = st.drawCalls;
+            state.counters["ui_draw_calls"] = st.uiDrawCalls;
+            state.counters["instanced"] = st.batchedInstances;
+            state.counters["ui_graphics"] = engine::lastUiDrawStats().graphics;
+            state.counters["ui_rebuilt"] = engine::lastUiDrawStats().rebuilt;
         }
         h.engine().setRenderEnabled(false);
     }
@@ -57,6 +66,11 @@ void BM_TemplateDrawnFrame(benchmark::State& s) { drawnFrame(s, "template/scene"
 BENCHMARK(BM_TemplateDrawnFrame)->Unit(benchmark::kMillisecond)->Iterations(60);
 void BM_KelvorRunDrawnFrame(benchmark::State& s) { drawnFrame(s, "kelvorrun/scene", "Canvas/normal/btn_play"); }
 BENCHMARK(BM_KelvorRunDrawnFrame)->Unit(benchmark::kMillisecond)->Iterations(60);
+// The same frame with every command drawn on its own, for comparison.
+void BM_KelvorRunDrawnFrameUnbatched(benchmark::State& s) {
+    drawnFrame(s, "kelvorrun/scene", "Canvas/normal/btn_play", false);
+}
+BENCHMARK(BM_KelvorRunDrawnFrameUnbatched)->Unit(benchmark::kMillisecond)->Iterations(60);
 void BM_NumbrelDrawnFrame(benchmark::State& s) { drawnFrame(s, "numbrel/scene", "world/ui/btn_play"); }
 BENCHMARK(BM_NumbrelDrawnFrame)->Unit(benchmark::kMillisecond)->Iterations(60);
 

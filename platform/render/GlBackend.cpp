@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 
 #include "platform/core/Log.h"
@@ -18,19 +19,27 @@ layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
+// Instanced draws take the matrices per instance, worked out on the CPU as the uniforms are.
+layout(location = 4) in mat4 iMvp;
+layout(location = 8) in mat4 iModel;
+layout(location = 12) in mat3 iNormalMat;
 uniform mat4 uMvp;
 uniform mat4 uModel;
 uniform mat3 uNormalMat;
+uniform int uInstanced;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 void main() {
-    vWorld = (uModel * vec4(aPos, 1.0)).xyz;
-    vNormal = uNormalMat * aNormal;
+    mat4 model = uInstanced == 1 ? iModel : uModel;
+    mat4 mvp = uInstanced == 1 ? iMvp : uMvp;
+    mat3 normalMat = uInstanced == 1 ? iNormalMat : uNormalMat;
+    vWorld = (model * vec4(aPos, 1.0)).xyz;
+    vNormal = normalMat * aNormal;
     vUv = aUv;
     vColor = aColor;
-    gl_Position = uMvp * vec4(aPos, 1.0);
+    gl_Position = mvp * vec4(aPos, 1.0);
 }
 )";
 
@@ -49,6 +58,8 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform float uCutoff;
 uniform int uPremul;
+// UI quads: a normal x of 1 marks a plain-colour quad drawn in a batch with a texture.
+uniform int uUi;
 uniform int uFogMode;
 uniform vec3 uFogColor;
 uniform vec3 uFogParams;
@@ -86,7 +97,8 @@ void main() {
         c.rgb = mix(vec3(g), c.rgb, clamp(uColorPercent, 0.0, 1.0));
         c *= uColor;
     } else {
-        c = texture(uTex, vUv * uTexST.xy + uTexST.zw) * uColor * vColor;
+        vec4 t = uUi == 1 && vNormal.x > 0.5 ? vec4(1.0) : texture(uTex, vUv * uTexST.xy + uTexST.zw);
+        c = t * uColor * vColor;
     }
     if (c.a < uCutoff) discard;
     if (uLit == 1) {
@@ -137,6 +149,7 @@ GLenum blendFactor(BlendMode m) {
 struct GpuMesh {
     std::weak_ptr<const Mesh> owner;
     GLuint vao = 0, vbo = 0, ibo = 0;
+    GLuint instancedVao = 0;  // the same buffers plus the instance matrices; made on first instanced draw
     std::uint64_t version = 0;
     std::size_t vertexCount = 0, sourceIndexCount = 0;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;  // first index, count per sub-mesh
@@ -147,7 +160,30 @@ struct GpuTexture {
     GLuint tex = 0;
     std::uint64_t version = 0;
     int width = 0, height = 0;
+    GLint filter = -1, wrap = -1;  // as last set on the texture object
 };
+
+// Per instance: mvp, model and normal matrices, as the uniforms of a single draw hold them.
+constexpr int kInstanceFloats = 16 + 16 + 9;
+
+void instanceLayout() {
+    const GLsizei stride = kInstanceFloats * sizeof(float);
+    for (int c = 0; c < 4; ++c) {
+        glEnableVertexAttribArray(4 + c);
+        glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(c * 4 * sizeof(float)));
+        glVertexAttribDivisor(4 + c, 1);
+        glEnableVertexAttribArray(8 + c);
+        glVertexAttribPointer(8 + c, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>((16 + c * 4) * sizeof(float)));
+        glVertexAttribDivisor(8 + c, 1);
+    }
+    for (int c = 0; c < 3; ++c) {
+        glEnableVertexAttribArray(12 + c);
+        glVertexAttribPointer(12 + c, 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>((32 + c * 3) * sizeof(float)));
+        glVertexAttribDivisor(12 + c, 1);
+    }
+}
 
 void vertexLayout() {
     const GLsizei stride = sizeof(RenderVertex);
@@ -185,7 +221,7 @@ struct GlBackend::Impl {
     GLuint program = 0;
     struct {
         GLint mvp, model, normalMat, color, tex, texST, lit, hasLight, lightDir, lightColor, ambient, cutoff, premul,
-            fogMode, fogColor, fogParams, camPos;
+            fogMode, fogColor, fogParams, camPos, instanced, ui;
     } u{};
     struct {
         GLint mode, mask1, mask2, hasMask1, hasMask2, rotate, backSide, colorPercent;
@@ -198,6 +234,33 @@ struct GlBackend::Impl {
     std::unordered_map<const Mesh*, GpuMesh> meshes;
     std::unordered_map<const Texture*, GpuTexture> textures;
     std::shared_ptr<Texture> white = std::make_shared<Texture>(1, 1, Color::white());
+    bool batching = true;
+    DrawStats stats;
+    GLuint instanceVbo = 0;
+    std::vector<float> instanceData;
+    // GL state as this frame last set it, so that unchanged state is not set again (batching only).
+    // Anything that binds textures or vertex arrays behind it calls forgetBindings().
+    struct Bound {
+        const Material* material = nullptr;
+        bool lit = false, cull = false;
+        GLuint vao = ~0u;
+        GLuint tex[3] = {~0u, ~0u, ~0u};
+        int unit = -1;
+    } bound;
+
+    void forgetBindings() { bound = Bound{}; }
+
+    void activeUnit(int unit) {
+        if (batching && bound.unit == unit) return;
+        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+        bound.unit = unit;
+    }
+
+    void bindVao(GLuint vao) {
+        if (batching && bound.vao == vao) return;
+        glBindVertexArray(vao);
+        bound.vao = vao;
+    }
 
     ~Impl() {
         for (auto& [k, m] : meshes) release(m);
@@ -205,12 +268,14 @@ struct GlBackend::Impl {
         glDeleteVertexArrays(1, &dynVao);
         glDeleteBuffers(1, &dynVbo);
         glDeleteBuffers(1, &dynIbo);
+        glDeleteBuffers(1, &instanceVbo);
         releaseFbo();
         if (program) glDeleteProgram(program);
     }
 
     static void release(GpuMesh& m) {
         glDeleteVertexArrays(1, &m.vao);
+        glDeleteVertexArrays(1, &m.instancedVao);
         glDeleteBuffers(1, &m.vbo);
         glDeleteBuffers(1, &m.ibo);
     }
@@ -252,7 +317,8 @@ struct GlBackend::Impl {
         auto loc = [&](const char* n) { return glGetUniformLocation(program, n); };
         u = {loc("uMvp"),      loc("uModel"),    loc("uNormalMat"), loc("uColor"),    loc("uTex"),     loc("uTexST"),
              loc("uLit"),      loc("uHasLight"), loc("uLightDir"),  loc("uLightColor"), loc("uAmbient"), loc("uCutoff"),
-             loc("uPremul"),   loc("uFogMode"),  loc("uFogColor"),  loc("uFogParams"), loc("uCamPos")};
+             loc("uPremul"),   loc("uFogMode"),  loc("uFogColor"),  loc("uFogParams"), loc("uCamPos"),
+             loc("uInstanced"), loc("uUi")};
         mu = {loc("uMaskMode"), loc("uMask1"),  loc("uMask2"),    loc("uHasMask1"),
               loc("uHasMask2"), loc("uMaskRotate"), loc("uBackSide"), loc("uColorPercent")};
         glUseProgram(program);
@@ -262,6 +328,7 @@ struct GlBackend::Impl {
         glGenVertexArrays(1, &dynVao);
         glGenBuffers(1, &dynVbo);
         glGenBuffers(1, &dynIbo);
+        glGenBuffers(1, &instanceVbo);
         glBindVertexArray(dynVao);
         glBindBuffer(GL_ARRAY_BUFFER, dynVbo);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, dynIbo);
@@ -306,8 +373,19 @@ struct GlBackend::Impl {
             g = GpuTexture{};
             g.owner = src;
         }
-        if (!g.tex) glGenTextures(1, &g.tex);
-        glBindTexture(GL_TEXTURE_2D, g.tex);
+        // A new texture object may reuse the name of one deleted this frame: always bind it.
+        bool fresh = !g.tex;
+        if (fresh) {
+            glGenTextures(1, &g.tex);
+            for (GLuint& t : bound.tex)
+                if (t == g.tex) t = ~0u;
+        }
+        const int unit = std::clamp(bound.unit, 0, 2);
+        if (!batching || fresh || bound.tex[unit] != g.tex) {
+            glBindTexture(GL_TEXTURE_2D, g.tex);
+            bound.tex[unit] = g.tex;
+            ++stats.textureBinds;
+        }
         if (g.version != src->version() || g.width != src->width() || g.height != src->height()) {
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, src->width(), src->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -318,10 +396,14 @@ struct GlBackend::Impl {
         }
         GLint filter = src->filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
         GLint wrap = src->wrapMode == TextureWrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        if (!batching || g.filter != filter || g.wrap != wrap) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+            g.filter = filter;
+            g.wrap = wrap;
+        }
         return g.tex;
     }
 
@@ -368,6 +450,7 @@ struct GlBackend::Impl {
                      GL_STATIC_DRAW);
         vertexLayout();
         glBindVertexArray(0);
+        bound.vao = 0;
         g.version = m->version();
         g.vertexCount = n;
         g.sourceIndexCount = indexCount;
@@ -392,7 +475,7 @@ struct GlBackend::Impl {
     }
 
     void uploadDynamic(const std::vector<RenderVertex>& v, const std::vector<std::uint32_t>& i) {
-        glBindVertexArray(dynVao);
+        bindVao(dynVao);
         glBindBuffer(GL_ARRAY_BUFFER, dynVbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(RenderVertex)), v.data(),
                      GL_STREAM_DRAW);
@@ -411,6 +494,12 @@ struct GlBackend::Impl {
     }
 
     void setMaterial(const Material& m, bool lit, bool cull) {
+        // Within a frame a material does not change: the same one again needs nothing set.
+        if (batching && bound.material == &m && bound.lit == lit && bound.cull == cull) return;
+        bound.material = &m;
+        bound.lit = lit;
+        bound.cull = cull;
+        ++stats.materialChanges;
         if (m.blends()) {
             glEnable(GL_BLEND);
             glBlendFuncSeparate(blendFactor(m.srcBlend()), blendFactor(m.dstBlend()), GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -427,7 +516,7 @@ struct GlBackend::Impl {
         glUniform1i(u.lit, lit && m.lit() ? 1 : 0);
         glUniform1f(u.cutoff, m.alphaCutoff());
         glUniform1i(u.premul, m.isKeywordEnabled("_ALPHAPREMULTIPLY_ON") ? 1 : 0);
-        glActiveTexture(GL_TEXTURE0);
+        activeUnit(0);
         setMaskMode(m);
     }
 
@@ -442,11 +531,11 @@ struct GlBackend::Impl {
         }
         texture(m.getTexture("_BackTex"));
         auto mask1 = m.getTexture("_MaskTex1"), mask2 = m.getTexture("_MaskTex2");
-        glActiveTexture(GL_TEXTURE1);
+        activeUnit(1);
         texture(mask1);
-        glActiveTexture(GL_TEXTURE2);
+        activeUnit(2);
         texture(mask2);
-        glActiveTexture(GL_TEXTURE0);
+        activeUnit(0);
         glUniform1i(mu.hasMask1, mask1 ? 1 : 0);
         glUniform1i(mu.hasMask2, mask2 ? 1 : 0);
         glUniform1f(mu.rotate, m.getFloat("_MaskTexRotate"));
@@ -462,10 +551,13 @@ struct GlBackend::Impl {
         idx.reserve(quads.size() * 6);
         for (const UiQuad* q : quads) {
             auto base = static_cast<std::uint32_t>(v.size());
-            for (int k = 0; k < 4; ++k) v.push_back({q->corners[k], Vector3(0, 0, -1), q->uvs[k], q->color});
+            // With batching, a plain-colour quad joins its textured neighbours, marked to skip the texture.
+            const Vector3 normal(batching && !q->texture ? 1.0f : 0.0f, 0, -1);
+            for (int k = 0; k < 4; ++k) v.push_back({q->corners[k], normal, q->uvs[k], q->color});
             idx.insert(idx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
         }
         uploadDynamic(v, idx);
+        bound.material = nullptr;  // the UI sets material state of its own
         Matrix4x4 id(1);
         setMatrices(viewProj, id);
         glUniform4f(u.color, 1, 1, 1, 1);
@@ -475,6 +567,7 @@ struct GlBackend::Impl {
         glUniform1i(u.premul, 0);
         glUniform1i(u.fogMode, 0);
         glUniform1i(mu.mode, 0);
+        glUniform1i(u.ui, batching ? 1 : 0);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
@@ -484,8 +577,18 @@ struct GlBackend::Impl {
         std::size_t start = 0;
         while (start < quads.size()) {
             std::size_t end = start + 1;
-            while (end < quads.size() && quads[end]->texture == quads[start]->texture && quads[end]->clip == quads[start]->clip)
-                ++end;
+            // The run's texture: its first textured quad's (plain-colour quads go with any when batching).
+            const std::shared_ptr<Texture>* runTexture = &quads[start]->texture;
+            auto joins = [&](const UiQuad& q) {
+                if (!(q.clip == quads[start]->clip)) return false;
+                if (q.texture == *runTexture) return true;
+                if (!batching) return false;
+                if (!q.texture) return true;
+                if (*runTexture) return false;
+                runTexture = &q.texture;
+                return true;
+            };
+            while (end < quads.size() && joins(*quads[end])) ++end;
             const math::Rect& clip = quads[start]->clip;
             if (clip.width > 0) {
                 glEnable(GL_SCISSOR_TEST);
@@ -495,15 +598,18 @@ struct GlBackend::Impl {
             } else {
                 glDisable(GL_SCISSOR_TEST);
             }
-            glActiveTexture(GL_TEXTURE0);
-            texture(quads[start]->texture);
-            glBindVertexArray(dynVao);
+            activeUnit(0);
+            texture(*runTexture);
+            bindVao(dynVao);
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>((end - start) * 6), GL_UNSIGNED_INT,
                            reinterpret_cast<void*>(start * 6 * sizeof(std::uint32_t)));
+            ++stats.drawCalls;
+            ++stats.uiDrawCalls;
             start = end;
         }
         glDisable(GL_SCISSOR_TEST);
         glEnable(GL_DEPTH_TEST);
+        glUniform1i(u.ui, 0);
     }
 
     void setFog(const RenderFrame& f) {
@@ -547,30 +653,88 @@ struct GlBackend::Impl {
         const Matrix4x4 viewProj = p.view.projection * p.view.view;
         glUniform3f(u.camPos, p.view.position.x, p.view.position.y, p.view.position.z);
         if (!p.vertices.empty()) uploadDynamic(p.vertices, p.indices);
-        for (const DrawCommand& c : p.commands) {
+        setFog(f);
+        for (std::size_t i = 0; i < p.commands.size(); ++i) {
+            const DrawCommand& c = p.commands[i];
             if (!c.material) continue;
-            setFog(f);
             if (c.mesh) {
                 GpuMesh& g = mesh(c.mesh);
                 if (c.subMesh < 0 || c.subMesh >= static_cast<int>(g.ranges.size())) continue;
                 auto [first, count] = g.ranges[static_cast<std::size_t>(c.subMesh)];
                 if (count == 0) continue;
                 setMaterial(*c.material, true, true);
+                const std::size_t n = batching ? batchLength(p.commands, i) : 1;
+                if (n > 1) {
+                    drawInstanced(g, p.commands, i, n, viewProj, first, count);
+                    i += n - 1;
+                    continue;
+                }
                 setMatrices(viewProj, c.model);
-                glBindVertexArray(g.vao);
+                bindVao(g.vao);
                 glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
                                reinterpret_cast<void*>(static_cast<std::size_t>(first) * sizeof(std::uint32_t)));
+                ++stats.drawCalls;
             } else {
                 if (c.indexCount == 0) continue;
                 setMaterial(*c.material, false, false);
                 setMatrices(viewProj, Matrix4x4(1));
-                glBindVertexArray(dynVao);
+                bindVao(dynVao);
                 glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_INT,
                                reinterpret_cast<void*>(static_cast<std::size_t>(c.firstIndex) * sizeof(std::uint32_t)));
+                ++stats.drawCalls;
             }
         }
         drawUi(backToFront(worldUi, p.view), viewProj, true);
-        glBindVertexArray(0);
+        bindVao(0);
+    }
+
+    // How many commands from `i` on draw the same mesh, sub-mesh and opaque material: they go as one
+    // instanced draw, in the order the sort gave them.
+    static std::size_t batchLength(const std::vector<DrawCommand>& cmds, std::size_t i) {
+        const DrawCommand& c = cmds[i];
+        if (c.material->blends()) return 1;
+        std::size_t j = i + 1;
+        while (j < cmds.size() && cmds[j].mesh == c.mesh && cmds[j].subMesh == c.subMesh &&
+               cmds[j].material == c.material)
+            ++j;
+        return j - i;
+    }
+
+    void drawInstanced(GpuMesh& g, const std::vector<DrawCommand>& cmds, std::size_t from, std::size_t n,
+                       const Matrix4x4& viewProj, std::uint32_t first, std::uint32_t count) {
+        instanceData.resize(n * kInstanceFloats);
+        float* out = instanceData.data();
+        for (std::size_t k = 0; k < n; ++k, out += kInstanceFloats) {
+            const Matrix4x4& model = cmds[from + k].model;
+            Matrix4x4 mvp = viewProj * model;
+            glm::mat3 m3(model);
+            glm::mat3 nm = std::fabs(glm::determinant(m3)) > 1e-12f ? glm::transpose(glm::inverse(m3)) : m3;
+            std::memcpy(out, &mvp[0][0], 16 * sizeof(float));
+            std::memcpy(out + 16, &model[0][0], 16 * sizeof(float));
+            std::memcpy(out + 32, &nm[0][0], 9 * sizeof(float));
+        }
+        if (!g.instancedVao) {
+            glGenVertexArrays(1, &g.instancedVao);
+            glBindVertexArray(g.instancedVao);
+            glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+            vertexLayout();
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+            glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+            instanceLayout();
+            bound.vao = g.instancedVao;
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData.size() * sizeof(float)),
+                     instanceData.data(), GL_STREAM_DRAW);
+        bindVao(g.instancedVao);
+        glUniform1i(u.instanced, 1);
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                                reinterpret_cast<void*>(static_cast<std::size_t>(first) * sizeof(std::uint32_t)),
+                                static_cast<GLsizei>(n));
+        glUniform1i(u.instanced, 0);
+        ++stats.drawCalls;
+        ++stats.instancedDraws;
+        stats.batchedInstances += static_cast<int>(n);
     }
 
     void draw(const RenderFrame& f) {
@@ -588,6 +752,10 @@ struct GlBackend::Impl {
         glFrontFace(GL_CW);
         glCullFace(GL_BACK);
         glUseProgram(program);
+        forgetBindings();
+        stats = DrawStats{};
+        glUniform1i(u.instanced, 0);
+        glUniform1i(u.ui, 0);
         glUniform1i(u.tex, 0);
         glUniform1i(u.hasLight, f.hasLight ? 1 : 0);
         glUniform3f(u.lightDir, f.lightDirection.x, f.lightDirection.y, f.lightDirection.z);
@@ -601,6 +769,7 @@ struct GlBackend::Impl {
         glViewport(0, 0, w, h);
         drawUi(screenUi, glm::ortho(0.0f, static_cast<float>(w), 0.0f, static_cast<float>(h), -1.0f, 1.0f), false);
         glUseProgram(0);
+        bindVao(0);
         if (++frames % 120 == 0) sweep();
     }
 };
@@ -616,6 +785,12 @@ std::unique_ptr<GlBackend> GlBackend::create(Target target, std::string* error) 
 }
 
 void GlBackend::draw(const RenderFrame& frame) { impl_->draw(frame); }
+
+const DrawStats& GlBackend::lastFrameStats() const { return impl_->stats; }
+
+void GlBackend::setBatching(bool on) { impl_->batching = on; }
+
+bool GlBackend::batching() const { return impl_->batching; }
 
 std::shared_ptr<Texture> GlBackend::capture() {
     const int w = impl_->lastWidth, h = impl_->lastHeight;

@@ -8,6 +8,16 @@
 
 namespace engine {
 
+// What the last frame cost in GL calls.
+struct DrawStats {
+    int drawCalls = 0;         // every draw call, UI ones included
+    int uiDrawCalls = 0;       // of them, UI quad batches
+    int instancedDraws = 0;    // of them, runs of one mesh drawn instanced
+    int batchedInstances = 0;  // mesh draws those runs stand for
+    int materialChanges = 0;   // material state set
+    int textureBinds = 0;
+};
+
 class GlBackend : public RenderBackend {
 public:
     enum class Target { Window, Offscreen };
@@ -18,6 +28,12 @@ public:
     const char* name() const override { return "opengl"; }
     void draw(const RenderFrame& frame) override;
     std::shared_ptr<Texture> capture() override;
+
+    const DrawStats& lastFrameStats() const;
+    // Batching (on by default): runs of one mesh, sub-mesh and opaque material go as one instanced draw,
+    // and state already set is not set again. Off draws every command on its own, setting all its state.
+    void setBatching(bool on);
+    bool batching() const;
 
 private:
     GlBackend();

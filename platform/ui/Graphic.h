@@ -1,10 +1,14 @@
 #pragma once
 // A UI element that draws: its colour, whether it takes part in ray casts, and the geometry it builds in
 // its rect's local space.
+#include <cstring>
 #include <memory>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/render/UiDrawList.h"
 #include "platform/ui/UIBehaviour.h"
 
 namespace engine {
@@ -45,6 +49,26 @@ public:
     virtual void populateMesh(UiMesh& mesh, float pixelsPerUnit) {}
     // Whether a point of the rect (local space) hits the graphic; the rect test is done already.
     virtual bool raycastLocal(Vector2 /*local*/) const { return true; }
+
+    // Appends everything populateMesh reads besides the rect (the scale too, if it reads it); the UI draw
+    // list reuses the last quads while this (with the rect, pose and camera) compares equal. False:
+    // unknown, built each time.
+    virtual bool appendDrawKey(std::string& /*key*/, float /*pixelsPerUnit*/) const { return false; }
+    template <class T>
+    static void appendKey(std::string& key, const T& v) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        char bytes[sizeof(T)];
+        std::memcpy(bytes, &v, sizeof(T));
+        key.append(bytes, sizeof(T));
+    }
+
+    // The quads the last UI draw list took from this graphic and the key they were built for (UiDraw).
+    struct DrawCache {
+        std::string key;
+        std::vector<UiQuad> quads;
+        bool valid = false;
+    };
+    mutable DrawCache drawCache;
 
     void awake() override;
 };

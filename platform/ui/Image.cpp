@@ -196,6 +196,35 @@ void Image::addFilled(UiMesh& mesh, const math::Rect& r, const math::Rect& uv, c
     }
 }
 
+bool Image::appendDrawKey(std::string& key, float) const {
+    key += 'I';
+    appendKey(key, sprite.get());
+    if (sprite) {
+        const Texture* t = sprite->texture().get();
+        appendKey(key, t);
+        appendKey(key, t ? t->width() : 0);
+        appendKey(key, t ? t->height() : 0);
+    }
+    appendKey(key, type);
+    appendKey(key, fillMethod);
+    appendKey(key, fillOrigin);
+    appendKey(key, fillClockwise);
+    appendKey(key, fillCenter);
+    appendKey(key, preserveAspect);
+    appendKey(key, fillAmount_);
+    appendKey(key, drawColor());
+    if (auto* rt = rectTransform()) appendKey(key, rt->pivot());
+    return true;
+}
+
+bool RawImage::appendDrawKey(std::string& key, float) const {
+    key += 'R';
+    appendKey(key, texture.get());
+    appendKey(key, uvRect);
+    appendKey(key, drawColor());
+    return true;
+}
+
 void RawImage::populateMesh(UiMesh& mesh, float) {
     auto* rt = rectTransform();
     if (!rt) return;

@@ -37,6 +37,7 @@ public:
     void setNativeSize();
 
     void populateMesh(UiMesh& mesh, float pixelsPerUnit) override;
+    bool appendDrawKey(std::string& key, float pixelsPerUnit) const override;
     int layoutPriority() const override { return 0; }
     float preferredSize(int axis) const override { return nativeSize()[axis]; }
 
@@ -55,6 +56,7 @@ public:
     math::Rect uvRect{0, 0, 1, 1};
 
     void populateMesh(UiMesh& mesh, float pixelsPerUnit) override;
+    bool appendDrawKey(std::string& key, float pixelsPerUnit) const override;
 };
 
 // Registers the component types of this header; listed in registerPlatformTypes.

@@ -325,6 +325,28 @@ void Text::populateMesh(UiMesh& mesh, float pixelsPerUnit) {
     }
 }
 
+bool Text::appendDrawKey(std::string& key, float pixelsPerUnit) const {
+    key += 'T';
+    appendKey(key, pixelsPerUnit);  // glyphs rasterise at that scale
+    appendKey(key, text.size());
+    key += text;
+    appendKey(key, font.get());
+    appendKey(key, fontSize);
+    appendKey(key, fontStyle);
+    appendKey(key, alignment);
+    appendKey(key, horizontalOverflow);
+    appendKey(key, verticalOverflow);
+    appendKey(key, lineSpacing);
+    appendKey(key, supportRichText);
+    appendKey(key, resizeTextForBestFit);
+    appendKey(key, resizeTextMinSize);
+    appendKey(key, resizeTextMaxSize);
+    appendKey(key, drawColor());
+    appendKey(key, caretVisible_);
+    appendKey(key, caretColor_);
+    return true;
+}
+
 void registerTextTypes() {
     registerType<Text>("Text")
         .base<Graphic>()

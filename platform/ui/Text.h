@@ -72,6 +72,7 @@ public:
     }
 
     void populateMesh(UiMesh& mesh, float pixelsPerUnit) override;
+    bool appendDrawKey(std::string& key, float pixelsPerUnit) const override;
     int layoutPriority() const override { return 0; }
     float preferredSize(int axis) const override { return axis == 0 ? preferredWidth() : preferredHeight(); }
 

@@ -6,6 +6,15 @@ namespace engine {
 class Scene;
 struct UiDrawList;
 
+// Appends to `out`. A graphic whose inputs (its own drawn fields, rect, pose, alpha, clip, canvas camera)
+// are as at the last build hands over the quads it gave then, without building them again.
 void buildUiDrawList(Scene& scene, UiDrawList& out);
+
+// What the last build did: graphics drawn, and of them how many built their quads afresh.
+struct UiDrawStats {
+    int graphics = 0;
+    int rebuilt = 0;
+};
+const UiDrawStats& lastUiDrawStats();
 
 }  // namespace engine
