@@ -12,6 +12,7 @@
 #include "games/runners/kelvorrun/Game.h"
 #include "games/stacking/numbrel/Game.h"
 #include "games/stacking/quibbet/Game.h"
+#include "games/timing/jivorin/Game.h"
 #include "platform/Platform.h"
 
 void registerAllGames() {
@@ -28,4 +29,5 @@ void registerAllGames() {
     sapworth::registerGame();
     quibbet::registerGame();
     carvenne::registerGame();
+    jivorin::registerGame();
 }

@@ -12,6 +12,7 @@
 #include "games/runners/kelvorrun/Game.h"
 #include "games/shooting/popwick/Game.h"
 #include "games/stacking/numbrel/Game.h"
+#include "games/timing/jivorin/Game.h"
 #include "platform/Platform.h"
 
 int main(int argc, char** argv) {
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     popwick::registerGame();
     quibbet::registerGame();
     carvenne::registerGame();
+    jivorin::registerGame();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
