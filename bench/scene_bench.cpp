@@ -175,8 +175,8 @@ void BM_CarvenneSceneFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_CarvenneSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
-// The dance game's fastest song (the last level) while the dancer dances a move under its ghost, with a
-// hit's glowing copy growing on the stage.
+// The dance game's fastest song (the last level) while the dancer dances a move under its ghost (the
+// glowing copy of a hit, baked just before, lives for the first half second).
 bool loadJivorin(benchmark::State& state, engine::testing::Harness& h) {
     jivorin::registerGame();
     if (!h.load("jivorin/scene")) {

@@ -44,6 +44,17 @@ BakedMesh bakeMeshes(const Transform& root, const Matrix4x4& worldToSpace, bool 
         anyColors = anyColors || !m->colors.empty();
         sources.push_back({std::move(m), r});
     }
+    std::size_t total = 0, indices = 0;
+    for (const Source& s : sources) {
+        total += s.mesh->vertices.size();
+        for (const auto& sub : s.mesh->subMeshes) indices += sub.size();
+    }
+    if (oneSubMesh) parts.emplace_back().reserve(indices);
+    dst.vertices.reserve(total);
+    dst.normals.reserve(total);
+    dst.tangents.reserve(total);
+    dst.uv.reserve(total);
+    if (anyColors) dst.colors.reserve(total);
     for (const Source& s : sources) {
         const Mesh& src = *s.mesh;
         const auto& mats = s.renderer->sharedMaterials;

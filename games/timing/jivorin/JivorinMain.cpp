@@ -38,6 +38,10 @@ bool isHit(float target, float now) {
     return target >= 0 && std::fabs(target - now) < JivorinMain::kHitWindow;
 }
 
+float danceSpeed(float loopSeconds) {
+    return loopSeconds > 0 && std::isfinite(loopSeconds) ? JivorinMain::kMoveLength / loopSeconds : 1.0f;
+}
+
 AnimatorUpdate* JivorinMain::dancer() const {
     return animatorUpdates.size() > 0 ? animatorUpdates[0].get() : nullptr;
 }
@@ -50,6 +54,8 @@ engine::Animator* JivorinMain::dancerAnimator() const {
     AnimatorUpdate* d = dancer();
     return d ? d->animator.get() : nullptr;
 }
+
+DanceSong* JivorinMain::song() const { return _song.get(); }
 
 float JivorinMain::dancerTime() const { return Utils::getCurrentAnimationTime(dancerAnimator()); }
 
@@ -85,7 +91,6 @@ void JivorinMain::loadSong() {
             _song = engine::Ref<DanceSong>(level->getComponent<DanceSong>());
         }
     }
-    _speed = 1;
     if (DanceSong* s = _song.get()) {
         const std::string why = s->problem();
         if (why.empty()) {
@@ -97,10 +102,8 @@ void JivorinMain::loadSong() {
         }
         _music = s->music;
     }
-    if (auto clip = engine::AudioClip::load(_music)) {
-        const float len = clip->length();
-        if (len > 0 && std::isfinite(len)) _speed = kMoveLength / len;
-    }
+    auto clip = engine::AudioClip::load(_music);
+    _speed = danceSpeed(clip ? clip->length() : 0.0f);
 }
 
 float JivorinMain::setRandomPose() {

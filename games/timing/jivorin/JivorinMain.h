@@ -24,6 +24,8 @@ class DanceSong;
 
 // A tap `now` seconds into the move is a hit on the pose at `target` (-1 while none is set).
 bool isHit(float target, float now);
+// The dancer's play rate for music whose loop lasts `loopSeconds` (one move per loop); 1 for no usable length.
+float danceSpeed(float loopSeconds);
 
 class JivorinMain : public LevelLoop<JivorinMain> {
 public:
@@ -62,7 +64,7 @@ public:
     // The dancer's seconds into its current move.
     float dancerTime() const;
     // The song of the level built by the last set-up, or none.
-    DanceSong* song() const { return _song.get(); }
+    DanceSong* song() const;
     const std::string& music() const { return _music; }
 
 private:

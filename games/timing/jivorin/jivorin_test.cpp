@@ -40,6 +40,15 @@ TEST(JivorinRules, HitWindowAroundThePose) {
     for (const Case& c : cases) EXPECT_EQ(isHit(c.target, c.now), c.hit) << c.target << " at " << c.now;
 }
 
+TEST(JivorinRules, TheMusicLoopSetsTheDancersRate) {
+    struct Case {
+        float loop, speed;
+    };
+    const Case cases[] = {{2, 1}, {1.6f, 1.25f}, {4, 0.5f}, {0, 1}, {-1, 1}, {kNaN, 1},
+                          {std::numeric_limits<float>::infinity(), 1}};
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(danceSpeed(c.loop), c.speed) << c.loop;
+}
+
 TEST(JivorinRules, ASongNeedsSevenPosesInsideTheirMoves) {
     struct Case {
         std::vector<float> times, turns;
@@ -324,6 +333,25 @@ TEST_F(JivorinScene, SevenHitsWinWithMissesBetweenAndTurnsFollowTheTable) {
     h.stepSeconds(2.5f);
     EXPECT_EQ(dancerState(), "1000");
     for (auto& c : copies) EXPECT_TRUE(c.expired());
+}
+
+TEST_F(JivorinScene, NoPoseOutsideTheMovesAndNoneLeftFromBeforeARestart) {
+    for (int move : {0, 8, -3, 1000}) {
+        main->_currState = move;
+        EXPECT_EQ(main->setRandomPose(), -1.0f) << move;
+    }
+    main->_currState = 1;
+    // A restart in the frame after the pose was asked for: the pose of the old level never arrives.
+    tapNow();
+    h.step();
+    ASSERT_EQ(main->_mode, JivorinMain::WaitTap);
+    main->_mode = LoopState::SetUp;  // as the settings panel's "btn_restart" sets it
+    h.step();
+    EXPECT_EQ(main->_mode, 2);
+    h.step(3);
+    EXPECT_EQ(main->_randomTimePoint, -1.0f);
+    EXPECT_FALSE(main->ghost()->gameObject().activeSelf());
+    EXPECT_NE(ghost->getCurrentAnimatorStateInfo(0).name, "1");
 }
 
 TEST_F(JivorinScene, TheTestButtonLogsTheDancersNormalizedTime) {
