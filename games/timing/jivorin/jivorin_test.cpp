@@ -123,6 +123,11 @@ protected:
         const float target = main->_randomTimePoint;
         const float step = dancer->speed / 60.0f;
         ASSERT_TRUE(h.stepUntil([&] { return std::fabs(main->dancerTime() + step - target) <= step / 2 + 1e-4f; }, 300));
+        // The music, restarted with the move, is on the same beat as the dancer (a bar per move).
+        auto* source = h.component<AudioSource>("Canvas");
+        ASSERT_NE(source, nullptr);
+        EXPECT_TRUE(source->isPlaying());
+        EXPECT_NEAR(source->time() * dancer->speed, main->dancerTime(), 2.5f * step) << "move " << move;
         tapNow();
         ASSERT_EQ(main->_currState, move + 1) << "missed move " << move << " at " << main->dancerTime();
     }
