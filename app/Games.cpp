@@ -12,6 +12,7 @@
 #include "games/runners/kelvorrun/Game.h"
 #include "games/stacking/numbrel/Game.h"
 #include "games/stacking/quibbet/Game.h"
+#include "games/stacking/tottlen/Game.h"
 #include "games/timing/jivorin/Game.h"
 #include "platform/Platform.h"
 
@@ -29,5 +30,6 @@ void registerAllGames() {
     sapworth::registerGame();
     quibbet::registerGame();
     carvenne::registerGame();
+    tottlen::registerGame();
     jivorin::registerGame();
 }

@@ -7,6 +7,7 @@
 #include "games/puzzle/parvish/Game.h"
 #include "games/puzzle/scourby/Game.h"
 #include "games/stacking/quibbet/Game.h"
+#include "games/stacking/tottlen/Game.h"
 #include "games/runners/fistrel/Game.h"
 #include "games/shooting/carvenne/Game.h"
 #include "games/runners/kelvorrun/Game.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     popwick::registerGame();
     quibbet::registerGame();
     carvenne::registerGame();
+    tottlen::registerGame();
     jivorin::registerGame();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -9,6 +9,7 @@
 #include "games/puzzle/parvish/Game.h"
 #include "games/puzzle/scourby/Game.h"
 #include "games/stacking/quibbet/Game.h"
+#include "games/stacking/tottlen/Game.h"
 #include "games/runners/fistrel/Game.h"
 #include "games/runners/kelvorrun/Game.h"
 #include "games/shooting/popwick/Game.h"
@@ -95,6 +96,22 @@ void BM_QuibbetSceneFrame(benchmark::State& state) {
     for (auto _ : state) h.step();
 }
 BENCHMARK(BM_QuibbetSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+// The climber's heaviest level (the last) in its run: the stack under him, boxes and obstacles ahead.
+void BM_TottlenSceneFrame(benchmark::State& state) {
+    tottlen::registerGame();
+    engine::testing::Harness h;
+    GlobalData::setInt("current_level", 2);
+    if (!h.load("tottlen/scene")) {
+        state.SkipWithError(h.loadError().c_str());
+        return;
+    }
+    h.step(5);
+    h.tap({270, 600});
+    h.step(60);
+    for (auto _ : state) h.step();
+}
+BENCHMARK(BM_TottlenSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 // The sticker puzzle's heaviest board (six stickers, level 34 with this seed's draws) while a flap folds.
 void BM_DecalmoSceneFrame(benchmark::State& state) {

@@ -62,6 +62,10 @@ screenshot(scourby scourby 140 --input ${CMAKE_CURRENT_LIST_DIR}/scourby-run.txt
 # The cup-flipping stack with two cups caught and the cup in the air.
 screenshot(quibbet quibbet 170 --input ${CMAKE_CURRENT_LIST_DIR}/quibbet-hops.txt
   --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data-quibbet)
+# The box-stacking climber standing on his stack after the first low block.
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/cli-tottlen-input.txt "5 down 270 600\n6 up\n")
+screenshot(tottlen tottlen 260 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-tottlen-input.txt
+  --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data-tottlen)
 # The knife game's first throw: three knives out of the doubling gate, dropping onto the next board.
 screenshot(carvenne carvenne 84 --input ${CMAKE_CURRENT_LIST_DIR}/carvenne-throw.txt
   --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data)

@@ -264,6 +264,7 @@ void registerAnimatorUpdateTypes() {
         .method("aimIdle", &AnimatorUpdate::aimIdle)
         .method("sadIdle", &AnimatorUpdate::sadIdle)
         .method("crouchIdle", &AnimatorUpdate::crouchIdle)
+        .method("resumeAutoUpdate", &AnimatorUpdate::resumeAutoUpdate)
         .method("walk", &AnimatorUpdate::walk)
         .method("cancelRunTo", &AnimatorUpdate::cancelRunTo)
         .method("cancelLookAt", &AnimatorUpdate::cancelLookAt)

@@ -88,6 +88,9 @@ public:
     void sadIdle() { _idleAnimateId = SAD; }
     // Crouched idle, and automatic updates back on.
     void crouchIdle();
+    // Automatic updates back on with the idle and move ids as they are: the measured state returns on
+    // the next frame (the way back from setState and the fixed states).
+    void resumeAutoUpdate() { _updateAnimator = true; }
     void walk(int state = WALK) { moveAnimateId = state; }
 
     // Orders a run to the point (in x and z) at `speed`; `callback` is called on arrival.

@@ -163,6 +163,23 @@ TEST_F(AnimatorUpdateTest, FixedStatesEndAutomaticModeUntilCrouchIdle) {
     EXPECT_EQ(state(c), AnimatorUpdate::WALK);
 }
 
+TEST_F(AnimatorUpdateTest, ResumeAfterAFixedStateBringsTheMeasuredStateBackWithTheSameIds) {
+    Character c = character({0, 0, 0}, {2, 0, 0});
+    c.driver->walk(27);
+    h.step(5);
+    ASSERT_EQ(state(c), 27);
+    c.driver->setState(35);
+    h.step(10);
+    ASSERT_EQ(state(c), 35) << "a fixed state holds while running";
+    c.driver->resumeAutoUpdate();
+    h.step(2);
+    EXPECT_TRUE(c.driver->_updateAnimator);
+    EXPECT_EQ(state(c), 27) << "the move id set before is kept";
+    c.mover->velocity = Vector3(0);
+    h.step(5);
+    EXPECT_EQ(state(c), AnimatorUpdate::IDLE) << "the idle id is not changed the way crouchIdle changes it";
+}
+
 TEST_F(AnimatorUpdateTest, RunToArrivesCallsBackOnceAndKeepsVerticalVelocity) {
     Character c = character({0, 0, 0});
     RigidBody* body = c.root->addComponent<RigidBody>();
