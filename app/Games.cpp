@@ -3,6 +3,7 @@
 #include "demos/Demos.h"
 #include "framework/Framework.h"
 #include "games/growth/sapworth/Game.h"
+#include "games/growth/stompery/Game.h"
 #include "games/puzzle/decalmo/Game.h"
 #include "games/puzzle/parvish/Game.h"
 #include "games/puzzle/scourby/Game.h"
@@ -31,5 +32,6 @@ void registerAllGames() {
     quibbet::registerGame();
     carvenne::registerGame();
     tottlen::registerGame();
+    stompery::registerGame();
     jivorin::registerGame();
 }

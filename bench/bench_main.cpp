@@ -3,6 +3,7 @@
 #include "demos/Demos.h"
 #include "framework/Framework.h"
 #include "games/growth/sapworth/Game.h"
+#include "games/growth/stompery/Game.h"
 #include "games/puzzle/decalmo/Game.h"
 #include "games/puzzle/parvish/Game.h"
 #include "games/puzzle/scourby/Game.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     quibbet::registerGame();
     carvenne::registerGame();
     tottlen::registerGame();
+    stompery::registerGame();
     jivorin::registerGame();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

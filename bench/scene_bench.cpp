@@ -1,9 +1,12 @@
 // Whole-scene frame cost: one headless frame (no drawing) of a game scene while its level plays.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+
 #include "demos/Demos.h"
 #include "framework/loop/GlobalData.h"
 #include "games/growth/sapworth/Game.h"
+#include "games/growth/stompery/Game.h"
 #include "framework/motion/Projectile.h"
 #include "games/puzzle/decalmo/Game.h"
 #include "games/puzzle/parvish/Game.h"
@@ -191,6 +194,32 @@ void BM_CarvenneSceneFrame(benchmark::State& state) {
     for (auto _ : state) h.step();
 }
 BENCHMARK(BM_CarvenneSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+// The robot race's longest road (level 8: two doors, stairs and a low bar) with both robots walking.
+void BM_StomperySceneFrame(benchmark::State& state) {
+    stompery::registerGame();
+    engine::testing::Harness h;
+    GlobalData::setInt("current_level", 8);
+    if (!h.load("stompery/scene")) {
+        state.SkipWithError(h.loadError().c_str());
+        return;
+    }
+    h.step(5);
+    h.tap({270, 260});
+    h.step(5);
+    // An oval drawn on the canvas, one point a frame.
+    for (int k = 0; k <= 24; ++k) {
+        float a = 6.2831853f * static_cast<float>(k) / 24.0f;
+        engine::Vector2 p(270 - 85 * std::cos(a), 160 + 25 * std::sin(a));
+        if (k == 0) h.press(p);
+        else h.moveTo(p);
+        h.step();
+    }
+    h.release();
+    h.step(300);
+    for (auto _ : state) h.step();
+}
+BENCHMARK(BM_StomperySceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 // The dance game's fastest song (the last level) while the dancer dances a move under its ghost (the
 // glowing copy of a hit, baked just before, lives for the first half second).

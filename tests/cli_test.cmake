@@ -107,3 +107,6 @@ screenshot(sapworth sapworth 900 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-sapwort
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/cli-popwick-input.txt "5 down 270 260\n6 up\n160 down 270 560\n215 up\n")
 screenshot(popwick popwick 250 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-popwick-input.txt
   --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data-popwick)
+# The robot race mid-way: play pressed, an oval drawn on the canvas, both robots walking over the bumps.
+screenshot(stompery stompery 300 --input ${CMAKE_CURRENT_LIST_DIR}/stompery-draw.txt
+  --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data-stompery)

@@ -25,7 +25,8 @@ struct SoftJointLimit {
     bool operator==(const SoftJointLimit&) const = default;
 };
 
-// A spring pulling a joint axis toward its target.
+// A spring pulling a joint axis toward its target; its pull (spring and damper together) never exceeds
+// maximumForce.
 struct JointDrive {
     float positionSpring = 0;
     float positionDamper = 0;

@@ -155,6 +155,9 @@ struct JointRec {
     bool autoAnchor = true, collide = false;
     bool configured = false;
     std::vector<float> settings;
+    // Linear drives as configured (spring, damper, force cap, target) and which axes have one.
+    bool drives[3] = {false, false, false};
+    float driveSpring[3] = {0, 0, 0}, driveDamper[3] = {0, 0, 0}, driveMax[3] = {0, 0, 0}, driveTarget[3] = {0, 0, 0};
 };
 
 // A pair of colliders touching (or overlapping, for triggers) after a step.
@@ -288,6 +291,8 @@ private:
     void applyBodySettings(physics::BodyRec& b);
     void syncBodyPose(physics::BodyRec& b);
     void updateJoint(physics::JointRec& j);
+    // Scales the linear drives of a joint for this step so that none pulls harder than its cap.
+    void capDrives(physics::JointRec& j);
     void dropConstraint(physics::JointRec& j);
     void removeBodyFromWorld(physics::BodyRec& b);
     void addBodyToWorld(physics::BodyRec& b);

@@ -237,6 +237,7 @@ void PhysicsWorld::Impl::updateJoint(JointRec& j) {
     j.settings = settings;
     j.configured = true;
     btGeneric6DofSpring2Constraint& c = *j.constraint;
+    for (int i = 0; i < 3; ++i) j.drives[i] = false;
     for (int i = 0; i < 6; ++i) {
         c.enableSpring(i, false);
         c.enableMotor(i, false);
@@ -260,6 +261,12 @@ void PhysicsWorld::Impl::updateJoint(JointRec& j) {
                 c.setStiffness(i, std::max(0.0f, d.positionSpring));
                 c.setDamping(i, std::max(0.0f, d.positionDamper));
                 c.setEquilibriumPoint(i, -cj->targetPosition[i]);
+                j.drives[i] = true;
+                j.driveSpring[i] = std::max(0.0f, d.positionSpring);
+                j.driveDamper[i] = std::max(0.0f, d.positionDamper);
+                // A cap that is not a number holds nothing, as a negative one does.
+                j.driveMax[i] = d.maximumForce >= 0 ? d.maximumForce : 0;
+                j.driveTarget[i] = -cj->targetPosition[i];
             }
         }
         // The constraint measures angles the other way round: limits are mirrored.
@@ -319,6 +326,31 @@ void PhysicsWorld::Impl::updateJoint(JointRec& j) {
     }
     ownBt->activate(true);
     if (conn) connBt->activate(true);
+}
+
+void PhysicsWorld::Impl::capDrives(JointRec& j) {
+    if (!j.constraint || !(j.drives[0] || j.drives[1] || j.drives[2])) return;
+    btGeneric6DofSpring2Constraint& c = *j.constraint;
+    c.calculateTransforms();
+    const btTransform& ta = c.getCalculatedTransformA();
+    const btTransform& tb = c.getCalculatedTransformB();
+    btRigidBody& a = c.getRigidBodyA();
+    btRigidBody& b = c.getRigidBodyB();
+    btVector3 rel = b.getVelocityInLocalPoint(tb.getOrigin() - b.getCenterOfMassPosition()) -
+                    a.getVelocityInLocalPoint(ta.getOrigin() - a.getCenterOfMassPosition());
+    for (int i = 0; i < 3; ++i) {
+        if (!j.drives[i]) continue;
+        // The spring's pull this step, as the solver will limit it: stiffness times the distance from the
+        // equilibrium plus damping times the speed along the axis.
+        btScalar offset = c.getRelativePivotPosition(i) - j.driveTarget[i];
+        btScalar speed = rel.dot(ta.getBasis().getColumn(i));
+        btScalar pull = std::fabs(j.driveSpring[i] * offset + j.driveDamper[i] * speed);
+        btScalar scale = 1;
+        if (!std::isfinite(pull)) scale = 0;
+        else if (pull > j.driveMax[i]) scale = j.driveMax[i] / pull;
+        c.setStiffness(i, j.driveSpring[i] * scale);
+        c.setDamping(i, j.driveDamper[i] * scale);
+    }
 }
 
 float HingeJoint::angle() const {

@@ -783,6 +783,8 @@ void PhysicsWorld::Impl::step(float dt) {
         if (len > maxW) w *= maxW / len;
         body.setAngularVelocity(w);
     }
+    for (auto& j : joints)
+        if (!j->dead) capDrives(*j);
     world->getSolverInfo().m_numIterations = std::clamp(owner.solverIterations, 1, 255);
     stepping = true;
     world->stepSimulation(dt, 0, dt);

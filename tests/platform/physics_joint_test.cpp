@@ -103,6 +103,34 @@ TEST(PhysicsJoint, DrivesPullTheAnchorTowardTheNegatedTarget) {
     EXPECT_NEAR(j->connectedAnchor.y, 3, 1e-4f);  // configured from the first pose
 }
 
+// A stiff drive holding a box up against gravity lifts what its force cap allows and no more: a load
+// heavier than the cap sinks away from the target, a lighter one stays near it.
+TEST(PhysicsJoint, DriveForceIsCappedAtItsMaximum) {
+    struct Case {
+        float mass, cap;
+        bool holds;
+    };
+    const Case cases[] = {{2, 50, true},    // weighs 19.6 N
+                          {10, 50, false},  // weighs 98 N
+                          {10, 1000, true},
+                          {1, 0, false},    // no force at all
+                          {1, -5, false}};  // a negative cap counts as none
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.mass << " kg, cap " << c.cap);
+        engine::testing::Harness h;
+        GameObject* g = makeBox(h.scene(), "load", {0, 3, 0}, {0.5f, 0.5f, 0.5f}, true);
+        g->getComponent<RigidBody>()->mass = c.mass;
+        auto* j = g->addComponent<ConfigurableJoint>();
+        j->xMotion = j->zMotion = ConfigurableJointMotion::Locked;
+        j->angularXMotion = j->angularYMotion = j->angularZMotion = ConfigurableJointMotion::Locked;
+        j->yDrive = JointDrive{5000, 200, c.cap};
+        h.stepSeconds(2);
+        float y = g->transform().position().y;
+        if (c.holds) EXPECT_GT(y, 2.8f);
+        else EXPECT_LT(y, 1.0f);
+    }
+}
+
 TEST(PhysicsJoint, FixedJointKeepsTheRelativePose) {
     engine::testing::Harness h;
     makeFloor(h.scene());
