@@ -11,6 +11,7 @@
 #include "games/shooting/popwick/Game.h"
 #include "games/shooting/carvenne/Game.h"
 #include "games/runners/kelvorrun/Game.h"
+#include "games/runners/pondrel/Game.h"
 #include "games/stacking/numbrel/Game.h"
 #include "games/stacking/quibbet/Game.h"
 #include "games/stacking/tottlen/Game.h"
@@ -33,5 +34,6 @@ void registerAllGames() {
     carvenne::registerGame();
     tottlen::registerGame();
     stompery::registerGame();
+    pondrel::registerGame();
     jivorin::registerGame();
 }

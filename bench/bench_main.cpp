@@ -12,6 +12,7 @@
 #include "games/runners/fistrel/Game.h"
 #include "games/shooting/carvenne/Game.h"
 #include "games/runners/kelvorrun/Game.h"
+#include "games/runners/pondrel/Game.h"
 #include "games/shooting/popwick/Game.h"
 #include "games/stacking/numbrel/Game.h"
 #include "games/timing/jivorin/Game.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     carvenne::registerGame();
     tottlen::registerGame();
     stompery::registerGame();
+    pondrel::registerGame();
     jivorin::registerGame();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

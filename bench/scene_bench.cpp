@@ -15,6 +15,8 @@
 #include "games/stacking/tottlen/Game.h"
 #include "games/runners/fistrel/Game.h"
 #include "games/runners/kelvorrun/Game.h"
+#include "games/runners/pondrel/Game.h"
+#include "games/runners/pondrel/Pondrel.h"
 #include "games/shooting/popwick/Game.h"
 #include "games/shooting/popwick/Killer.h"
 #include "games/shooting/popwick/Popwick.h"
@@ -220,6 +222,28 @@ void BM_StomperySceneFrame(benchmark::State& state) {
     for (auto _ : state) h.step();
 }
 BENCHMARK(BM_StomperySceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
+// The influencer runner's heaviest level (the last: the most gates and road) while the runner runs
+// between its gates.
+void BM_PondrelSceneFrame(benchmark::State& state) {
+    pondrel::registerGame();
+    engine::testing::Harness h;
+    GlobalData::setInt("current_level", 2);
+    if (!h.load("pondrel/scene")) {
+        state.SkipWithError(h.loadError().c_str());
+        return;
+    }
+    h.step();
+    GlobalData::setInt("current_level", 2);
+    auto* main = h.component<pondrel::Pondrel>("Canvas");
+    if (!main) return state.SkipWithError("no controller");
+    main->_mode = LoopState::SetUp;
+    h.step(2);
+    h.press({270, 300});
+    h.step(90);
+    if (main->_mode != pondrel::Pondrel::Running) return state.SkipWithError("the runner is not running");
+    for (auto _ : state) h.step();
+}
+BENCHMARK(BM_PondrelSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 // The dance game's fastest song (the last level) while the dancer dances a move under its ghost (the
 // glowing copy of a hit, baked just before, lives for the first half second).

@@ -110,3 +110,16 @@ screenshot(popwick popwick 250 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-popwick-i
 # The robot race mid-way: play pressed, an oval drawn on the canvas, both robots walking over the bumps.
 screenshot(stompery stompery 300 --input ${CMAKE_CURRENT_LIST_DIR}/stompery-draw.txt
   --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data-stompery)
+# The influencer runner: held from the start, running into the first pair of gates, then live on its
+# platform with the chat and the dollars flying; the run keeps its own store.
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/cli-pondrel-input.txt "5 down 270 300\n")
+foreach(case "run;150" "stream;1440")
+  list(GET case 0 what)
+  list(GET case 1 frames)
+  file(REMOVE_RECURSE ${CMAKE_CURRENT_BINARY_DIR}/cli-data-pondrel)
+  screenshot(pondrel-${what} pondrel ${frames} --input ${CMAKE_CURRENT_BINARY_DIR}/cli-pondrel-input.txt
+    --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data-pondrel)
+endforeach()
+if(NOT EXISTS ${CMAKE_CURRENT_BINARY_DIR}/cli-data-pondrel/pondrel.sqlite)
+  message(FATAL_ERROR "pondrel did not keep its own store")
+endif()

@@ -17,6 +17,8 @@ TOOLS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, TOOLS)
 from jsonfmt import dumps  # noqa: E402
 from make_humanoid import BONES, path_of, periodic, keyed, s, c, hips_at  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ui_nodes import canvas_components, rect  # noqa: E402
 
 ASSETS = os.path.join(TOOLS, "..", "assets")
 M = "jivorin/materials/"
@@ -239,8 +241,7 @@ def figure(name, body, legs, skin, extra):
 
 def scene():
     tip = {"name": "tap_tip", "components": [
-        {"type": "RectTransform", "anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "sizeDelta": [1000, 220],
-         "anchoredPosition": [0, 170]},
+        rect((1000, 220), (0, 170), anchor=(0.5, 0)),
         {"type": "Text", "text": "Tap when the dancer strikes\nthe pose of the ghost", "fontSize": 52,
          "alignment": "MiddleCenter", "color": "ffffff", "raycastTarget": False},
         {"type": "Actions", "actionType": "ScaleTo", "scaleFrom": [1, 1, 1], "scaleTo": [1.06, 1.06, 1],
@@ -256,12 +257,9 @@ def scene():
             {"name": "level_parent"},
             figure("dancer", "shirt", "pants", "skin", {}),
             figure("ghost", "ghost", "ghost", "ghost", {"active": False})]},
-        {"name": "Canvas", "layer": "UI", "components": [
-            {"type": "Canvas", "renderMode": "ScreenSpaceOverlay"},
-            {"type": "CanvasScaler", "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0},
-            {"type": "AudioSource"},
+        {"name": "Canvas", "layer": "UI", "components": canvas_components(
             {"type": "jivorin.JivorinMain", "world": "world", "levelLabel": "Canvas/level", "levelCount": len(SONGS),
-             "animatorUpdates": ["world/dancer", "world/ghost"]}],
+             "animatorUpdates": ["world/dancer", "world/ghost"]}),
          "children": [{"template": "prefabs/ui/level_label"}, tip,
                       {"template": "prefabs/ui/panel_success"}, {"template": "prefabs/ui/panel_failed"},
                       {"template": "prefabs/ui/panel_normal"}, {"template": "prefabs/ui/settings"}]}]})

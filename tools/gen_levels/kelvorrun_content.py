@@ -12,6 +12,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from jsonfmt import dumps  # noqa: E402
+from ui_nodes import canvas_components, rect, stretch  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PREFABS = os.path.join(HERE, "..", "..", "assets", "kelvorrun", "prefabs")
@@ -246,18 +247,6 @@ def level_5():
 
 # ---- the scene ----------------------------------------------------------------------------------------
 
-def rect(size, pos=(0, 0), anchor=(0.5, 0.5), pivot=None):
-    c = {"type": "RectTransform", "anchorMin": list(anchor), "anchorMax": list(anchor), "sizeDelta": list(size),
-         "anchoredPosition": list(pos)}
-    if pivot:
-        c["pivot"] = list(pivot)
-    return c
-
-
-def stretch():
-    return {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}
-
-
 def label(name, text, size, pos=(0, 0), box=(900, 140), color="ffffff", align="MiddleCenter", anchor=(0.5, 0.5)):
     return {"name": name, "components": [
         rect(box, pos, anchor),
@@ -307,14 +296,9 @@ def settings():
 
 
 def scene():
-    canvas = {"name": "Canvas", "components": [
-        {"type": "RectTransform"},
-        {"type": "Canvas", "renderMode": "ScreenSpaceOverlay"},
-        {"type": "CanvasScaler", "uiScaleMode": "ScaleWithScreenSize", "referenceResolution": [1080, 1920],
-         "matchWidthOrHeight": 0.5},
-        {"type": "AudioSource"},
+    canvas = {"name": "Canvas", "components": canvas_components(
         {"type": "KelvorRunMain", "world": "world", "levelLabel": "Canvas/level", "followCamera": "Main Camera",
-         "slideTip": "Canvas/slide_tip"}],
+         "slideTip": "Canvas/slide_tip"}),
         "children": [
             # Left of centre, so a two- or three-digit level stays clear of the coin icon.
             label("level", "Level 1", 76, (-90, -150), (600, 120), anchor=(0.5, 1)),
