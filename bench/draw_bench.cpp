@@ -2,10 +2,10 @@
 // cost on the main thread (its own CPU time; the GL driver may draw on threads of its own).
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <memory>
 #include <string>
 
+#include "thread_clock.h"
 #include "platform/render/GlBackend.h"
 #include "platform/render/OffscreenContext.h"
 #include "platform/render/RenderBackend.h"
@@ -13,12 +13,6 @@
 #include "platform/testing/Harness.h"
 
 namespace {
-
-double threadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 void drawnFrame(benchmark::State& state, const char* scene, const char* start) {
     std::string err;
@@ -47,9 +41,9 @@ void drawnFrame(benchmark::State& state, const char* scene, const char* start) {
             h.step(3);
             double own = 0;
             for (auto _ : state) {
-                double t0 = threadSeconds();
+                double t0 = bench::threadSeconds();
                 h.step();
-                own += threadSeconds() - t0;
+                own += bench::threadSeconds() - t0;
             }
             state.counters["main_thread_ms"] =
                 own * 1000.0 / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));

@@ -2,14 +2,15 @@
 // makes), and the level's set-up (the controller building the level again, as a restart does).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
 
 #include "alloc_count.h"
+#include "thread_clock.h"
 #include "demos/template/TemplateDemoMain.h"
 #include "framework/loop/GlobalData.h"
 #include "games/runners/kelvorrun/KelvorRunMain.h"
 #include "games/stacking/numbrel/NumbrelMain.h"
+#include "platform/assets/Resources.h"
 #include "platform/testing/Harness.h"
 
 namespace {
@@ -78,15 +79,24 @@ void setUp(benchmark::State& state, const char* scene, const char* start) {
         state.SkipWithError("no controller");
         return;
     }
+    const int parsesBefore = engine::Resources::templateParseCount();
+    std::uint64_t allocs = 0;
     for (auto _ : state) {
         main->_ignoreInitLevelCount = 0;
-        auto t0 = std::chrono::steady_clock::now();
+        std::uint64_t before = bench::allocationCount();
+        bench::traceAllocations(true);
+        double t0 = bench::threadSeconds();
         main->initLevel();
-        auto t1 = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        state.SetIterationTime(bench::threadSeconds() - t0);
+        bench::traceAllocations(false);
+        allocs += bench::allocationCount() - before;
         h.step();  // the deferred destroys of the level before
     }
     state.counters["objects"] = h.scene().objectCount();
+    state.counters["allocs_per_setup"] =
+        static_cast<double>(allocs) / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    // Templates read from their files during the set-ups (0 once the level's templates are cached).
+    state.counters["template_parses"] = engine::Resources::templateParseCount() - parsesBefore;
 }
 
 void BM_TemplateLevelFrame(benchmark::State& s) { frame(s, "template/scene", ""); }

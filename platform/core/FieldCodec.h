@@ -52,13 +52,22 @@ private:
 };
 
 // Maps source objects and components to their copies while instantiating.
+// Each source object remembers its copy under this context's number, so a lookup reads one field.
 class CloneContext {
 public:
-    std::unordered_map<const Object*, Object*> map;
-    Object* remap(const Object* o) const {
-        auto it = map.find(o);
-        return it == map.end() ? const_cast<Object*>(o) : it->second;
+    CloneContext() : stamp_(++s_stamps) {}
+    void add(const Object* source, Object* copy) {
+        source->cloneTwin_ = copy;
+        source->cloneStamp_ = stamp_;
     }
+    // The copy of `o` made by this instantiate, or `o` itself when it lies outside the copied tree.
+    Object* remap(const Object* o) const {
+        return o && o->cloneStamp_ == stamp_ ? o->cloneTwin_ : const_cast<Object*>(o);
+    }
+
+private:
+    inline static std::uint64_t s_stamps = 0;
+    std::uint64_t stamp_;
 };
 
 // Deepest nesting of arrays and objects a JSON document may have.

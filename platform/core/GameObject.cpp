@@ -65,10 +65,23 @@ void GameObject::sendMessage(std::string_view method, const MessageArg& arg) {
         Log::info("SendMessage " + std::string(method) + " has no receiver on " + name_ + "!");
 }
 
+// The children as they were when the walk reached them, kept on one stack of the scene's shared by
+// nested walks.
 void GameObject::forEachInSubtree(const std::function<void(GameObject&)>& fn) {
+    Scene* scene = scene_;
     fn(*this);
-    auto kids = transform_->children();
-    for (Transform* t : kids) t->gameObject().forEachInSubtree(fn);
+    if (!scene) {
+        auto kids = transform_->children();
+        for (Transform* t : kids) t->gameObject().forEachInSubtree(fn);
+        return;
+    }
+    std::vector<Transform*>& stack = scene->walkStack_;
+    const std::size_t base = stack.size();
+    const auto& kids = transform_->children();
+    stack.insert(stack.end(), kids.begin(), kids.end());
+    const std::size_t end = stack.size();
+    for (std::size_t i = base; i < end; ++i) stack[i]->gameObject().forEachInSubtree(fn);
+    stack.resize(base);
 }
 
 GameObject* GameObject::find(std::string_view nameOrPath) {

@@ -4,7 +4,7 @@ namespace engine {
 
 static std::uint64_t s_nextId = 1;
 
-Object::Object() : handle_(std::make_shared<Object*>(this)), id_(s_nextId++) {}
+Object::Object() : handle_(std::allocate_shared<Object*>(smallblocks::Allocator<Object*>{}, this)), id_(s_nextId++) {}
 
 Object::~Object() { *handle_ = nullptr; }
 

@@ -2,6 +2,9 @@
 // Base of everything a Ref can point at: game objects, components and resources with a life of their own.
 #include <cstdint>
 #include <memory>
+#include <new>
+
+#include "platform/core/SmallBlocks.h"
 
 namespace engine {
 
@@ -11,6 +14,15 @@ public:
     virtual ~Object();
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
+
+    // Objects, components and their handles come from the small-block pools (the virtual destructor
+    // hands the delete the real size).
+    static void* operator new(std::size_t size) { return smallblocks::allocate(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { smallblocks::release(p, size); }
+    static void* operator new(std::size_t size, std::align_val_t a) { return ::operator new(size, a); }
+    static void operator delete(void* p, std::size_t size, std::align_val_t a) noexcept {
+        ::operator delete(p, size, a);
+    }
 
     // False once the object has been destroyed (it may still be in memory until the end of the frame).
     bool alive() const { return *handle_ != nullptr; }
@@ -23,8 +35,12 @@ protected:
 private:
     template <class>
     friend class Ref;
+    friend class CloneContext;
     std::shared_ptr<Object*> handle_;
     std::uint64_t id_;
+    // The copy made of this object by the instantiate whose number is cloneStamp_ (no map per clone).
+    mutable Object* cloneTwin_ = nullptr;
+    mutable std::uint64_t cloneStamp_ = 0;
 };
 
 }  // namespace engine

@@ -25,7 +25,12 @@ void Scene::destroyAll() {
     routines_.clear();
     collectGarbage();
     systems_.clear();
-    systemIndex_.clear();
+    systemBySlot_.clear();
+}
+
+std::size_t Scene::nextSystemSlot() {
+    static std::size_t next = 0;
+    return next++;
 }
 
 GameObject* Scene::createObject(std::string name, Transform* parent) {
@@ -36,6 +41,7 @@ GameObject* Scene::createObject(std::string name, Transform* parent) {
     raw->ownerIndex_ = static_cast<int>(owned_.size());
     ++structureVersion_;
     owned_.push_back(std::move(g));
+    raw->components_.reserve(4);  // the transform and the few most objects carry: one allocation
     auto t = std::make_unique<Transform>();
     raw->transform_ = t.get();
     t->gameObject_ = raw;
@@ -241,25 +247,18 @@ void Scene::compact() {
 GameObject* Scene::clone(const GameObject& src, Transform* parent, bool worldPositionStays) {
     beginBuild();
     CloneContext ctx;
-    std::vector<std::pair<const Component*, Component*>> pairs;
-    std::size_t objects = 0, components = 0;
-    std::vector<const Transform*> walk{src.transform_};
-    while (!walk.empty()) {
-        const Transform* t = walk.back();
-        walk.pop_back();
-        ++objects;
-        components += t->gameObject().components_.size();
-        walk.insert(walk.end(), t->children_.begin(), t->children_.end());
-    }
-    ctx.map.reserve(objects + components);
-    pairs.reserve(components);
-    std::function<GameObject*(const GameObject&, Transform*)> make = [&](const GameObject& s, Transform* p) {
+    // The list's storage is kept between clones (a clone started meanwhile takes a fresh one).
+    std::vector<std::pair<const Component*, Component*>> pairs = std::move(clonePairs_);
+    pairs.clear();
+    auto make = [&](auto& self, const GameObject& s, Transform* p) -> GameObject* {
         GameObject* d = createObject(s.name(), p);
+        d->components_.reserve(s.components_.size());
+        d->transform_->children_.reserve(s.transform_->children_.size());
         d->tag_ = s.tag_;
         d->layer_ = s.layer_;
         d->active_ = s.active_;
-        ctx.map[&s] = d;
-        ctx.map[s.transform_] = d->transform_;
+        ctx.add(&s, d);
+        ctx.add(s.transform_, d->transform_);
         d->transform_->localPosition_ = s.transform_->localPosition_;
         d->transform_->localRotation_ = s.transform_->localRotation_;
         d->transform_->localScale_ = s.transform_->localScale_;
@@ -274,15 +273,16 @@ GameObject* Scene::clone(const GameObject& src, Transform* parent, bool worldPos
             nc->enabled_ = c->enabled_;
             if (typeid(*nc) == typeid(*c)) nc->typeSlot_ = c->typeSlot_;  // same type: no slot lookup
             Component* raw = d->attach(std::move(nc), c->typeInfo_);
-            ctx.map[c.get()] = raw;
+            ctx.add(c.get(), raw);
             pairs.emplace_back(c.get(), raw);
         }
-        for (Transform* ch : s.transform_->children_) make(ch->gameObject(), d->transform_);
+        for (Transform* ch : s.transform_->children_) self(self, ch->gameObject(), d->transform_);
         return d;
     };
-    GameObject* root = make(src, nullptr);
+    GameObject* root = make(make, src, nullptr);
     for (auto& [s, d] : pairs)
         for (auto& f : s->typeInfo_->fields) f.copy(*s, *d, ctx);
+    clonePairs_ = std::move(pairs);
     if (parent) root->transform_->setParent(parent, worldPositionStays);
     endBuild(root);
     return root;
@@ -316,6 +316,7 @@ void Scene::destroyComponent(Component* c, bool immediate) {
         return;
     }
     ++structureVersion_;
+    Transform::hierarchyChanged();
     GameObject& g = *c->gameObject_;
     if (c->enabledCalled_) {
         c->enabledCalled_ = false;

@@ -38,16 +38,17 @@ public:
 
     template <class T>
     T& system() {
-        auto it = systemIndex_.find(typeid(T));
-        if (it != systemIndex_.end()) return static_cast<T&>(*systems_[it->second]);
+        const std::size_t slot = systemSlot<T>();
+        if (slot < systemBySlot_.size() && systemBySlot_[slot]) return static_cast<T&>(*systemBySlot_[slot]);
         systems_.push_back(std::make_unique<T>(*this));
-        systemIndex_[typeid(T)] = systems_.size() - 1;
+        if (systemBySlot_.size() <= slot) systemBySlot_.resize(slot + 1, nullptr);
+        systemBySlot_[slot] = systems_.back().get();
         return static_cast<T&>(*systems_.back());
     }
     template <class T>
     T* findSystem() const {
-        auto it = systemIndex_.find(typeid(T));
-        return it == systemIndex_.end() ? nullptr : static_cast<T*>(systems_[it->second].get());
+        const std::size_t slot = systemSlot<T>();
+        return slot < systemBySlot_.size() ? static_cast<T*>(systemBySlot_[slot]) : nullptr;
     }
     const std::vector<std::unique_ptr<SceneSystem>>& systems() const { return systems_; }
 
@@ -140,9 +141,18 @@ private:
     std::vector<Component*> phases_[3];
     std::vector<Ref<Component>> pendingStart_;
     std::vector<Transform*> activateStack_;
+    std::vector<Transform*> walkStack_;  // GameObject::forEachInSubtree
+    std::vector<std::pair<const Component*, Component*>> clonePairs_;
     bool needCompact_ = false;
     std::vector<std::unique_ptr<SceneSystem>> systems_;
-    std::unordered_map<std::type_index, std::size_t> systemIndex_;
+    // Systems by a number given to each system type on first use (no hashing of type names).
+    std::vector<SceneSystem*> systemBySlot_;
+    static std::size_t nextSystemSlot();
+    template <class T>
+    static std::size_t systemSlot() {
+        static const std::size_t slot = nextSystemSlot();
+        return slot;
+    }
     std::vector<Delayed> delayed_;
     std::vector<Routine> routines_;
     std::vector<TimedDestroy> timedDestroys_;

@@ -179,6 +179,7 @@ void Transform::setParent(Transform* newParent, bool worldPositionStays) {
     }
     parent_ = newParent;
     touch();
+    hierarchyChanged();
     if (scene) scene->structureChanged();
     if (parent_) parent_->children_.push_back(this);
     else if (scene) scene->attachRoot(this);

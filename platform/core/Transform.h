@@ -89,7 +89,13 @@ public:
         return false;
     }
 
+    // Moves with every change of a parent and every component destroyed or canvas made, so answers
+    // worked out from the ancestors' components (the root canvas of a rect) can be kept until it moves.
+    static unsigned long hierarchyEpoch() { return s_hierarchy; }
+    static void hierarchyChanged() { ++s_hierarchy; }
+
 private:
+    static inline unsigned long s_hierarchy = 1;
     void touch() { changedAt_ = ++s_changes; }
     static unsigned long s_changes;
     unsigned long changedAt_ = 0;

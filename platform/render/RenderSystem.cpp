@@ -91,11 +91,36 @@ void DrawCollector::addGeometry(const std::vector<RenderVertex>& verts, const st
 }
 
 void RenderSystem::add(Renderer& r) {
-    if (std::find(renderers_.begin(), renderers_.end(), &r) == renderers_.end()) renderers_.push_back(&r);
+    const int i = r.renderIndex_;
+    if (i >= 0 && i < static_cast<int>(renderers_.size()) && renderers_[static_cast<std::size_t>(i)] == &r) return;
+    r.renderIndex_ = static_cast<int>(renderers_.size());
+    renderers_.push_back(&r);
 }
 
 void RenderSystem::remove(Renderer& r) {
-    renderers_.erase(std::remove(renderers_.begin(), renderers_.end(), &r), renderers_.end());
+    const int i = r.renderIndex_;
+    if (i >= 0 && i < static_cast<int>(renderers_.size()) && renderers_[static_cast<std::size_t>(i)] == &r) {
+        renderers_[static_cast<std::size_t>(i)] = nullptr;
+        holes_ = true;
+    }
+    r.renderIndex_ = -1;
+}
+
+void RenderSystem::compact() {
+    if (!holes_) return;
+    std::size_t w = 0;
+    for (Renderer* r : renderers_) {
+        if (!r) continue;
+        r->renderIndex_ = static_cast<int>(w);
+        renderers_[w++] = r;
+    }
+    renderers_.resize(w);
+    holes_ = false;
+}
+
+const std::vector<Renderer*>& RenderSystem::renderers() {
+    compact();
+    return renderers_;
 }
 
 std::function<void(UiDrawList&)> RenderSystem::setUiDrawListProvider(std::function<void(UiDrawList&)> provider) {
@@ -132,7 +157,9 @@ RenderFrame RenderSystem::buildFrame() {
     std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
 
     // Renderers may leave the list while collecting (a destroyed child); work on a copy.
-    std::vector<Renderer*> list = renderers_;
+    compact();
+    std::vector<Renderer*>& list = collecting_;
+    list.assign(renderers_.begin(), renderers_.end());
     for (Camera* cam : cams) {
         CameraPass& pass = f.passes.emplace_back();
         pass.view = viewOf(*cam);

@@ -25,17 +25,21 @@ public:
     std::shared_ptr<Texture> renderToTexture();
     int framesRendered() const { return frames_; }
 
-    // Renderers register themselves while enabled.
+    // Renderers register themselves while enabled (each knows its place: no search of the list).
     void add(Renderer& r);
     void remove(Renderer& r);
-    const std::vector<Renderer*>& renderers() const { return renderers_; }
+    // In the order they were enabled.
+    const std::vector<Renderer*>& renderers();
 
     // The UI fills the draw list each rendered frame (screen quads over everything, world quads in each camera).
     // Returns the provider it replaces.
     static std::function<void(UiDrawList&)> setUiDrawListProvider(std::function<void(UiDrawList&)> provider);
 
 private:
-    std::vector<Renderer*> renderers_;
+    void compact();
+    std::vector<Renderer*> renderers_;  // null where a renderer left, until the next compact()
+    bool holes_ = false;
+    std::vector<Renderer*> collecting_;  // the copy a frame walks, kept between frames
     int frames_ = 0;
 };
 

@@ -52,8 +52,10 @@ public:
     static void setUiDrawListProvider(std::function<void(UiDrawList&)> provider);
 
 private:
+    friend class RenderSystem;
     std::shared_ptr<Material> ownCopy(std::size_t slot);
     std::vector<std::weak_ptr<Material>> instances_;
+    int renderIndex_ = -1;  // place in the render system's list
 };
 
 // Draws the mesh of the MeshFilter on its object.

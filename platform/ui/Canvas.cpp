@@ -18,13 +18,14 @@
 
 namespace engine {
 
-bool Canvas::isRootCanvas() const {
-    for (const Transform* t = transform().parent(); t; t = t->parent())
-        if (t->gameObject().getComponent<Canvas>()) return false;
-    return true;
-}
+bool Canvas::isRootCanvas() const { return const_cast<Canvas*>(this)->rootCanvas() == this; }
 
 Canvas* Canvas::rootCanvas() {
+    // The rect keeps the answer until the hierarchy changes.
+    if (auto* rt = gameObject().getComponent<RectTransform>()) {
+        Canvas* c = rt->rootCanvas();
+        return !c || &c->gameObject() == &gameObject() ? this : c;
+    }
     Canvas* root = this;
     for (const Transform* t = transform().parent(); t; t = t->parent())
         if (auto* c = t->gameObject().getComponent<Canvas>()) root = c;
@@ -151,6 +152,10 @@ void Canvas::forceUpdateCanvases() {
     std::vector<Canvas*> order = es->cachedRootCanvasesInDrawOrder();
     for (Canvas* c : order) c->updateLayout();
 }
+
+Canvas::Canvas() { Transform::hierarchyChanged(); }
+
+Canvas::~Canvas() { Transform::hierarchyChanged(); }
 
 void Canvas::awake() {
     ensureRect();

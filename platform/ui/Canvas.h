@@ -20,6 +20,9 @@ class Canvas : public Behaviour {
 public:
     using RenderMode = engine::RenderMode;  // also reachable as Canvas::RenderMode
 
+    Canvas();
+    ~Canvas() override;
+
     RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
     Ref<Camera> worldCamera;    // the camera of a ScreenSpaceCamera canvas; the event camera of a world one
     float planeDistance = 100;  // ScreenSpaceCamera: distance of the canvas plane in front of the camera

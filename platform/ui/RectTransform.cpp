@@ -25,10 +25,26 @@ Vector2 RectTransform::parentSize() const {
     return p ? p->rect().size() : Vector2(0);
 }
 
+// The topmost canvas: the parent rect's answer, or this object's own canvas when the parent has none.
+// Kept until a parent changes or a canvas comes or goes anywhere.
 Canvas* RectTransform::rootCanvas() const {
+    const unsigned long epoch = Transform::hierarchyEpoch();
+    if (rootCanvasEpoch_ == epoch) return rootCanvas_;
     Canvas* found = nullptr;
-    for (const Transform* t = &transform(); t; t = t->parent())
-        if (auto* c = t->gameObject().getComponent<Canvas>()) found = c;
+    const Transform* t = transform().parent();
+    for (; t; t = t->parent()) {
+        if (auto* rt = t->gameObject().getComponent<RectTransform>()) {
+            found = rt->rootCanvas();
+            break;
+        }
+        if (auto* c = t->gameObject().getComponent<Canvas>()) found = c;  // a canvas above plain transforms
+    }
+    if (t && !found)  // the rect above has no canvas: look above plain transforms between
+        for (const Transform* p = transform().parent(); p != t; p = p->parent())
+            if (auto* c = p->gameObject().getComponent<Canvas>()) found = c;
+    if (!found) found = gameObject().getComponent<Canvas>();
+    rootCanvas_ = found;
+    rootCanvasEpoch_ = epoch;
     return found;
 }
 
@@ -87,13 +103,11 @@ void RectTransform::place() {
     placedParent_ = transform().parent();
 }
 
+// The outermost rect first (recursion instead of a list: no allocation).
 void RectTransform::placeChain() {
-    std::vector<RectTransform*> chain;
-    for (RectTransform* r = this; r; r = r->parentRect()) chain.push_back(r);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        if ((*it)->driver_) (*it)->driver_->placeRoot();
-        else (*it)->place();
-    }
+    if (RectTransform* p = parentRect()) p->placeChain();
+    if (driver_) driver_->placeRoot();
+    else place();
 }
 
 void RectTransform::setAnchorMin(Vector2 v) {

@@ -82,6 +82,8 @@ private:
     static unsigned long s_epoch;
     mutable math::Rect rect_{};
     mutable unsigned long rectEpoch_ = 0;
+    mutable Canvas* rootCanvas_ = nullptr;
+    mutable unsigned long rootCanvasEpoch_ = 0;  // Transform::hierarchyEpoch() when rootCanvas_ was found
     Vector2 referencePoint(const math::Rect& parent) const;
     // Takes a move of the Transform into the anchored position before another field changes.
     void absorbTransformMove();

@@ -45,8 +45,20 @@ public:
     BoundEvent onClick;
 };
 
+// Makes a copy of `source` when it wakes (a copy started while another copy is being made).
+class Spawner : public Behaviour {
+public:
+    Ref<GameObject> source;
+    Ref<GameObject> mine;  // points inside this object
+    GameObject* made = nullptr;
+    void awake() override {
+        if (source) made = instantiate(*source);
+    }
+};
+
 void registerLinker() {
     registerType<Clicker>("Clicker").field("onClick", &Clicker::onClick);
+    registerType<Spawner>("Spawner").field("source", &Spawner::source).field("mine", &Spawner::mine);
     registerType<Linker>("Linker")
         .field("label", &Linker::label)
         .field("speed", &Linker::speed)
@@ -145,6 +157,33 @@ TEST(TypeRegistry, ANameTakenByAnotherTypeIsRefused) {
     struct Unregistered : Behaviour {};
     struct Derived : Unregistered {};
     EXPECT_THROW(registerType<Derived>("RegistryTestDerived").base<Unregistered>(), std::logic_error);
+}
+
+TEST_F(SceneFile, ACopyMadeWhileAnotherIsMadeRemapsEachOnesReferences) {
+    // The inner copy is made from the awake of a component inside the outer copy; both copies' references
+    // must point into their own copy, and references to the source of the other copy stay as they are.
+    GameObject* linked = instantiate("tests/core_template");
+    ASSERT_NE(linked, nullptr);
+    Scene& scene = h.scene();
+    GameObject* proto = scene.createObject("proto");
+    GameObject* child = scene.createObject("child", &proto->transform());
+    auto* sp = child->addComponent<Spawner>();
+    sp->source = linked;
+    sp->mine = proto;
+    GameObject* outer = instantiate(*proto);  // the child's awake runs inside this instantiate
+    auto* osp = outer->transform().find("child")->gameObject().getComponent<Spawner>();
+    ASSERT_NE(osp, nullptr);
+    EXPECT_EQ(osp->mine.get(), outer);
+    EXPECT_EQ(osp->source.get(), linked);
+    ASSERT_NE(osp->made, nullptr);
+    auto* inner = osp->made->getComponent<Linker>();
+    EXPECT_EQ(inner->self.get(), osp->made);
+    EXPECT_EQ(inner->other.get(), &osp->made->transform().find("inner")->gameObject());
+    // A later copy of the outer copy remaps again from scratch.
+    GameObject* again = instantiate(*outer);
+    auto* asp = again->transform().find("child")->gameObject().getComponent<Spawner>();
+    EXPECT_EQ(asp->mine.get(), again);
+    EXPECT_EQ(asp->source.get(), linked);
 }
 
 TEST_F(SceneFile, TemplatesAreParsedOnce) {

@@ -205,3 +205,30 @@ TEST(LineAndTrail, StripsBoundsAndTrailPoints) {
     h.step(3);
     EXPECT_EQ(trail->positionCount(), 0);
 }
+
+// Renderers leave and rejoin the list by their place in it: no duplicates, the enable order kept.
+TEST(RenderSystemFrames, RenderersKeepTheirEnableOrderAcrossLeavingAndRejoining) {
+    engine::testing::Harness h;
+    MeshRenderer* a = box(h, "a", {0, 0, 0});
+    MeshRenderer* b = box(h, "b", {1, 0, 0});
+    MeshRenderer* c = box(h, "c", {2, 0, 0});
+    auto& sys = h.scene().system<RenderSystem>();
+    auto names = [&] {
+        std::string out;
+        for (Renderer* r : sys.renderers()) out += r->gameObject().name();
+        return out;
+    };
+    EXPECT_EQ(names(), "abc");
+    b->setEnabled(false);
+    EXPECT_EQ(names(), "ac");
+    b->setEnabled(true);
+    c->gameObject().setActive(false);
+    c->gameObject().setActive(true);
+    EXPECT_EQ(names(), "abc");
+    a->setEnabled(false);
+    a->setEnabled(true);
+    a->setEnabled(true);
+    EXPECT_EQ(names(), "bca");
+    destroyImmediate(&b->gameObject());
+    EXPECT_EQ(names(), "ca");
+}

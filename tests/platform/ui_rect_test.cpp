@@ -234,3 +234,47 @@ TEST(UiRectTransform, CameraConversions) {
 }
 
 }  // namespace
+
+// The root canvas a rect keeps must follow every change that can move it: a new parent, a canvas added
+// above or on the rect's own object, a canvas component destroyed, a whole canvas object destroyed.
+TEST(UiRectTransform, RootCanvasFollowsTheHierarchy) {
+    UiScene s;
+    RectTransform* panel = s.rect("panel", nullptr, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    RectTransform* label = s.rect("label", &panel->gameObject(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    EXPECT_EQ(label->rootCanvas(), s.canvas);
+
+    GameObject* other = s.h.scene().createObject("other");
+    Canvas* otherCanvas = other->addComponent<Canvas>();
+    panel->transform().setParent(&other->transform(), false);
+    EXPECT_EQ(label->rootCanvas(), otherCanvas);
+    EXPECT_EQ(panel->rootCanvas(), otherCanvas);
+
+    // A canvas placed on the panel is not the root while one stands above it.
+    Canvas* inner = panel->gameObject().addComponent<Canvas>();
+    EXPECT_EQ(label->rootCanvas(), otherCanvas);
+    EXPECT_FALSE(inner->isRootCanvas());
+    EXPECT_EQ(inner->rootCanvas(), otherCanvas);
+
+    // Out of every canvas but its own: the panel's canvas becomes the root.
+    panel->transform().setParent(nullptr, false);
+    EXPECT_EQ(label->rootCanvas(), inner);
+    EXPECT_TRUE(inner->isRootCanvas());
+
+    s.h.scene().destroyComponent(inner, true);
+    EXPECT_EQ(label->rootCanvas(), nullptr);
+
+    // A canvas added above later is seen at once.
+    GameObject* top = s.h.scene().createObject("top");
+    top->addComponent<RectTransform>();
+    panel->transform().setParent(&top->transform(), false);
+    EXPECT_EQ(label->rootCanvas(), nullptr);
+    Canvas* topCanvas = top->addComponent<Canvas>();
+    EXPECT_EQ(label->rootCanvas(), topCanvas);
+
+    // Its object destroyed: the rects below go with it; the first canvas's rects are untouched.
+    RectTransform* stay = s.rect("stay", nullptr, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    Ref<RectTransform> labelRef(label);
+    destroyImmediate(top);
+    EXPECT_FALSE(labelRef);
+    EXPECT_EQ(stay->rootCanvas(), s.canvas);
+}

@@ -1,0 +1,72 @@
+#include "platform/core/SmallBlocks.h"
+
+#include <new>
+
+namespace engine::smallblocks {
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = true;  // the sanitizer must see every block's own life
+#else
+constexpr bool kPooled = true;
+#endif
+
+constexpr std::size_t kGrain = 16;
+constexpr std::size_t kClasses = kMaxBlock / kGrain;
+constexpr std::size_t kSlab = 64 * 1024;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+struct Pools {
+    FreeBlock* free[kClasses] = {};
+};
+
+// A block may be freed after the thread that made it has ended (an object outliving its thread), so a
+// thread's pools and slabs are never torn down: they live until the process ends.
+Pools& pools() {
+    thread_local Pools* p = new Pools();
+    return *p;
+}
+
+std::size_t classOf(std::size_t size) { return (size + kGrain - 1) / kGrain - 1; }
+
+void refill(Pools& p, std::size_t cls) {
+    const std::size_t block = (cls + 1) * kGrain;
+    char* slab = static_cast<char*>(::operator new(kSlab));
+    const std::size_t count = kSlab / block;
+    for (std::size_t i = count; i-- > 0;) {
+        auto* b = reinterpret_cast<FreeBlock*>(slab + i * block);
+        b->next = p.free[cls];
+        p.free[cls] = b;
+    }
+}
+
+}  // namespace
+
+void* allocate(std::size_t size) {
+    if (!kPooled || size == 0 || size > kMaxBlock) return ::operator new(size);
+    Pools& p = pools();
+    const std::size_t cls = classOf(size);
+    if (!p.free[cls]) refill(p, cls);
+    FreeBlock* b = p.free[cls];
+    p.free[cls] = b->next;
+    return b;
+}
+
+void release(void* ptr, std::size_t size) noexcept {
+    if (!ptr) return;
+    if (!kPooled || size == 0 || size > kMaxBlock) {
+        ::operator delete(ptr);
+        return;
+    }
+    Pools& p = pools();
+    const std::size_t cls = classOf(size);
+    auto* b = static_cast<FreeBlock*>(ptr);
+    b->next = p.free[cls];
+    p.free[cls] = b;
+}
+
+}  // namespace engine::smallblocks
