@@ -4,6 +4,7 @@
 #include "framework/Framework.h"
 #include "games/growth/sapworth/Game.h"
 #include "games/growth/stompery/Game.h"
+#include "games/management/haulden/Game.h"
 #include "games/puzzle/decalmo/Game.h"
 #include "games/puzzle/parvish/Game.h"
 #include "games/puzzle/scourby/Game.h"
@@ -15,6 +16,7 @@
 #include "games/stacking/numbrel/Game.h"
 #include "games/stacking/quibbet/Game.h"
 #include "games/stacking/tottlen/Game.h"
+#include "games/stacking/plonkit/Game.h"
 #include "games/timing/jivorin/Game.h"
 #include "platform/Platform.h"
 
@@ -32,8 +34,10 @@ void registerAllGames() {
     sapworth::registerGame();
     quibbet::registerGame();
     carvenne::registerGame();
+    haulden::registerGame();
     tottlen::registerGame();
     stompery::registerGame();
     pondrel::registerGame();
+    plonkit::registerGame();
     jivorin::registerGame();
 }

@@ -4,11 +4,13 @@
 #include "framework/Framework.h"
 #include "games/growth/sapworth/Game.h"
 #include "games/growth/stompery/Game.h"
+#include "games/management/haulden/Game.h"
 #include "games/puzzle/decalmo/Game.h"
 #include "games/puzzle/parvish/Game.h"
 #include "games/puzzle/scourby/Game.h"
 #include "games/stacking/quibbet/Game.h"
 #include "games/stacking/tottlen/Game.h"
+#include "games/stacking/plonkit/Game.h"
 #include "games/runners/fistrel/Game.h"
 #include "games/shooting/carvenne/Game.h"
 #include "games/runners/kelvorrun/Game.h"
@@ -32,9 +34,11 @@ int main(int argc, char** argv) {
     popwick::registerGame();
     quibbet::registerGame();
     carvenne::registerGame();
+    haulden::registerGame();
     tottlen::registerGame();
     stompery::registerGame();
     pondrel::registerGame();
+    plonkit::registerGame();
     jivorin::registerGame();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -23,6 +23,10 @@
 #include "platform/render/Camera.h"
 #include "games/shooting/carvenne/CarvenneMain.h"
 #include "games/shooting/carvenne/Game.h"
+#include "games/management/haulden/Game.h"
+#include "games/management/haulden/HauldenMain.h"
+#include "games/stacking/plonkit/Game.h"
+#include "games/stacking/plonkit/PlonkitMain.h"
 #include "games/timing/jivorin/Game.h"
 #include "games/timing/jivorin/JivorinMain.h"
 #include "platform/render/MeshBake.h"
@@ -196,7 +200,51 @@ void BM_CarvenneSceneFrame(benchmark::State& state) {
     for (auto _ : state) h.step();
 }
 BENCHMARK(BM_CarvenneSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
+// The garbage-truck game's heaviest level (four houses of loose blocks) with the full crew out at work.
+void BM_HauldenSceneFrame(benchmark::State& state) {
+    haulden::registerGame();
+    engine::testing::Harness h;
+    GlobalData::setInt("current_level", 7);
+    if (!h.load("haulden/scene")) {
+        state.SkipWithError(h.loadError().c_str());
+        return;
+    }
+    auto* main = h.component<haulden::HauldenMain>("Canvas");
+    h.stepUntil([&] { return main && main->_mode == haulden::HauldenMain::WaitingForTap; }, 600);
+    h.tap({270, 700});
+    h.press({270, 700});
+    h.stepSeconds(9);
+    h.release();
+    h.step();
+    for (auto _ : state) h.step();
+}
+BENCHMARK(BM_HauldenSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
+// The bottle game's heaviest tower (the last level) with the finger held on the pillar: every frame slides
+// the tower and runs the 6 s preview (300 steps of the preview world and the nine ghosts posed).
+void BM_PlonkitHeldFrame(benchmark::State& state) {
+    plonkit::registerGame();
+    engine::testing::Harness h;
+    if (!h.load("plonkit/scene")) {
+        state.SkipWithError(h.loadError().c_str());
+        return;
+    }
+    h.step();
+    auto* main = h.component<plonkit::PlonkitMain>("Canvas");
+    if (!main) {
+        state.SkipWithError("no controller");
+        return;
+    }
+    GlobalData::setInt("current_level", 2);
+    main->_mode = 1;
+    h.step();
+    h.press({(3.0f / 8 + 0.5f) * 540, 400});
+    h.step(5);
+    for (auto _ : state) h.step();
+    const double steps = static_cast<double>(state.iterations()) * (plonkit::PlonkitMain::kAimPreview / plonkit::PlonkitMain::kStep);
+    state.counters["preview_step"] = benchmark::Counter(steps, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PlonkitHeldFrame)->Unit(benchmark::kMicrosecond)->Iterations(100)->Repetitions(5);
 // The robot race's longest road (level 8: two doors, stairs and a low bar) with both robots walking.
 void BM_StomperySceneFrame(benchmark::State& state) {
     stompery::registerGame();

@@ -62,6 +62,9 @@ screenshot(scourby scourby 140 --input ${CMAKE_CURRENT_LIST_DIR}/scourby-run.txt
 # The cup-flipping stack with two cups caught and the cup in the air.
 screenshot(quibbet quibbet 170 --input ${CMAKE_CURRENT_LIST_DIR}/quibbet-hops.txt
   --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data-quibbet)
+# The bottle game with the finger held left of the pillar: the ghosts show the tower missing it.
+screenshot(plonkit plonkit 12 --input ${CMAKE_CURRENT_LIST_DIR}/plonkit-aim.txt
+  --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data-plonkit)
 # The box-stacking climber standing on his stack after the first low block.
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/cli-tottlen-input.txt "5 down 270 600\n6 up\n")
 screenshot(tottlen tottlen 260 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-tottlen-input.txt
@@ -107,6 +110,10 @@ screenshot(sapworth sapworth 900 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-sapwort
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/cli-popwick-input.txt "5 down 270 260\n6 up\n160 down 270 560\n215 up\n")
 screenshot(popwick popwick 250 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-popwick-input.txt
   --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data-popwick)
+# The garbage-truck game: parked, the first tap, then the finger held while workers fly to the house.
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/cli-haulden-input.txt "200 down 270 700\n201 up\n210 down 270 700\n420 up\n")
+screenshot(haulden haulden 400 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-haulden-input.txt
+  --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data-haulden)
 # The robot race mid-way: play pressed, an oval drawn on the canvas, both robots walking over the bumps.
 screenshot(stompery stompery 300 --input ${CMAKE_CURRENT_LIST_DIR}/stompery-draw.txt
   --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data-stompery)

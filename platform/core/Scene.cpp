@@ -244,7 +244,8 @@ void Scene::compact() {
     needCompact_ = false;
 }
 
-GameObject* Scene::clone(const GameObject& src, Transform* parent, bool worldPositionStays) {
+GameObject* Scene::clone(const GameObject& src, Transform* parent, bool worldPositionStays,
+                         const std::function<bool(const Component&)>& keep) {
     beginBuild();
     CloneContext ctx;
     // The list's storage is kept between clones (a clone started meanwhile takes a fresh one).
@@ -265,6 +266,7 @@ GameObject* Scene::clone(const GameObject& src, Transform* parent, bool worldPos
         d->transform_->touch();
         for (auto& c : s.components_) {
             if (c.get() == s.transform_ || c->destroyed_) continue;
+            if (keep && !keep(*c)) continue;
             if (!c->typeInfo_) {
                 Log::warning("instantiate: skipped an unregistered component on " + s.name());
                 continue;

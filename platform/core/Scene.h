@@ -57,7 +57,9 @@ public:
     void endBuild(GameObject* root);
 
     // Deep copy of `src` (from any scene) into this scene, with references inside the copy remapped.
-    GameObject* clone(const GameObject& src, Transform* parent = nullptr, bool worldPositionStays = false);
+    // With `keep`, only the components it accepts are copied (every object and transform still is).
+    GameObject* clone(const GameObject& src, Transform* parent = nullptr, bool worldPositionStays = false,
+                      const std::function<bool(const Component&)>& keep = nullptr);
 
     void destroy(GameObject* obj, float delay = 0);
     void destroyImmediate(GameObject* obj);

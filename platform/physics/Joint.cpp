@@ -94,7 +94,8 @@ void registerJointTypes() {
         .field("anchor", &Joint::anchor)
         .field("connectedAnchor", &Joint::connectedAnchor)
         .field("autoConfigureConnectedAnchor", &Joint::autoConfigureConnectedAnchor)
-        .field("enableCollision", &Joint::enableCollision);
+        .field("enableCollision", &Joint::enableCollision)
+        .field("breakForce", &Joint::breakForce);
     registerType<ConfigurableJoint>("ConfigurableJoint")
         .base<Joint>()
         .field("axis", &ConfigurableJoint::axis)

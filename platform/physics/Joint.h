@@ -66,6 +66,14 @@ public:
     // Computes connectedAnchor so that both anchors meet where the joint is first built.
     bool autoConfigureConnectedAnchor = true;
     bool enableCollision = false;  // between the two connected bodies
+    // The joint breaks in a step that needs more than this to hold it (newtons on the linear axes, the
+    // same figure in newton-metres on the angular ones); infinite never breaks. A broken joint holds
+    // nothing until it is repaired.
+    float breakForce = INFINITY;
+
+    bool broken() const { return broken_; }
+    // Holds again from the next step, in the bodies' poses of that step.
+    void repair() { broken_ = false; }
 
     // The body on this joint's object (one is added on awake when missing).
     RigidBody* body() const;
@@ -77,6 +85,7 @@ public:
     // Engine-internal.
     physics::JointRec* rec_ = nullptr;
     PhysicsWorld* world_ = nullptr;
+    bool broken_ = false;
 };
 
 // Six axes in the joint frame (x = axis, y = secondaryAxis), each locked, limited or free, with

@@ -245,6 +245,7 @@ struct PhysicsWorld::Impl {
     // Hits of a single-hit query, kept between queries.
     std::vector<RaycastHit> rayScratch;
     void step(float dt);
+    void restart();
 
     // Queries.
     struct Filter {
@@ -291,6 +292,9 @@ private:
     void applyBodySettings(physics::BodyRec& b);
     void syncBodyPose(physics::BodyRec& b);
     void updateJoint(physics::JointRec& j);
+    // Breaking thresholds of the joints for a step of dt; joints the step broke let go.
+    void armBreaking(float dt);
+    void collectBroken();
     // Scales the linear drives of a joint for this step so that none pulls harder than its cap.
     void capDrives(physics::JointRec& j);
     void dropConstraint(physics::JointRec& j);

@@ -173,7 +173,7 @@ void PhysicsWorld::Impl::updateJoint(JointRec& j) {
         conn = cb->world_ == &owner ? cb->rec_ : nullptr;
         if (!conn || conn == own || !conn->body) valid = false;
     }
-    if (!valid) {
+    if (!valid || jt.broken_) {
         if (j.constraint) dropConstraint(j);
         return;
     }
@@ -326,6 +326,27 @@ void PhysicsWorld::Impl::updateJoint(JointRec& j) {
     }
     ownBt->activate(true);
     if (conn) connBt->activate(true);
+}
+
+void PhysicsWorld::Impl::armBreaking(float dt) {
+    for (auto& up : joints) {
+        JointRec& j = *up;
+        if (j.dead || !j.constraint || !j.joint) continue;
+        const float f = j.joint->breakForce;
+        const btScalar threshold = std::isfinite(f) ? std::max(0.0f, f) * dt : SIMD_INFINITY;
+        j.constraint->setBreakingImpulseThreshold(threshold);
+        if (j.limit) j.limit->setBreakingImpulseThreshold(threshold);
+    }
+}
+
+void PhysicsWorld::Impl::collectBroken() {
+    for (auto& up : joints) {
+        JointRec& j = *up;
+        if (j.dead || !j.constraint || !j.joint) continue;
+        if (j.constraint->isEnabled() && (!j.limit || j.limit->isEnabled())) continue;
+        j.joint->broken_ = true;
+        dropConstraint(j);
+    }
 }
 
 void PhysicsWorld::Impl::capDrives(JointRec& j) {

@@ -203,6 +203,14 @@ void PhysicsWorld::simulate(float dt) {
 
 void PhysicsWorld::syncTransforms() { impl_->flush(); }
 
+void PhysicsWorld::restart() {
+    if (impl_->delivering > 0 || impl_->stepping) {
+        Log::warning("Physics: restart called from inside a contact event; ignored");
+        return;
+    }
+    impl_->restart();
+}
+
 int PhysicsWorld::bodyCount() const {
     int n = 0;
     for (auto& b : impl_->bodies) n += b->dead ? 0 : 1;
@@ -754,6 +762,78 @@ void PhysicsWorld::Impl::writeBack() {
     }
 }
 
+void PhysicsWorld::Impl::restart() {
+    flush();
+    // Joints are built again from the bodies' current poses, as new joints would be.
+    for (auto& j : joints)
+        if (!j->dead && j->constraint) dropConstraint(*j);
+    for (auto& j : joints)
+        if (!j->dead && j->joint) updateJoint(*j);
+    // Taking every object out drops its pairs and contact points; putting them back in the same order
+    // into a new broadphase finds the pairs again as a new world would.
+    struct Held {
+        btCollisionObject* object;
+        int group, mask;
+        btVector3 gravity;
+    };
+    std::vector<Held> held;
+    btCollisionObjectArray& objects = world->getCollisionObjectArray();
+    held.reserve(static_cast<std::size_t>(objects.size()));
+    for (int i = 0; i < objects.size(); ++i) {
+        btCollisionObject* o = objects[i];
+        btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+        btRigidBody* rb = btRigidBody::upcast(o);
+        held.push_back({o, proxy ? proxy->m_collisionFilterGroup : 1, proxy ? proxy->m_collisionFilterMask : -1,
+                        rb ? rb->getGravity() : btVector3(0, 0, 0)});
+    }
+    // Back in the order their components were made (removals reorder Bullet's list).
+    auto seqOf = [](const btCollisionObject* o) -> std::uint64_t {
+        auto* tag = static_cast<const ObjectTag*>(o->getUserPointer());
+        if (!tag) return 0;
+        if (btRigidBody::upcast(o) && tag->body) return tag->body->seq;
+        return tag->collider ? tag->collider->seq : tag->body ? tag->body->seq : 0;
+    };
+    std::stable_sort(held.begin(), held.end(),
+                     [&](const Held& a, const Held& b) { return seqOf(a.object) < seqOf(b.object); });
+    std::vector<btTypedConstraint*> constraints;
+    for (auto& j : joints) {
+        if (j->dead) continue;
+        if (j->constraint) constraints.push_back(j->constraint.get());
+        if (j->limit) constraints.push_back(j->limit.get());
+    }
+    for (btTypedConstraint* c : constraints) world->removeConstraint(c);
+    for (auto it = held.rbegin(); it != held.rend(); ++it) {
+        if (btRigidBody* rb = btRigidBody::upcast(it->object)) world->removeRigidBody(rb);
+        else world->removeCollisionObject(it->object);
+    }
+    // A new broadphase and solver: their trees and caches depend on the history of the old ones.
+    auto fresh = std::make_unique<btDbvtBroadphase>();
+    world->setBroadphase(fresh.get());
+    fresh->getOverlappingPairCache()->setOverlapFilterCallback(filter.get());
+    broadphase = std::move(fresh);
+    solver->reset();
+    for (const Held& h : held) {
+        if (btRigidBody* rb = btRigidBody::upcast(h.object)) {
+            world->addRigidBody(rb, h.group, h.mask);
+            rb->setGravity(h.gravity);
+            if (!rb->isStaticOrKinematicObject()) {
+                rb->setDeactivationTime(0);
+                if (rb->getActivationState() != DISABLE_DEACTIVATION) rb->forceActivationState(ACTIVE_TAG);
+            }
+        } else {
+            world->addCollisionObject(h.object, h.group, h.mask);
+        }
+    }
+    for (auto& j : joints) {
+        if (j->dead || !j->joint) continue;
+        if (j->constraint) world->addConstraint(j->constraint.get(), !j->collide);
+        if (j->limit) world->addConstraint(j->limit.get(), !j->collide);
+    }
+    pairs.clear();
+    points.clear();
+    previousPairs.clear();
+}
+
 void PhysicsWorld::Impl::step(float dt) {
     flush();
     const Vector3& g = ProjectSettings::current().gravity;
@@ -786,10 +866,12 @@ void PhysicsWorld::Impl::step(float dt) {
     for (auto& j : joints)
         if (!j->dead) capDrives(*j);
     world->getSolverInfo().m_numIterations = std::clamp(owner.solverIterations, 1, 255);
+    armBreaking(dt);
     stepping = true;
     world->stepSimulation(dt, 0, dt);
     stepping = false;
     ++steps;
+    collectBroken();
     for (auto& b : bodies)
         if (!b->dead && b->body && b->kinematic) b->preVelocity = b->body->getLinearVelocity();
     writeBack();

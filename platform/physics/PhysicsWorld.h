@@ -34,6 +34,10 @@ public:
     void simulate(float dt);
     // Moves bodies and static colliders whose transforms changed since the last step.
     void syncTransforms();
+    // Forgets what earlier steps left behind (contact points, found pairs, sleep timers) and builds the
+    // joints again from the current poses, so the next step runs as in a world whose objects were just
+    // added in their current poses, in the order they were made.
+    void restart();
     void fixedStep(float dt) override;
 
     bool raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance = INFINITY,

@@ -193,3 +193,36 @@ TEST(PhysicsJoint, JointAddedAtRunTimeBringsItsBody) {
     h.stepSeconds(1);
     EXPECT_NEAR(g->transform().position().y, 0, 1e-3f);  // held by the world
 }
+
+// A box of `mass` hung 1 below a kinematic anchor by a fixed joint that breaks above `breakForce`.
+TEST(PhysicsJoint, BreakableJointLetsGoAboveItsBreakForceAndHoldsAgainWhenRepaired) {
+    struct Case {
+        float breakForce;
+        float mass;
+        bool breaks;
+    };
+    for (Case c : {Case{INFINITY, 50, false}, Case{60, 1, false}, Case{60, 10, true}, Case{0, 1, true}}) {
+        engine::testing::Harness h;
+        GameObject* anchor = h.scene().createObject("anchor");
+        anchor->transform().setPosition({0, 5, 0});
+        anchor->addComponent<RigidBody>()->isKinematic = true;
+        GameObject* box = makeBox(h.scene(), "box", {0, 4, 0}, {0.5f, 0.5f, 0.5f}, true);
+        box->getComponent<RigidBody>()->mass = c.mass;
+        auto* joint = box->addComponent<FixedJoint>();
+        joint->connectedBody = anchor->getComponent<RigidBody>();
+        joint->breakForce = c.breakForce;
+        h.stepSeconds(1);
+        EXPECT_EQ(joint->broken(), c.breaks) << c.breakForce << " N, " << c.mass << " kg";
+        if (c.breaks) EXPECT_LT(box->transform().position().y, 0) << "a broken joint lets its body fall";
+        else EXPECT_NEAR(box->transform().position().y, 4, 0.05f);
+        if (!c.breaks) continue;
+        // Repaired with a force that holds, in a new pose: it holds there.
+        box->getComponent<RigidBody>()->setPosition({0, 4, 0});
+        box->getComponent<RigidBody>()->setVelocity({0, 0, 0});
+        joint->breakForce = INFINITY;
+        joint->repair();
+        h.stepSeconds(1);
+        EXPECT_FALSE(joint->broken());
+        EXPECT_NEAR(box->transform().position().y, 4, 0.05f);
+    }
+}

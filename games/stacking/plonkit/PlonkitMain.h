@@ -1,0 +1,102 @@
+#pragma once
+// The bottle-dropping game: a tower of jointed pieces with a bottle on top hangs under its holder. While
+// the finger is held the tower follows the finger sideways and ghosts show where its pieces will be over
+// the next seconds, from a copy of the tower and the stage stepped ahead in a physics world of its own.
+// The release drops the real tower; the bottle touching "ground" loses, otherwise the level is won ten
+// seconds after the release.
+#include <memory>
+#include <vector>
+
+#include "framework/loop/LevelLoop.h"
+#include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+
+namespace engine {
+class PhysicsPreview;
+class Text;
+class Transform;
+}  // namespace engine
+
+namespace plonkit {
+
+class Bottle;
+
+// The steps (1-based) of a preview of `time` seconds after which a ghost is taken: `int(time / 0.02)`
+// steps of 0.02 s, a ghost whenever the accumulated time (in float, reset at each ghost) exceeds time / 10.
+std::vector<int> ghostSteps(float time);
+// The tower's x for a pointer at `pointerX` on a screen `width` pixels wide: -4 at the left edge, 4 at the
+// right; 0 for a screen without width.
+float aimX(float pointerX, float width);
+
+class PlonkitMain : public LevelLoop<PlonkitMain> {
+public:
+    static constexpr float kStep = 0.02f;
+    static constexpr float kSetUpPreview = 8;
+    static constexpr float kAimPreview = 6;
+    static constexpr float kGhostAlpha = 0.3f;
+    static constexpr float kWinWait = 10;
+    static constexpr LoopOptions kLoop{.frameRate60 = false,
+                                       .settings = SettingsHook::None,
+                                       .analytics = false,
+                                       .debugButtons = false};
+
+    engine::Ref<engine::Transform> world;
+    engine::Ref<engine::Text> levelLabel;
+    engine::Ref<FollowCamera> followCamera;
+    // The holder of the current level's tower ("fall_parent").
+    engine::Ref<engine::Transform> cube;
+    // The figure that moves sideways with the tower.
+    engine::Ref<engine::Transform> person;
+    // Authored level templates; later levels repeat them.
+    int levelCount = 1;
+    // The ghosts of the current preview, in the order they were taken.
+    std::vector<engine::Ref<engine::GameObject>> _list;
+    engine::Vector3 _originalPersonPositoin{0};
+
+    PlonkitMain();
+    ~PlonkitMain() override;
+
+    void initLevel();
+    // Shows where the tower will be over the next `time` seconds (see ghostSteps).
+    void simulate(float time);
+    void destroyAllSamples();
+    // Every mesh renderer at and below `t` keeps its colour with the alpha replaced (blending when below 1).
+    static void setMaterialAlpha(engine::Transform* t, float alpha);
+    void setCameraState(int state);
+
+    // The level built by the last set-up, its bottle, and the preview world (for tests).
+    engine::Transform* levelRoot() const { return _levelRoot.get(); }
+    Bottle* bottle() const;
+    engine::PhysicsPreview& preview() { return *_preview; }
+    // The copy of the tower in the preview world, or none before the first preview of the level.
+    engine::Transform* previewTower() const;
+    // Previews run since the scene started.
+    long previewCount() const { return _previewCount; }
+
+private:
+    void onStart();
+    bool onState(int mode);
+    void aim(float x);
+    void release();
+    void onBottleDown();
+    // Puts the tower (and the stage it can land on) into the preview world once per level.
+    void preparePreview();
+    // Ghost `k` in the preview's current pose; made the first time it is needed.
+    void takeGhost(std::size_t k);
+
+    std::unique_ptr<engine::PhysicsPreview> _preview;
+    engine::Ref<engine::Transform> _levelRoot;
+    engine::Ref<engine::Transform> _previewed;  // the tower the preview holds a copy of
+    long _previewCount = 0;
+
+public:
+    static constexpr LoopHooks<PlonkitMain> kHooks{.initLevel = &PlonkitMain::initLevel,
+                                                   .onState = &PlonkitMain::onState,
+                                                   .onStart = &PlonkitMain::onStart,
+                                                   .levelLabel = &PlonkitMain::levelLabel,
+                                                   .followCamera = &PlonkitMain::followCamera};
+};
+
+void registerPlonkitMainTypes();
+
+}  // namespace plonkit

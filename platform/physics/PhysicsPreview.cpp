@@ -1,0 +1,108 @@
+#include "platform/physics/PhysicsPreview.h"
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Transform.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Joint.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/RigidBody.h"
+
+namespace engine {
+
+namespace {
+
+bool isPhysics(const Component& c) {
+    return dynamic_cast<const Collider*>(&c) || dynamic_cast<const RigidBody*>(&c) || dynamic_cast<const Joint*>(&c);
+}
+
+}  // namespace
+
+PhysicsPreview::PhysicsPreview() : scene_(std::make_unique<Scene>("physics preview")) {
+    world_ = &scene_->system<PhysicsWorld>();
+    world_->autoSimulation = false;
+}
+
+PhysicsPreview::~PhysicsPreview() {
+    entries_.clear();
+    scene_.reset();
+}
+
+GameObject* PhysicsPreview::add(const GameObject& source) {
+    if (Transform* known = copyOf(source.transform())) return &known->gameObject();
+    if (Scene* from = source.scene())
+        if (PhysicsWorld* w = from->findSystem<PhysicsWorld>()) world_->solverIterations = w->solverIterations;
+    GameObject* copy = scene_->clone(source, nullptr, false, isPhysics);
+    if (!copy) return nullptr;
+    // Both trees have the same shape: walk them side by side.
+    std::vector<std::pair<const Transform*, Transform*>> walk{{&source.transform(), &copy->transform()}};
+    bool root = true;
+    while (!walk.empty()) {
+        auto [s, c] = walk.back();
+        walk.pop_back();
+        index_[s] = entries_.size();
+        entries_.push_back({Ref<Transform>(const_cast<Transform*>(s)), Ref<Transform>(c), root});
+        root = false;
+        const auto& sc = s->children();
+        const auto& cc = c->children();
+        for (std::size_t i = sc.size(); i-- > 0;)
+            if (i < cc.size()) walk.emplace_back(sc[i], cc[i]);
+    }
+    Transform& t = copy->transform();
+    t.setPosition(source.transform().position());
+    t.setRotation(source.transform().rotation());
+    t.setLocalScale(source.transform().lossyScale());
+    copy->setActive(source.activeInHierarchy());
+    return copy;
+}
+
+void PhysicsPreview::clear() {
+    for (Entry& e : entries_)
+        if (e.root && e.copy) scene_->destroyImmediate(&e.copy->gameObject());
+    entries_.clear();
+    index_.clear();
+}
+
+void PhysicsPreview::reset() {
+    for (Entry& e : entries_) {
+        Transform* s = e.source.get();
+        Transform* c = e.copy.get();
+        if (!s || !c) continue;
+        if (e.root) {
+            c->setPosition(s->position());
+            c->setRotation(s->rotation());
+            c->setLocalScale(s->lossyScale());
+            c->gameObject().setActive(s->gameObject().activeInHierarchy());
+        } else {
+            c->setLocalPosition(s->localPosition());
+            c->setLocalRotation(s->localRotation());
+            c->setLocalScale(s->localScale());
+            c->gameObject().setActive(s->gameObject().activeSelf());
+        }
+        for (Joint* j : c->gameObject().getComponents<Joint>()) j->repair();
+    }
+    world_->syncTransforms();
+    for (Entry& e : entries_) {
+        Transform* s = e.source.get();
+        Transform* c = e.copy.get();
+        if (!s || !c) continue;
+        if (auto* body = c->gameObject().getComponent<RigidBody>()) {
+            auto* from = s->gameObject().getComponent<RigidBody>();
+            body->setVelocity(from ? from->velocity() : Vector3(0));
+            body->setAngularVelocity(from ? from->angularVelocity() : Vector3(0));
+            body->wakeUp();
+        }
+    }
+    world_->restart();
+}
+
+void PhysicsPreview::step(float dt) { world_->simulate(dt); }
+
+Transform* PhysicsPreview::copyOf(const Transform& source) const {
+    auto it = index_.find(&source);
+    if (it == index_.end()) return nullptr;
+    const Entry& e = entries_[it->second];
+    return e.source.get() == &source ? e.copy.get() : nullptr;
+}
+
+}  // namespace engine
