@@ -19,6 +19,7 @@
 #include "games/stacking/quibbet/Game.h"
 #include "games/stacking/tottlen/Game.h"
 #include "games/stacking/plonkit/Game.h"
+#include "games/timing/jivorin/Game.h"
 #include "platform/Platform.h"
 
 void registerAllGames() {
@@ -42,4 +43,5 @@ void registerAllGames() {
     stompery::registerGame();
     pondrel::registerGame();
     plonkit::registerGame();
+    jivorin::registerGame();
 }

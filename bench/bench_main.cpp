@@ -19,6 +19,7 @@
 #include "games/runners/tamblin/Game.h"
 #include "games/shooting/popwick/Game.h"
 #include "games/stacking/numbrel/Game.h"
+#include "games/timing/jivorin/Game.h"
 #include "platform/Platform.h"
 
 int main(int argc, char** argv) {
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     stompery::registerGame();
     pondrel::registerGame();
     plonkit::registerGame();
+    jivorin::registerGame();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

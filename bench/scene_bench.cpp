@@ -29,6 +29,9 @@
 #include "games/management/haulden/HauldenMain.h"
 #include "games/stacking/plonkit/Game.h"
 #include "games/stacking/plonkit/PlonkitMain.h"
+#include "games/timing/jivorin/Game.h"
+#include "games/timing/jivorin/JivorinMain.h"
+#include "platform/render/MeshBake.h"
 #include "platform/testing/Harness.h"
 
 namespace {
@@ -328,5 +331,41 @@ void BM_TamblinSceneFrame(benchmark::State& state) {
     for (auto _ : state) h.step();
 }
 BENCHMARK(BM_TamblinSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+// The dance game's fastest song (the last level) while the dancer dances a move under its ghost (the
+// glowing copy of a hit, baked just before, lives for the first half second).
+bool loadJivorin(benchmark::State& state, engine::testing::Harness& h) {
+    jivorin::registerGame();
+    if (!h.load("jivorin/scene")) {
+        state.SkipWithError(h.loadError().c_str());
+        return false;
+    }
+    h.step();
+    return true;
+}
+
+void BM_JivorinSceneFrame(benchmark::State& state) {
+    engine::testing::Harness h;
+    if (!loadJivorin(state, h)) return;
+    auto* main = h.component<jivorin::JivorinMain>("Canvas");
+    GlobalData::setInt("current_level", 2);
+    main->_mode = 1;
+    h.step();
+    h.tap({270, 520});
+    h.step(3);
+    main->createMeshEffect();
+    h.step(5);
+    for (auto _ : state) h.step();
+}
+BENCHMARK(BM_JivorinSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+// One glowing copy: the posed humanoid's sixteen shapes baked into one mesh.
+void BM_JivorinBakeDancer(benchmark::State& state) {
+    engine::testing::Harness h;
+    if (!loadJivorin(state, h)) return;
+    engine::GameObject* dancer = h.find("world/dancer");
+    for (auto _ : state) benchmark::DoNotOptimize(engine::bakeMeshes(dancer->transform(), true));
+}
+BENCHMARK(BM_JivorinBakeDancer)->Unit(benchmark::kMicrosecond)->Iterations(1000);
 
 }  // namespace

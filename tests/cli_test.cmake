@@ -72,6 +72,11 @@ screenshot(tottlen tottlen 260 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-tottlen-i
 # The knife game's first throw: three knives out of the doubling gate, dropping onto the next board.
 screenshot(carvenne carvenne 84 --input ${CMAKE_CURRENT_LIST_DIR}/carvenne-throw.txt
   --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data)
+# The dance game just after a hit on the first move's pose: the dancer and the glowing copy of the pose
+# growing on the stage (the press at frame 5 starts the dance; the tap at frame 98 lands 1.5 s into move 1).
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/cli-jivorin-input.txt "5 down 270 520\n6 up\n98 down 270 520\n99 up\n")
+screenshot(jivorin jivorin 104 --input ${CMAKE_CURRENT_BINARY_DIR}/cli-jivorin-input.txt
+  --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data-jivorin)
 # The sticker puzzle with one sticker opened on top of the stack.
 screenshot(decalmo decalmo 60 --input ${CMAKE_CURRENT_LIST_DIR}/decalmo-open.txt
   --data-dir ${CMAKE_CURRENT_BINARY_DIR}/cli-data-decalmo)

@@ -173,8 +173,9 @@ void Animator::play(int stateNameHash, int layer, float normalizedTime) {
 bool Animator::exitReached(const AnimatorController::Transition& t, float prev, float now) const {
     if (!t.hasExitTime) return true;
     float e = t.exitTime;
-    if (bound_->states()[current_].loop && e < 1) {
-        // Reached once in every loop: at or past e within this loop, or e of some loop passed in this step.
+    if (bound_->states()[current_].loop && e <= 1) {
+        // Reached once in every loop: at or past e within this loop, or e of some loop passed in this step
+        // (for e = 1: the end of the loop the step finishes).
         return now - std::floor(now) >= e || std::floor(prev - e) < std::floor(now - e);
     }
     return now >= e;

@@ -213,6 +213,52 @@ TEST_F(AnimatorTest, ExitTimeBelowOneIsReachedInEveryLoop) {
     }
 }
 
+// A looping move with exit time 1 waits for the end of the loop it is in, however many it has played, so
+// a caller that asks for the next move mid-loop can wait out the rest of that loop.
+TEST(AnimatorExitTime, ExitTimeOneOfALoopIsTheEndOfEveryLoop) {
+    engine::testing::Harness h;
+    Animator* a = h.scene().createObject("dancer")->addComponent<Animator>();
+    a->controller = AnimatorController::parse(R"({"parameters": [{"name": "state", "type": "int"}],
+      "states": [{"name": "1", "length": 2, "transitions": [{"to": "2", "exitTime": 1,
+                   "conditions": [{"parameter": "state", "mode": "equals", "value": 2}]}]},
+                 {"name": "2", "length": 2}]})", "moves.json");
+    struct Case {
+        float from, step;  // normalized time, seconds
+        bool taken;
+    };
+    const Case cases[] = {
+        {0.2f, 1.0f, false},   // 0.7
+        {0.9f, 0.1f, false},   // 0.95
+        {0.9f, 0.2f, true},    // 1.0: the first loop ends
+        {0.95f, 0.3f, true},   // 1.1: passed during the step
+        {2.3f, 0.5f, false},   // 2.55: a later loop runs to its end first
+        {3.2f, 1.0f, false},   // 3.7
+        {3.9f, 0.4f, true},    // 4.1
+        {0.0f, 0.0f, false},   // a zero step at the start of a loop is no end
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.from << " + " << c.step << " s");
+        a->setInteger("state", 2);
+        a->play("1", 0, c.from);
+        a->update(c.step);
+        AnimatorStateInfo info = a->getCurrentAnimatorStateInfo(0);
+        EXPECT_EQ(info.name, c.taken ? "2" : "1");
+        if (c.taken) {
+            EXPECT_EQ(info.normalizedTime, 0.0f);
+        }
+    }
+    // Asked for mid-loop, the next move starts when the clip's remaining seconds have passed.
+    a->setInteger("state", 0);
+    a->play("1", 0, 1.535f);  // 1.07 s into the second loop
+    a->setInteger("state", 2);
+    float waited = 0;
+    while (a->getCurrentAnimatorStateInfo(0).isName("1") && waited < 5) {
+        a->update(1.0f / 60);
+        waited += 1.0f / 60;
+    }
+    EXPECT_NEAR(waited, 2.0f - 1.07f, 1.0f / 60 + 1e-4f);
+}
+
 TEST_F(AnimatorTest, ExitTimeTransitionWaitsForItsConditions) {
     anim->play("blink", 0, 0.6f);
     anim->update(0.1f);

@@ -142,6 +142,32 @@ def music_loop(rng, root, beat_hz):
     return out
 
 
+def dance_song(rng, bpm, notes):
+    """One bar of four beats at bpm, a loop: kick on every beat, a clap on two and four, hats between,
+    and a plucked bass note per beat (notes: four frequencies). Every sound dies away inside its beat,
+    so the bar repeats without a seam."""
+    beat = 60.0 / bpm
+    n = frames(4 * beat)
+    clap = lowpass(noise(rng, frames(0.08)), 0.6)
+    hat = noise(rng, frames(0.03))
+    out = []
+    for i in range(n):
+        t = i / RATE
+        k = min(3, int(t / beat))
+        bt = t - k * beat
+        half = bt - beat / 2
+        # Kick: a falling tone.
+        v = 0.55 * math.sin(2 * math.pi * (55 * bt + 60 * (1 - math.exp(-bt * 30)) / 30)) * env_decay(bt, 14)
+        if k in (1, 3) and bt < 0.08:
+            v += 0.35 * clap[int(bt * RATE)] * env_decay(bt, 30)
+        if 0 <= half < 0.03:
+            v += 0.18 * hat[int(half * RATE)] * env_decay(half, 120)
+        f = notes[k]
+        v += 0.25 * (sine(f, bt) + 0.4 * sine(2 * f, bt)) * env_decay(bt, 7) * min(1.0, bt / 0.003)
+        out.append(v * min(1.0, (beat - bt) / 0.01))
+    return out
+
+
 def ka_sound(rng):
     n = frames(0.1)
     knock = lowpass(noise(rng, n), 0.4)
@@ -187,6 +213,9 @@ CLIPS = {
     "soo": soo,
     "dance_music": lambda r: music_loop(r, 125.0, 4.1666666667),
     "bgm": lambda r: music_loop(r, 87.5, 2.0833333333),
+    "dance_song_0": lambda r: dance_song(r, 120, [110.0, 110.0, 146.83, 130.81]),
+    "dance_song_1": lambda r: dance_song(r, 135, [123.47, 164.81, 146.83, 110.0]),
+    "dance_song_2": lambda r: dance_song(r, 150, [130.81, 130.81, 174.61, 196.0]),
     "ka_sound": ka_sound,
     "anime_wow": anime_wow,
     "coins_short": coins_short,
