@@ -20,9 +20,7 @@ public:
     static void* operator new(std::size_t size) { return smallblocks::allocate(size); }
     static void operator delete(void* p, std::size_t size) noexcept { smallblocks::release(p, size); }
     static void* operator new(std::size_t size, std::align_val_t a) { return ::operator new(size, a); }
-    static void operator delete(void* p, std::size_t size, std::align_val_t a) noexcept {
-        ::operator delete(p, size, a);
-    }
+    static void operator delete(void* p, std::size_t, std::align_val_t a) noexcept { ::operator delete(p, a); }
 
     // False once the object has been destroyed (it may still be in memory until the end of the frame).
     bool alive() const { return *handle_ != nullptr; }
