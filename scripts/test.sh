@@ -7,8 +7,7 @@ cd "$(dirname "$0")/.."
 BUILD=${MINIGAMES_BUILD_DIR:-build-test}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMINIGAMES_SANITIZE=ON -DMINIGAMES_BENCH=OFF
 cmake --build "$BUILD" --parallel "$(nproc)"
-# intercept_tls_get_addr=0: the leak checker misreads the dynamic TLS of the offscreen GL driver and crashes.
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0
+# The tests' ASAN_OPTIONS come from the build (MINIGAMES_TEST_ENV_MODIFICATION in CMakeLists.txt).
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd "$BUILD" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
 if [ "${MINIGAMES_FUZZ_SECONDS:-30}" != 0 ]; then

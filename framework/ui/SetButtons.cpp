@@ -8,11 +8,6 @@
 
 using namespace engine;
 
-GameObject* SetButtons::child(const char* name) const {
-    Transform* t = transform().find(name);
-    return t ? &t->gameObject() : nullptr;
-}
-
 void SetButtons::start() {
     showSetButtons(false, false);
     updateSetButtons();
@@ -21,15 +16,21 @@ void SetButtons::start() {
 
 void SetButtons::showSetButtons(bool show, bool animated) {
     _isSetButtonShown = show;
-    const unsigned generation = ++_generation;
-    const Ref<SetButtons> self(this);
-    auto current = [self, generation] {
-        SetButtons* panel = self.get();
-        return panel && panel->_generation == generation;
-    };
+    showOptionButtons(&transform(), *this, _generation, show, animated);
+}
+
+void SetButtons::showOptionButtons(Transform* parent, Component& owner, unsigned& generation, bool show,
+                                   bool animated) {
+    const unsigned mine = ++generation;
+    if (!parent) return;
+    // The counter lives in the owner: read only while the owner does.
+    const Ref<Component> self(&owner);
+    const unsigned* counter = &generation;
+    auto current = [self, counter, mine] { return self.get() && *counter == mine; };
     for (int i = 0; i < 3; ++i) {
-        GameObject* button = child(kOptionButtons[i]);
-        if (!button) continue;
+        Transform* t = parent->find(kOptionButtons[i]);
+        if (!t) continue;
+        GameObject* button = &t->gameObject();
         Actions* tween = button->getComponent<Actions>();
         if (!animated || !tween) {
             button->setActive(show);
@@ -40,7 +41,7 @@ void SetButtons::showSetButtons(bool show, bool animated) {
         Ref<GameObject> buttonRef(button);
         Ref<Actions> tweenRef(tween);
         UtilsScene::runDelay(
-            this,
+            &owner,
             [buttonRef, tweenRef, show, current] {
                 GameObject* b = buttonRef.get();
                 if (!b || !current()) return;
@@ -57,9 +58,16 @@ void SetButtons::showSetButtons(bool show, bool animated) {
     }
 }
 
-void SetButtons::updateSetButtons() {
-    updateOptionButton(child("btn_shake"), GlobalData::intByKey("phone_vibrate", 0) == 0);
-    updateOptionButton(child("btn_sound"), GlobalData::intByKey("play_sound", 0) == 0);
+void SetButtons::updateSetButtons() { updateOptionButtons(&transform()); }
+
+void SetButtons::updateOptionButtons(Transform* parent) {
+    if (!parent) return;
+    auto button = [parent](const char* name) {
+        Transform* t = parent->find(name);
+        return t ? &t->gameObject() : nullptr;
+    };
+    updateOptionButton(button("btn_shake"), GlobalData::intByKey("phone_vibrate", 0) == 0);
+    updateOptionButton(button("btn_sound"), GlobalData::intByKey("play_sound", 0) == 0);
 }
 
 void SetButtons::updateOptionButton(GameObject* button, bool check) {
@@ -68,11 +76,23 @@ void SetButtons::updateOptionButton(GameObject* button, bool check) {
     if (Transform* no = button->transform().find("no")) no->gameObject().setActive(!check);
 }
 
+bool SetButtons::flipSwitch(Transform* parent, const std::string& name) {
+    if (name != "btn_shake" && name != "btn_sound") return false;
+    const char* key = name == "btn_shake" ? "phone_vibrate" : "play_sound";
+    GlobalData::setInt(key, GlobalData::intByKey(key, 0) == 1 ? 0 : 1);
+    updateOptionButtons(parent);
+    return true;
+}
+
+void SetButtons::showOpenerFace(Transform* parent, bool pause) {
+    Transform* opener = parent ? parent->find("btn_set") : nullptr;
+    if (!opener) return;
+    if (Transform* face = opener->find("pause")) face->gameObject().setActive(pause);
+    if (Transform* face = opener->find("set")) face->gameObject().setActive(!pause);
+}
+
 void SetButtons::showPauseButton(bool show) {
-    if (GameObject* opener = child("btn_set")) {
-        if (Transform* pause = opener->transform().find("pause")) pause->gameObject().setActive(show);
-        if (Transform* set = opener->transform().find("set")) set->gameObject().setActive(!show);
-    }
+    showOpenerFace(&transform(), show);
     showSetButtons(false, false);
 }
 
@@ -82,10 +102,8 @@ void SetButtons::onBtnClicked(GameObject& button) {
         showSetButtons(false, false);
     } else if (name == "btn_set") {
         showSetButtons(!_isSetButtonShown, true);
-    } else if (name == "btn_shake" || name == "btn_sound") {
-        const char* key = name == "btn_shake" ? "phone_vibrate" : "play_sound";
-        GlobalData::setInt(key, GlobalData::intByKey(key, 0) == 1 ? 0 : 1);
-        updateSetButtons();
+    } else {
+        flipSwitch(&transform(), name);
     }
     if (Callback cb = _callback) cb(name);  // the owner may tear the panel down
 }

@@ -26,7 +26,7 @@ public:
     // Sets the switch marks from the stored "phone_vibrate" and "play_sound".
     void updateSetButtons();
     // Child "yes" shown when `check`, child "no" otherwise.
-    void updateOptionButton(engine::GameObject* button, bool check);
+    static void updateOptionButton(engine::GameObject* button, bool check);
     // Shows the "pause" face (or the "set" face) of the opener and folds the options away.
     void showPauseButton(bool show);
     // Click handler of the panel's buttons, by the button's name.
@@ -34,8 +34,20 @@ public:
 
     static constexpr const char* kOptionButtons[3] = {"btn_sound", "btn_shake", "btn_restart"};
 
-private:
-    engine::GameObject* child(const char* name) const;
+    // The panel's steps over any parent of its buttons, for controllers that keep the buttons under an object
+    // of their own; the component uses them over its own object. None does anything without a parent.
+    //
+    // Shows or hides the option buttons under `parent`. `owner` runs the delayed unfold steps and holds
+    // `generation` (a member of it), which every call bumps: steps and tween ends of an older call do nothing.
+    static void showOptionButtons(engine::Transform* parent, engine::Component& owner, unsigned& generation,
+                                  bool show, bool animated);
+    // Sets the switch marks under `parent` from the stored switches.
+    static void updateOptionButtons(engine::Transform* parent);
+    // For "btn_shake" and "btn_sound": flips the button's switch, updates the marks and returns true; any
+    // other name is left alone (false).
+    static bool flipSwitch(engine::Transform* parent, const std::string& name);
+    // The "pause" face of the opener "btn_set" when `pause`, else its "set" face.
+    static void showOpenerFace(engine::Transform* parent, bool pause);
 };
 
 // Registers the component types of this header; listed in registerFrameworkTypes.

@@ -7,9 +7,12 @@
 #include "framework/loop/GlobalData.h"
 #include "framework/ui/Actions.h"
 #include "framework/ui/SetButtons.h"
+#include "platform/assets/Resources.h"
 #include "platform/core/Time.h"
 #include "platform/services/PreferenceStore.h"
 #include "platform/testing/Harness.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/Text.h"
 
 using namespace engine;
 
@@ -176,4 +179,34 @@ TEST_F(SetButtonsTest, PauseFaceAndRestartFoldTheOptions) {
     panel->showSetButtons(true);
     click("btn_restart");
     for (const char* b : SetButtons::kOptionButtons) EXPECT_FALSE(shown(b)) << b;
+}
+
+TEST(SetButtonsPrefab, EachFaceOfTheOpenerShowsAlone) {
+    // What the opener draws besides its own back must belong to the face shown: no label of the "set" face
+    // under the pause bars, nothing of the "pause" face over the label.
+    engine::testing::Harness h;
+    ASSERT_TRUE(h.load("tests/framework_settings")) << h.loadError();
+    GameObject* root = instantiate("prefabs/ui/settings");
+    ASSERT_NE(root, nullptr);
+    h.step();
+    SetButtons* panel = root->getComponent<SetButtons>();
+    ASSERT_NE(panel, nullptr);
+    GameObject& opener = root->transform().find("btn_set")->gameObject();
+    for (bool pause : {false, true, false}) {
+        SCOPED_TRACE(pause ? "pause face" : "set face");
+        panel->showPauseButton(pause);
+        Transform* face = opener.transform().find(pause ? "pause" : "set");
+        ASSERT_NE(face, nullptr);
+        EXPECT_TRUE(face->gameObject().activeInHierarchy());
+        int drawn = 0;
+        std::string labels;
+        for (Graphic* g : opener.getComponentsInChildren<Graphic>()) {
+            if (&g->gameObject() == &opener) continue;
+            EXPECT_TRUE(g->transform().isChildOf(*face)) << g->gameObject().name() << " drawn outside the face";
+            if (auto* t = dynamic_cast<Text*>(g)) labels += t->text;
+            ++drawn;
+        }
+        EXPECT_GE(drawn, pause ? 2 : 1);
+        EXPECT_EQ(labels, pause ? "" : "Set");
+    }
 }

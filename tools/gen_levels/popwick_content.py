@@ -14,6 +14,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from jsonfmt import dumps  # noqa: E402
+from ui_nodes import canvas_components, coin_counter, settings_buttons, upgrade_menu  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ASSETS = os.path.join(HERE, "..", "..", "assets")
@@ -253,53 +254,20 @@ def button(name, path, anchor, size, pos, color, children, extra=None):
 
 def canvas():
     c = [0.5, 0.5]
-    play = button("btn_play", "Canvas/main/bottom/btn_play", c, [620, 170], [0, 0], "2fbf71",
-                  [text("title", "Play", c, [620, 170], [0, 0], 76)])
-    ups = []
-    for i, (name, label) in enumerate((("btn_upgrade_speed", "SPEED"), ("btn_upgrade_size", "SIZE"))):
-        ups.append(button(name, "Canvas/main/bottom/" + name, c, [300, 220], [-170 + 340 * i, -230], "f29f3d", [
-            text("name", label, c, [300, 60], [0, 70], 48),
-            text("level", "Lv.1", c, [300, 60], [0, 10], 44),
-            text("coins", "100", c, [300, 60], [0, -60], 52, "fff3b0")]))
-    main = {"name": "main", "components": [
-        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}], "children": [
-        {"name": "top", "components": [ui_rect([0.5, 1], [900, 200], [0, -330])], "children": [
-            text("label_level", "Level 1", c, [900, 160], [0, 0], 96)]},
-        {"name": "bottom", "components": [ui_rect([0.5, 0], [900, 600], [0, 520])], "children": [play] + ups}]}
+    main = upgrade_menu(button, text, text("label_level", "Level 1", c, [900, 160], [0, 0], 96),
+                        (("btn_upgrade_speed", "SPEED"), ("btn_upgrade_size", "SIZE")))
     hold = text("hold_tip", "HOLD TO INFLATE, RELEASE TO SHOOT", [0.5, 1], [1000, 100], [0, -260], 44)
     hold["active"] = False
-    coins = {"name": "coins", "components": [ui_rect([1, 1], [300, 100], [-200, -90])], "children": [
-        {"name": "icon", "components": [ui_rect(c, [70, 70], [-90, 0]), {"type": "Image", "color": "ffcc00"}]},
-        text("label_coins", "0", c, [200, 100], [40, 0], 64)]}
+    coins = coin_counter(text)
     dark = {"name": "dark_screen", "components": [
         {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
         {"type": "Image", "color": "000000", "raycastTarget": False},
         {"type": "Actions", "actionType": "AlphaTo", "alphaFrom": 1, "alphaTo": 0, "duration": 0.6}]}
-
-    def option(name, on, off):
-        scale = {"type": "Actions", "actionType": "ScaleTo", "scaleFrom": [1, 1, 1], "scaleTo": [0, 0, 0],
-                 "useRealTime": True, "duration": 0.1}
-        return button(name, "Canvas/set_buttons/" + name, c, [120, 120], [0, 0], "00000055",
-                      [text("yes", on, c, [120, 120], [0, 0], 40), text("no", off, c, [120, 120], [0, 0], 40,
-                                                                         "ff8080")], [scale])
-    sound = option("btn_sound", "SND", "MUTE")
-    sound["components"][0]["anchoredPosition"] = [0, -140]
-    shake = option("btn_shake", "VIB", "OFF")
-    shake["components"][0]["anchoredPosition"] = [0, -280]
-    restart = option("btn_restart", "RST", "RST")
-    restart["components"][0]["anchoredPosition"] = [0, -420]
-    btn_set = button("btn_set", "Canvas/set_buttons/btn_set", c, [120, 120], [0, 0], "00000055",
-                     [text("set", "SET", c, [120, 120], [0, 0], 40), text("pause", "II", c, [120, 120], [0, 0], 56)])
-    set_buttons = {"name": "set_buttons", "components": [ui_rect([0, 1], [120, 120], [110, -90])],
-                   "children": [btn_set, sound, shake, restart]}
-    return {"name": "Canvas", "components": [
-        {"type": "RectTransform"}, {"type": "Canvas", "renderMode": "ScreenSpaceOverlay"},
-        {"type": "CanvasScaler", "uiScaleMode": "ScaleWithScreenSize", "referenceResolution": [1080, 1920],
-         "matchWidthOrHeight": 0.5},
-        {"type": "AudioSource"},
+    set_buttons = settings_buttons(button, text)
+    return {"name": "Canvas", "components": canvas_components(
         {"type": "popwick.Popwick", "me": "world/player", "followCamera": "Main Camera",
          "label_coins": "Canvas/coins/label_coins", "dark_screen": "Canvas/dark_screen",
-         "setButtonsParent": "Canvas/set_buttons"}],
+         "setButtonsParent": "Canvas/set_buttons"}),
         "children": [main, hold, coins, set_buttons, dark]}
 
 

@@ -7,6 +7,7 @@
 #include "framework/loop/GlobalData.h"
 #include "framework/motion/XLiner.h"
 #include "framework/ui/Actions.h"
+#include "framework/ui/SetButtons.h"
 #include "games/growth/procedural/DrawableImage.h"
 #include "games/growth/procedural/Robot.h"
 #include "games/growth/stompery/StomperyRules.h"
@@ -334,10 +335,8 @@ bool Stompery::onButton(const std::string& name, GameObject& button) {
         showSetButtons(!_isSetButtonShown, true);
         Transform* pause = button.transform().find("pause");
         if (pause && pause->gameObject().activeSelf()) Time::setTimeScale(_isSetButtonShown ? 0 : 1);
-    } else if (name == "btn_shake" || name == "btn_sound") {
-        const char* key = name == "btn_shake" ? "phone_vibrate" : "play_sound";
-        GlobalData::setInt(key, GlobalData::intByKey(key, 0) == 1 ? 0 : 1);
-        updateSetButtons();
+    } else {
+        SetButtons::flipSwitch(setButtonsParent.get(), name);
     }
     return true;
 }
@@ -363,51 +362,15 @@ void Stompery::updateUI() {
         setText(b->find("level"),
                 "Lv." + std::to_string(rules::clampLevel(GlobalData::intByKey(upgrades[type].second, 0)) + 1));
     }
-    if (Transform* set = setButtonsParent ? setButtonsParent->find("btn_set") : nullptr) {
-        setActive(set->find("set"), shown);
-        setActive(set->find("pause"), !shown);
-    }
+    SetButtons::showOpenerFace(setButtonsParent.get(), !shown);
 }
 
 void Stompery::showSetButtons(bool show, bool animated) {
     _isSetButtonShown = show;
-    if (!setButtonsParent) return;
-    // "btn_shake" goes with the other two, so that no settings button is left behind when they hide.
-    const char* names[] = {"btn_sound", "btn_shake", "btn_restart"};
-    const int count = 3;
-    for (int i = 0; i < count; ++i) {
-        Transform* t = setButtonsParent->find(names[i]);
-        if (!t) continue;
-        Actions* a = t->gameObject().getComponent<Actions>();
-        if (!animated || !a) {
-            t->gameObject().setActive(show);
-            continue;
-        }
-        a->duration = 0.1f;
-        float delay = show ? static_cast<float>(i) * 0.05f : static_cast<float>(count - 1 - i) * 0.05f;
-        Ref<Transform> button(t);
-        Utils::runDelay(this, [button, show] {
-            if (!button) return;
-            button->gameObject().setActive(true);
-            if (auto* act = button->gameObject().getComponent<Actions>())
-                act->runAction(show, [button, show](Actions&) {
-                    if (button) button->gameObject().setActive(show);
-                });
-        }, delay, true);
-    }
+    SetButtons::showOptionButtons(setButtonsParent.get(), *this, _setButtonsGeneration, show, animated);
 }
 
-void Stompery::updateSetButtons() {
-    if (!setButtonsParent) return;
-    updateOptionButton(setButtonsParent->find("btn_shake"), GlobalData::intByKey("phone_vibrate", 0) == 0);
-    updateOptionButton(setButtonsParent->find("btn_sound"), GlobalData::intByKey("play_sound", 0) == 0);
-}
-
-void Stompery::updateOptionButton(Transform* btn, bool check) {
-    if (!btn) return;
-    setActive(btn->find("yes"), check);
-    setActive(btn->find("no"), !check);
-}
+void Stompery::updateSetButtons() { SetButtons::updateOptionButtons(setButtonsParent.get()); }
 
 void registerStomperyTypes() {
     auto t = registerType<Stompery>("stompery.Stompery")

@@ -59,6 +59,8 @@ public:
     engine::Vector3 _endLinePosition{0};
     int _counsCount = 0;
     bool _isSetButtonShown = false;
+    // Bumped by every show or hide of the settings buttons (see SetButtons::showOptionButtons).
+    unsigned _setButtonsGeneration = 0;
     // The guide is wanted on screen (its tween loop stops once a stroke hid it).
     bool _guideShown = false;
 
@@ -73,7 +75,6 @@ public:
     void setDrawableBackgroundType(int type);
     void showSetButtons(bool show, bool animated = false);
     void updateSetButtons();
-    void updateOptionButton(engine::Transform* btn, bool check);
     static int getUpgradeCoins(int type);
     static float getOpponentRobotSpeed(int level);
     void onGetCoins(int coins);

@@ -373,6 +373,26 @@ TEST_F(StomperyGame, SettingsButtonsAndRestart) {
     EXPECT_EQ(robot(0)->state, Robot::Idle);
 }
 
+TEST_F(StomperyGame, ASecondSettingsTapMidwayLeavesTheOptionsFolded) {
+    // The second tap comes while the first one's later unfold steps are still due; they must not bring a
+    // button back onto a panel that counts as folded.
+    for (int frames : {1, 2, 4}) {
+        SCOPED_TRACE(frames);
+        ASSERT_TRUE(engine::testing::tapPath(*h, "Canvas/set_buttons/btn_set"));
+        h->step(frames);
+        ASSERT_TRUE(engine::testing::tapPath(*h, "Canvas/set_buttons/btn_set"));
+        h->stepSeconds(0.5f);
+        EXPECT_FALSE(main->_isSetButtonShown);
+        for (const char* b : {"btn_sound", "btn_shake", "btn_restart"})
+            EXPECT_EQ(h->find(std::string("Canvas/set_buttons/") + b), nullptr) << b;
+    }
+    // A later unfold still shows all three.
+    ASSERT_TRUE(engine::testing::tapPath(*h, "Canvas/set_buttons/btn_set"));
+    h->stepSeconds(0.5f);
+    for (const char* b : {"btn_sound", "btn_shake", "btn_restart"})
+        EXPECT_NE(h->find(std::string("Canvas/set_buttons/") + b), nullptr) << b;
+}
+
 TEST_F(StomperyGame, TheLiveViewReplacesThePreviewWhenAsked) {
     play();
     EXPECT_EQ(h->find("Canvas/draw_panel/render_texture"), nullptr);

@@ -5,6 +5,7 @@
 #include "framework/helpers/Utils.h"
 #include "framework/loop/GlobalData.h"
 #include "framework/ui/Actions.h"
+#include "framework/ui/SetButtons.h"
 #include "games/runners/fistrel/Balloon.h"
 #include "games/shooting/popwick/BallBullet.h"
 #include "games/shooting/popwick/Bow.h"
@@ -480,12 +481,10 @@ bool Popwick::onButton(const std::string& name, GameObject& button) {
         showSetButtons(!_isSetButtonShown, true);
         Transform* pause = button.transform().find("pause");
         if (pause && pause->gameObject().activeSelf()) Time::setTimeScale(_isSetButtonShown ? 0 : 1);
-    } else if (name == "btn_shake" || name == "btn_sound") {
-        const char* key = name == "btn_shake" ? "phone_vibrate" : "play_sound";
-        GlobalData::setInt(key, GlobalData::intByKey(key, 0) == 1 ? 0 : 1);
-        updateSetButtons();
     } else if (name == "btn_restart") {
         if (_mode != Idle) restart();
+    } else {
+        SetButtons::flipSwitch(setButtonsParent.get(), name);
     }
     return true;
 }
@@ -506,51 +505,16 @@ void Popwick::updateUI() {
         setText(b->find("coins"), std::to_string(getUpgradeCoins(type)));
         setText(b->find("level"), "Lv." + std::to_string(rules::clampLevel(GlobalData::intByKey(upgrades[type].second, 0)) + 1));
     }
-    if (Transform* set = setButtonsParent ? setButtonsParent->find("btn_set") : nullptr) {
-        setActive(set->find("pause"), _mode != Idle);
-        setActive(set->find("set"), _mode == Idle);
-    }
+    SetButtons::showOpenerFace(setButtonsParent.get(), _mode != Idle);
     setActive(child("hold_tip"), _showHoldTip);
 }
 
 void Popwick::showSetButtons(bool show, bool animated) {
     _isSetButtonShown = show;
-    if (!setButtonsParent) return;
-    const char* names[] = {"btn_sound", "btn_shake", "btn_restart"};
-    const int count = 3;
-    for (int i = 0; i < count; ++i) {
-        Transform* t = setButtonsParent->find(names[i]);
-        if (!t) continue;
-        Actions* a = t->gameObject().getComponent<Actions>();
-        if (!animated || !a) {
-            t->gameObject().setActive(show);
-            continue;
-        }
-        a->duration = 0.1f;
-        float delay = show ? i * 0.05f : (count - 1 - i) * 0.05f;
-        Ref<Transform> button(t);
-        Utils::runDelay(this, [button, show] {
-            if (!button) return;
-            button->gameObject().setActive(true);
-            if (auto* act = button->gameObject().getComponent<Actions>())
-                act->runAction(show, [button, show](Actions&) {
-                    if (button) button->gameObject().setActive(show);
-                });
-        }, delay, true);
-    }
+    SetButtons::showOptionButtons(setButtonsParent.get(), *this, _setButtonsGeneration, show, animated);
 }
 
-void Popwick::updateSetButtons() {
-    if (!setButtonsParent) return;
-    updateOptionButton(setButtonsParent->find("btn_shake"), GlobalData::intByKey("phone_vibrate", 0) == 0);
-    updateOptionButton(setButtonsParent->find("btn_sound"), GlobalData::intByKey("play_sound", 0) == 0);
-}
-
-void Popwick::updateOptionButton(Transform* btn, bool check) {
-    if (!btn) return;
-    setActive(btn->find("yes"), check);
-    setActive(btn->find("no"), !check);
-}
+void Popwick::updateSetButtons() { SetButtons::updateOptionButtons(setButtonsParent.get()); }
 
 void registerPopwickTypes() {
     auto t = registerType<Popwick>("popwick.Popwick")

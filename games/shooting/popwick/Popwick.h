@@ -71,6 +71,8 @@ public:
     int _gameResult = 0;
     int _levelIndex = 0;
     bool _isSetButtonShown = false;
+    // Bumped by every show or hide of the settings buttons (see SetButtons::showOptionButtons).
+    unsigned _setButtonsGeneration = 0;
     bool _showHoldTip = false;
     std::vector<std::string> stage_names;
     bool _touchdown = false;
@@ -95,7 +97,6 @@ public:
     void updateUI();
     void showSetButtons(bool show, bool animated = false);
     void updateSetButtons();
-    void updateOptionButton(engine::Transform* btn, bool check);
 
 private:
     void onStart();
