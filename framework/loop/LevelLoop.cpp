@@ -1,5 +1,6 @@
 #include "framework/loop/LevelLoop.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 
@@ -13,6 +14,12 @@ namespace loop {
 std::string levelLabelText(int level) { return "Level " + std::to_string(static_cast<long long>(level) + 1); }
 
 bool consumeSkip(int& counter) { return --counter >= 0; }
+
+bool buyUpgrade(const char* key, int price, int maxLevel) {
+    if (!key || !GlobalData::addValueSafe(kCoinsKey, -price)) return false;
+    GlobalData::setInt(key, std::clamp(GlobalData::intByKey(key, 0), 0, maxLevel) + 1);
+    return true;
+}
 
 std::string levelResource(std::string_view folder, int level, int count) {
     if (count < 1) count = 1;

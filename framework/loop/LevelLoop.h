@@ -107,6 +107,9 @@ inline constexpr const char* kCurrentLevelKey = "current_level";
 inline constexpr const char* kCoinsKey = "coins";
 // The level label's text: "Level <level + 1>".
 std::string levelLabelText(int level);
+// Buys one level of the upgrade stored under `key`: pays `price` from "coins" and stores the level, first
+// brought into [0, maxLevel], plus one. False, with nothing stored, when the coins do not cover the price.
+bool buyUpgrade(const char* key, int price, int maxLevel);
 // Skip counter of older controllers: true (skip this set-up) while the decremented counter is >= 0.
 bool consumeSkip(int& counter);
 // "<folder>/prefabs/level_<n>" with n the non-negative remainder of level by count (count < 1 counts as 1).

@@ -7,6 +7,7 @@
 
 #include "framework/loop/Config.h"
 #include "framework/loop/GlobalData.h"
+#include "framework/loop/LevelLoop.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/services/PreferenceStore.h"
@@ -208,4 +209,31 @@ TEST_F(GlobalDataTest, ResetDataWritesTheStartingValues) {
     EXPECT_EQ(GlobalData::intByKey("coins", -1), 0);
     for (int i = 0; i < 9; ++i) EXPECT_EQ(GlobalData::intByKey("rocket_unlock_" + std::to_string(i)), 1);
     static_assert(Config::DEBUG_MODE);
+}
+
+TEST_F(GlobalDataTest, BuyingAnUpgradePaysAndRaisesTheLevelInRange) {
+    struct Case {
+        int coins;
+        std::optional<int> stored;
+        bool bought;
+        int coinsAfter, levelAfter;
+    } cases[] = {
+        {100, std::nullopt, true, 0, 1},
+        {250, 4, true, 150, 5},
+        {99, 4, false, 99, 4},       // short of the price: nothing paid, nothing stored
+        {100, -7, true, 0, 1},       // a negative stored level counts as 0
+        {100, 5000, true, 0, 1001},  // one above the cap, which reads back as the cap
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.coins);
+        GlobalData::setInt("coins", c.coins);
+        GlobalData::deleteKey("speed_level");
+        if (c.stored) GlobalData::setInt("speed_level", *c.stored);
+        EXPECT_EQ(loop::buyUpgrade("speed_level", 100, 1000), c.bought);
+        EXPECT_EQ(GlobalData::intByKey("coins"), c.coinsAfter);
+        EXPECT_EQ(GlobalData::intByKey("speed_level", c.stored.value_or(0)), c.levelAfter);
+    }
+    GlobalData::setInt("coins", 500);
+    EXPECT_FALSE(loop::buyUpgrade(nullptr, 100, 1000)) << "no key: nothing to buy";
+    EXPECT_EQ(GlobalData::intByKey("coins"), 500);
 }

@@ -298,9 +298,7 @@ bool HauldenMain::onState(int mode) {
 }
 
 void HauldenMain::buyUpgrade(int type) {
-    const char* key = rules::upgradeKey(type);
-    if (!key || !GlobalData::addValueSafe(loop::kCoinsKey, -getUpgradeCoins(type))) return;
-    GlobalData::setInt(key, rules::clampLevel(GlobalData::intByKey(key, 0)) + 1);
+    if (!loop::buyUpgrade(rules::upgradeKey(type), getUpgradeCoins(type), rules::kMaxUpgradeLevel)) return;
     if (ShoppingBus* bus = _bus.get()) bus->resetCapacityAndWorkerAmount();
     updateUI();
 }

@@ -473,10 +473,7 @@ bool Popwick::onButton(const std::string& name, GameObject& button) {
     } else if (name == "btn_upgrade_speed" || name == "btn_upgrade_size") {
         int type = name == "btn_upgrade_speed" ? 0 : 1;
         const char* key = type == 0 ? rules::kSpeedLevelKey : rules::kSizeLevelKey;
-        if (GlobalData::addValueSafe(loop::kCoinsKey, -getUpgradeCoins(type))) {
-            GlobalData::setInt(key, rules::clampLevel(GlobalData::intByKey(key, 0)) + 1);
-            updateUI();
-        }
+        if (loop::buyUpgrade(key, getUpgradeCoins(type), rules::kMaxUpgradeLevel)) updateUI();
     } else if (name == "btn_set") {
         showSetButtons(!_isSetButtonShown, true);
         Transform* pause = button.transform().find("pause");
