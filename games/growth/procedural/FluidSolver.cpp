@@ -16,7 +16,11 @@ std::unique_ptr<FluidSolver> makeFluidSolver(const FluidGrid& grid, const std::s
         const bool gl = std::strcmp(engine::Graphics::backend().name(), "opengl") == 0;
         if (gl) {
             std::string why;
-            if (auto gpu = GpuFluidSolver::create(grid, compute, shader, &why)) return gpu;
+            if (auto gpu = GpuFluidSolver::create(grid, compute, shader, &why)) {
+                engine::Log::info("FluidJelly: solving " + std::to_string(grid.nx) + " x " + std::to_string(grid.ny) +
+                                  " cells on the GPU");
+                return gpu;
+            }
             engine::Log::warning("FluidJelly: the GPU solver cannot run (" + why + "), using the CPU one");
         } else if (backend == "gpu") {
             engine::Log::info("FluidJelly: the GPU solver needs the OpenGL renderer, using the CPU one");
