@@ -366,7 +366,7 @@ struct GlBackend::Impl {
 
     bool init(std::string* error) {
         header = epoxy_is_desktop_gl() ? "#version 330 core\n"
-                                       : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+                                       : "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2D;\n";
         if (!epoxy_is_desktop_gl() ? epoxy_gl_version() < 30 : epoxy_gl_version() < 33) {
             if (error) *error = "OpenGL 3.3 or OpenGL ES 3 is needed, the context has " + std::to_string(epoxy_gl_version());
             return false;
@@ -597,6 +597,12 @@ struct GlBackend::Impl {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         g.filter = GL_NEAREST;
         g.wrap = GL_CLAMP_TO_EDGE;
+        // This may run in the middle of a frame (a material showing a texture never drawn into): the
+        // frame's framebuffers and scissor test are put back afterwards.
+        GLint drawFb = 0, readFb = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFb);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFb);
+        const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
         glGenFramebuffers(1, &g.fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g.tex, 0);
@@ -608,7 +614,9 @@ struct GlBackend::Impl {
         } else {
             Log::warning(std::string("render texture ") + formatName(rt->format()) + " cannot be drawn into here");
         }
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFb));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFb));
+        if (scissor) glEnable(GL_SCISSOR_TEST);
         return g;
     }
 

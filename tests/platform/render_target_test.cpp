@@ -234,7 +234,10 @@ TEST_P(RenderTargets, FramesShowRenderTexturesAfterPasses) {
         q.texture = std::move(tex);
         return q;
     };
-    f.ui.quads = {quad(0, 32, rt), quad(32, 64, plain)};
+    // The middle quad shows a render texture the backend meets for the first time in this frame: the
+    // quads after it still land in the frame (and it reads clear).
+    RT fresh = make(2, 2, RenderTextureFormat::RGBA8);
+    f.ui.quads = {quad(0, 32, rt), quad(32, 40, fresh), quad(40, 64, plain)};
     auto colourAt = [&](int x, int y) {
         auto shot = b().capture();
         const auto* p = &shot->data()[(static_cast<std::size_t>(y) * shot->width() + x) * 4];
