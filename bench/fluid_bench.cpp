@@ -177,6 +177,7 @@ void BM_FluidStepGpu(benchmark::State& state) {
                 solver->finish();
             }
             state.counters["passes"] = solver->lastPassCount();
+            state.SetLabel(context->description());
         }
     }
     engine::Graphics::setBackend(nullptr);
