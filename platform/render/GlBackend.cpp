@@ -167,6 +167,7 @@ struct GpuTexture {
 struct GpuTarget {
     std::weak_ptr<const RenderTexture> owner;
     GLuint tex = 0, fbo = 0;
+    int width = 0, height = 0;  // as made (a resized texture is made again)
     bool complete = false;
     GLint filter = -1, wrap = -1;
 };
@@ -575,7 +576,8 @@ struct GlBackend::Impl {
     // the active unit; callers outside draw() forget the bindings afterwards.
     GpuTarget& storage(const std::shared_ptr<RenderTexture>& rt) {
         auto it = targets.find(rt.get());
-        if (it != targets.end() && !it->second.owner.expired() && it->second.owner.lock() == rt) {
+        if (it != targets.end() && !it->second.owner.expired() && it->second.owner.lock() == rt &&
+            it->second.width == rt->width() && it->second.height == rt->height()) {
             glBindTexture(GL_TEXTURE_2D, it->second.tex);
             return it->second;
         }
@@ -586,6 +588,8 @@ struct GlBackend::Impl {
         sweepTargets();
         GpuTarget& g = targets[rt.get()];
         g.owner = rt;
+        g.width = rt->width();
+        g.height = rt->height();
         const GlFormat f = glFormat(rt->format());
         glGenTextures(1, &g.tex);
         glBindTexture(GL_TEXTURE_2D, g.tex);

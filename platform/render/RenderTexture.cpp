@@ -63,6 +63,15 @@ std::size_t RenderTexture::valueCount() const {
     return static_cast<std::size_t>(width()) * static_cast<std::size_t>(height()) * static_cast<std::size_t>(channels());
 }
 
+std::vector<float>& RenderTexture::cpuValues() {
+    if (cpuWidth_ != width() || cpuHeight_ != height() || cpu_.size() != valueCount()) {
+        cpu_.assign(valueCount(), 0.0f);
+        cpuWidth_ = width();
+        cpuHeight_ = height();
+    }
+    return cpu_;
+}
+
 PassInputs::Value& PassInputs::slot(const std::string& name) {
     for (Value& v : values_)
         if (v.name == name) return v;
@@ -130,12 +139,7 @@ bool RenderBackend::drawPass(const std::shared_ptr<const PassShader>&, const Pas
 
 namespace {
 
-// The float copy, made at first use (zero, as a new texture starts).
-std::vector<float>& values(RenderTexture& t) {
-    std::vector<float>& v = t.cpuValues();
-    if (v.size() != t.valueCount()) v.assign(t.valueCount(), 0.0f);
-    return v;
-}
+std::vector<float>& values(RenderTexture& t) { return t.cpuValues(); }
 
 // Keeps the Texture bytes an 8-bit picture of the float copy (missing channels 0, alpha 1).
 void refreshBytes(RenderTexture& t) {

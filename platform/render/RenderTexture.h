@@ -36,13 +36,14 @@ public:
     // width * height * channels.
     std::size_t valueCount() const;
 
-    // The null backend's copy: valueCount() floats, bottom row first, channels interleaved.
-    std::vector<float>& cpuValues() { return cpu_; }
-    const std::vector<float>& cpuValues() const { return cpu_; }
+    // The null backend's copy: valueCount() floats, bottom row first, channels interleaved; made anew
+    // (zero) when the texture has been resized.
+    std::vector<float>& cpuValues();
 
 private:
     RenderTextureFormat format_;
     std::vector<float> cpu_;
+    int cpuWidth_ = 0, cpuHeight_ = 0;
 };
 
 // A full-screen fragment pass. `fragment` is GLSL after the version line, which the backend adds (with a

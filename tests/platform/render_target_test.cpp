@@ -152,6 +152,13 @@ TEST_P(RenderTargets, CopyNeedsTheSameSizeAndFormat) {
     EXPECT_FALSE(b().copyTexture(a, a));
     EXPECT_FALSE(b().copyTexture(a, make(6, 5, RenderTextureFormat::RGBAHalf)));
     EXPECT_FALSE(b().copyTexture(a, make(6, 4, RenderTextureFormat::RGBAFloat)));
+    // A resized texture is a new, cleared one of the new size (here with as many texels as before).
+    c->resize(4, 6);
+    ASSERT_TRUE(b().readRenderTexture(c, vc));
+    EXPECT_EQ(vc, std::vector<float>(c->valueCount(), 0.0f));
+    RT d = make(4, 6, RenderTextureFormat::RGBAHalf);
+    ASSERT_TRUE(b().writeRenderTexture(d, pattern(d)));
+    EXPECT_TRUE(b().copyTexture(d, c));
 }
 
 TEST_P(RenderTargets, BlitSamplesBilinearlyAtTexelCentres) {
