@@ -1,6 +1,8 @@
 // One step of the dye surface's solver at 512 x 512 (84 grid passes and the dye pass): the CPU back end
-// on its thread pool and on one thread, against a plain single-threaded solver written straightforwardly
-// here (the same kernels, interleaved vectors, an exp per cell and a new vector per pass).
+// on its thread pool and on one thread, and the GPU back end on the offscreen OpenGL context (half and
+// float storage, waiting for the device at every step so the time is the real one), against a plain
+// single-threaded solver written straightforwardly here (the same kernels, interleaved vectors, an exp
+// per cell and a new vector per pass).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,6 +11,10 @@
 
 #include "games/growth/procedural/CpuFluidSolver.h"
 #include "games/growth/procedural/FluidJelly.h"
+#include "games/growth/procedural/GpuFluidSolver.h"
+#include "platform/render/GlBackend.h"
+#include "platform/render/OffscreenContext.h"
+#include "platform/render/RenderBackend.h"
 
 namespace {
 
@@ -143,6 +149,40 @@ void BM_FluidStepCpu(benchmark::State& state) {
     for (auto _ : state) solver.step(benchStep(g, k++));
 }
 BENCHMARK(BM_FluidStepCpu)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// range(0): 0 half storage, 1 float storage. Wall time per step, the device waited for every step.
+void BM_FluidStepGpu(benchmark::State& state) {
+    std::string err;
+    auto context = engine::OffscreenContext::create(&err);
+    std::unique_ptr<engine::GlBackend> gl;
+    if (context) gl = engine::GlBackend::create(engine::GlBackend::Target::Offscreen, &err);
+    if (!gl) {
+        state.SkipWithError(("no offscreen OpenGL here: " + err).c_str());
+        return;
+    }
+    engine::Graphics::setBackend(std::move(gl));
+    {
+        FluidGrid g = FluidGrid::make(512, 512, 512);
+        const auto storage = state.range(0) ? StableFluids::GpuFluidSolver::Storage::Float
+                                            : StableFluids::GpuFluidSolver::Storage::Half;
+        auto solver = StableFluids::GpuFluidSolver::create(g, "shaders/stable_fluids", "shaders/dye_sheet", &err, storage);
+        if (!solver) {
+            state.SkipWithError(err.c_str());
+        } else {
+            int k = 0;
+            for (int i = 0; i < 5; ++i) solver->step(benchStep(g, k++));
+            solver->finish();
+            for (auto _ : state) {
+                solver->step(benchStep(g, k++));
+                solver->finish();
+            }
+            state.counters["passes"] = solver->lastPassCount();
+            state.SetLabel(context->description());
+        }
+    }
+    engine::Graphics::setBackend(nullptr);
+}
+BENCHMARK(BM_FluidStepGpu)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 // The race's surface (48-cell grid under a 128 x 128 dye).
 void BM_FluidStepRaceSize(benchmark::State& state) {

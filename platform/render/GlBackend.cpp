@@ -163,6 +163,69 @@ struct GpuTexture {
     GLint filter = -1, wrap = -1;  // as last set on the texture object
 };
 
+// A render texture's storage: the texture and a framebuffer with it as the colour attachment.
+struct GpuTarget {
+    std::weak_ptr<const RenderTexture> owner;
+    GLuint tex = 0, fbo = 0;
+    int width = 0, height = 0;  // as made (a resized texture is made again)
+    bool complete = false;
+    GLint filter = -1, wrap = -1;
+};
+
+struct GpuPass {
+    std::weak_ptr<const PassShader> owner;
+    GLuint program = 0;
+    std::string error;  // why it cannot be built; empty once built
+    std::unordered_map<std::string, GLint> locations;
+};
+
+struct GlFormat {
+    GLint internal;
+    GLenum format, type;
+};
+
+GlFormat glFormat(RenderTextureFormat f) {
+    switch (f) {
+        case RenderTextureFormat::RGBA8: return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+        case RenderTextureFormat::RHalf: return {GL_R16F, GL_RED, GL_FLOAT};
+        case RenderTextureFormat::RGHalf: return {GL_RG16F, GL_RG, GL_FLOAT};
+        case RenderTextureFormat::RGBAHalf: return {GL_RGBA16F, GL_RGBA, GL_FLOAT};
+        case RenderTextureFormat::RFloat: return {GL_R32F, GL_RED, GL_FLOAT};
+        case RenderTextureFormat::RGFloat: return {GL_RG32F, GL_RG, GL_FLOAT};
+        case RenderTextureFormat::RGBAFloat: return {GL_RGBA32F, GL_RGBA, GL_FLOAT};
+    }
+    return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+}
+
+// Full-screen triangle for passes: vertex ids 0, 1, 2 cover the target.
+const char* kPassVertexShader = R"(
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// The blit: bilinear taps at the target's texel centres, edges clamped (as the null backend does).
+const char* kBlitShader = R"(
+in vec2 vUv;
+out vec4 fragColor;
+uniform sampler2D uSrc;
+uniform vec2 uDstSize;
+void main() {
+    ivec2 n = textureSize(uSrc, 0);
+    vec2 p = clamp(gl_FragCoord.xy * vec2(n) / uDstSize - 0.5, vec2(0.0), vec2(n - 1));
+    ivec2 a = ivec2(p);
+    ivec2 b = min(a + 1, n - 1);
+    vec2 f = p - vec2(a);
+    vec4 v00 = texelFetch(uSrc, a, 0), v10 = texelFetch(uSrc, ivec2(b.x, a.y), 0);
+    vec4 v01 = texelFetch(uSrc, ivec2(a.x, b.y), 0), v11 = texelFetch(uSrc, b, 0);
+    vec4 lo = v00 + (v10 - v00) * f.x, hi = v01 + (v11 - v01) * f.x;
+    fragColor = lo + (hi - lo) * f.y;
+}
+)";
+
 // Per instance: mvp, model and normal matrices, as the uniforms of a single draw hold them.
 constexpr int kInstanceFloats = 16 + 16 + 9;
 
@@ -238,6 +301,11 @@ struct GlBackend::Impl {
     DrawStats stats;
     GLuint instanceVbo = 0;
     std::vector<float> instanceData;
+    std::unordered_map<const RenderTexture*, GpuTarget> targets;
+    std::unordered_map<const PassShader*, GpuPass> passes;
+    GLuint passVao = 0;
+    std::string header;
+    std::shared_ptr<const PassShader> blitShader = std::make_shared<PassShader>("blit", kBlitShader);
     // GL state as this frame last set it, so that unchanged state is not set again (batching only).
     // Anything that binds textures or vertex arrays behind it calls forgetBindings().
     struct Bound {
@@ -271,6 +339,16 @@ struct GlBackend::Impl {
         glDeleteBuffers(1, &instanceVbo);
         releaseFbo();
         if (program) glDeleteProgram(program);
+        for (auto& [k, t] : targets) release(t);
+        for (auto& [k, p] : passes)
+            if (p.program) glDeleteProgram(p.program);
+        glDeleteVertexArrays(1, &passVao);
+    }
+
+    static void release(GpuTarget& t) {
+        if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+        if (t.tex) glDeleteTextures(1, &t.tex);
+        t.fbo = t.tex = 0;
     }
 
     static void release(GpuMesh& m) {
@@ -288,7 +366,8 @@ struct GlBackend::Impl {
     }
 
     bool init(std::string* error) {
-        std::string header = epoxy_is_desktop_gl() ? "#version 330 core\n" : "#version 300 es\nprecision highp float;\n";
+        header = epoxy_is_desktop_gl() ? "#version 330 core\n"
+                                       : "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2D;\n";
         if (!epoxy_is_desktop_gl() ? epoxy_gl_version() < 30 : epoxy_gl_version() < 33) {
             if (error) *error = "OpenGL 3.3 or OpenGL ES 3 is needed, the context has " + std::to_string(epoxy_gl_version());
             return false;
@@ -365,6 +444,7 @@ struct GlBackend::Impl {
     }
 
     GLuint texture(const std::shared_ptr<Texture>& t) {
+        if (t && t->isRenderTarget()) return renderTexture(std::static_pointer_cast<RenderTexture>(t));
         const Texture* key = t ? t.get() : white.get();
         const std::shared_ptr<Texture>& src = t ? t : white;
         GpuTexture& g = textures[key];
@@ -472,6 +552,216 @@ struct GlBackend::Impl {
             } else {
                 ++it;
             }
+        sweepTargets();
+    }
+
+    void sweepTargets() {
+        for (auto it = targets.begin(); it != targets.end();)
+            if (it->second.owner.expired()) {
+                release(it->second);
+                it = targets.erase(it);
+            } else {
+                ++it;
+            }
+        for (auto it = passes.begin(); it != passes.end();)
+            if (it->second.owner.expired()) {
+                if (it->second.program) glDeleteProgram(it->second.program);
+                it = passes.erase(it);
+            } else {
+                ++it;
+            }
+    }
+
+    // The storage of a render texture, made (and cleared to zero) on first use. Binds its texture on
+    // the active unit; callers outside draw() forget the bindings afterwards.
+    GpuTarget& storage(const std::shared_ptr<RenderTexture>& rt) {
+        auto it = targets.find(rt.get());
+        if (it != targets.end() && !it->second.owner.expired() && it->second.owner.lock() == rt &&
+            it->second.width == rt->width() && it->second.height == rt->height()) {
+            glBindTexture(GL_TEXTURE_2D, it->second.tex);
+            return it->second;
+        }
+        if (it != targets.end()) {
+            release(it->second);
+            targets.erase(it);
+        }
+        sweepTargets();
+        GpuTarget& g = targets[rt.get()];
+        g.owner = rt;
+        g.width = rt->width();
+        g.height = rt->height();
+        const GlFormat f = glFormat(rt->format());
+        glGenTextures(1, &g.tex);
+        glBindTexture(GL_TEXTURE_2D, g.tex);
+        glTexImage2D(GL_TEXTURE_2D, 0, f.internal, rt->width(), rt->height(), 0, f.format, f.type, nullptr);
+        // Not mipmapped: without a plain filter the texture would be incomplete and read as 0.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        g.filter = GL_NEAREST;
+        g.wrap = GL_CLAMP_TO_EDGE;
+        // This may run in the middle of a frame (a material showing a texture never drawn into): the
+        // frame's framebuffers and scissor test are put back afterwards.
+        GLint drawFb = 0, readFb = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFb);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFb);
+        const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+        glGenFramebuffers(1, &g.fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g.tex, 0);
+        g.complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (g.complete) {
+            const GLfloat zero[4] = {0, 0, 0, 0};
+            glDisable(GL_SCISSOR_TEST);
+            glClearBufferfv(GL_COLOR, 0, zero);
+        } else {
+            Log::warning(std::string("render texture ") + formatName(rt->format()) + " cannot be drawn into here");
+        }
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFb));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFb));
+        if (scissor) glEnable(GL_SCISSOR_TEST);
+        return g;
+    }
+
+    // A render texture shown by a material: its own texture, filtered as the texture asks.
+    GLuint renderTexture(const std::shared_ptr<RenderTexture>& rt) {
+        const int unit = std::clamp(bound.unit, 0, 2);
+        GpuTarget& g = storage(rt);
+        bound.tex[unit] = g.tex;
+        ++stats.textureBinds;
+        const GLint filter = rt->filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+        const GLint wrap = rt->wrapMode == TextureWrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+        if (g.filter != filter || g.wrap != wrap) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+            g.filter = filter;
+            g.wrap = wrap;
+        }
+        return g.tex;
+    }
+
+    // After work outside draw(): nothing of it is left bound, and the binding cache knows so.
+    void endOutsideWork() {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindVertexArray(0);
+        glUseProgram(0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        forgetBindings();
+    }
+
+    GpuPass& pass(const std::shared_ptr<const PassShader>& s) {
+        auto it = passes.find(s.get());
+        if (it != passes.end() && !it->second.owner.expired() && it->second.owner.lock() == s) return it->second;
+        if (it != passes.end()) {
+            if (it->second.program) glDeleteProgram(it->second.program);
+            passes.erase(it);
+        }
+        sweepTargets();
+        GpuPass& p = passes[s.get()];
+        p.owner = s;
+        std::string err;
+        GLuint vs = compile(GL_VERTEX_SHADER, header + kPassVertexShader, &err);
+        GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, header + s->fragment(), &err) : 0;
+        if (vs && fs) {
+            p.program = glCreateProgram();
+            glAttachShader(p.program, vs);
+            glAttachShader(p.program, fs);
+            glLinkProgram(p.program);
+            GLint ok = 0;
+            glGetProgramiv(p.program, GL_LINK_STATUS, &ok);
+            if (!ok) {
+                char log[2048] = {};
+                glGetProgramInfoLog(p.program, sizeof log - 1, nullptr, log);
+                err = std::string("shader link failed: ") + log;
+                glDeleteProgram(p.program);
+                p.program = 0;
+            }
+        }
+        if (vs) glDeleteShader(vs);
+        if (fs) glDeleteShader(fs);
+        if (!p.program) p.error = "pass \"" + s->name() + "\": " + (err.empty() ? "cannot be built" : err);
+        if (!passVao) glGenVertexArrays(1, &passVao);
+        return p;
+    }
+
+    bool drawPass(const std::shared_ptr<const PassShader>& s, const PassInputs& in,
+                  const std::shared_ptr<RenderTexture>& rt) {
+        if (!s || !rt) return false;
+        for (const PassInputs::Value& v : in.values())
+            if (v.kind == PassInputs::Value::Texture && v.texture == rt) return false;
+        GpuPass& p = pass(s);
+        if (!p.program) return false;
+        GpuTarget& t = storage(rt);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        if (!t.complete) {
+            endOutsideWork();
+            return false;
+        }
+        glUseProgram(p.program);
+        int unit = 0;
+        for (const PassInputs::Value& v : in.values()) {
+            auto li = p.locations.find(v.name);
+            if (li == p.locations.end()) li = p.locations.emplace(v.name, glGetUniformLocation(p.program, v.name.c_str())).first;
+            const GLint loc = li->second;
+            if (loc < 0) continue;
+            switch (v.kind) {
+                case PassInputs::Value::Float:
+                    if (v.size == 1) glUniform1f(loc, v.f[0]);
+                    else if (v.size == 2) glUniform2f(loc, v.f[0], v.f[1]);
+                    else if (v.size == 3) glUniform3f(loc, v.f[0], v.f[1], v.f[2]);
+                    else glUniform4f(loc, v.f[0], v.f[1], v.f[2], v.f[3]);
+                    break;
+                case PassInputs::Value::Int: glUniform1i(loc, v.i); break;
+                case PassInputs::Value::Texture:
+                    if (!v.texture || unit >= 8) break;
+                    glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+                    storage(v.texture);
+                    glUniform1i(loc, unit);
+                    ++unit;
+                    break;
+            }
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+        glViewport(0, 0, rt->width(), rt->height());
+        glDisable(GL_BLEND);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_SCISSOR_TEST);
+        glBindVertexArray(passVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        endOutsideWork();
+        return true;
+    }
+
+    // Reads texels [x, x + w) x [y, y + h) as floats, `channels` per texel.
+    bool read(const std::shared_ptr<RenderTexture>& rt, int x, int y, int w, int h, std::vector<float>& out) {
+        GpuTarget& t = storage(rt);
+        if (!t.complete) {
+            endOutsideWork();
+            return false;
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, t.fbo);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+        const int ch = rt->channels();
+        out.resize(n * static_cast<std::size_t>(ch));
+        if (rt->format() == RenderTextureFormat::RGBA8) {
+            std::vector<std::uint8_t> px(n * 4);
+            glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+            for (std::size_t k = 0; k < px.size(); ++k) out[k] = static_cast<float>(px[k]) / 255.0f;
+        } else {
+            std::vector<float> px(n * 4);
+            glReadPixels(x, y, w, h, GL_RGBA, GL_FLOAT, px.data());
+            for (std::size_t k = 0; k < n; ++k)
+                for (int c = 0; c < ch; ++c) out[k * ch + c] = px[k * 4 + c];
+        }
+        endOutsideWork();
+        return true;
     }
 
     void uploadDynamic(const std::vector<RenderVertex>& v, const std::vector<std::uint32_t>& i) {
@@ -811,5 +1101,89 @@ std::shared_ptr<Texture> GlBackend::capture() {
     tex->apply();
     return tex;
 }
+
+bool GlBackend::clearRenderTexture(const std::shared_ptr<RenderTexture>& t, Vector4 value) {
+    if (!t) return false;
+    GpuTarget& g = impl_->storage(t);
+    bool ok = g.complete;
+    if (ok) {
+        glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+        glDisable(GL_SCISSOR_TEST);
+        const GLfloat v[4] = {value.x, value.y, value.z, value.w};
+        glClearBufferfv(GL_COLOR, 0, v);
+    }
+    impl_->endOutsideWork();
+    return ok;
+}
+
+bool GlBackend::writeRenderTexture(const std::shared_ptr<RenderTexture>& t, const std::vector<float>& values) {
+    if (!t || values.size() != t->valueCount()) return false;
+    impl_->storage(t);  // bound on the active unit
+    const GlFormat f = glFormat(t->format());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (t->format() == RenderTextureFormat::RGBA8) {
+        std::vector<std::uint8_t> px(values.size());
+        for (std::size_t k = 0; k < px.size(); ++k)
+            px[k] = static_cast<std::uint8_t>(std::lround(storedValue(t->format(), values[k]) * 255.0f));
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t->width(), t->height(), f.format, GL_UNSIGNED_BYTE, px.data());
+    } else {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t->width(), t->height(), f.format, GL_FLOAT, values.data());
+    }
+    impl_->endOutsideWork();
+    return true;
+}
+
+bool GlBackend::readRenderTexture(const std::shared_ptr<RenderTexture>& t, std::vector<float>& out) {
+    return t && impl_->read(t, 0, 0, t->width(), t->height(), out);
+}
+
+bool GlBackend::readRenderTexturePixel(const std::shared_ptr<RenderTexture>& t, int x, int y, Vector4& out) {
+    if (!t || x < 0 || y < 0 || x >= t->width() || y >= t->height()) return false;
+    std::vector<float> v;
+    if (!impl_->read(t, x, y, 1, 1, v)) return false;
+    out = Vector4(0);
+    for (int c = 0; c < t->channels(); ++c) out[c] = v[static_cast<std::size_t>(c)];
+    return true;
+}
+
+bool GlBackend::copyTexture(const std::shared_ptr<RenderTexture>& src, const std::shared_ptr<RenderTexture>& dst) {
+    if (!src || !dst || src == dst || src->width() != dst->width() || src->height() != dst->height() ||
+        src->format() != dst->format())
+        return false;
+    GpuTarget& s = impl_->storage(src);
+    GpuTarget& d = impl_->storage(dst);
+    const bool ok = s.complete && d.complete;
+    if (ok) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, s.fbo);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.fbo);
+        glDisable(GL_SCISSOR_TEST);
+        glBlitFramebuffer(0, 0, src->width(), src->height(), 0, 0, dst->width(), dst->height(), GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+    }
+    impl_->endOutsideWork();
+    return ok;
+}
+
+bool GlBackend::blit(const std::shared_ptr<RenderTexture>& src, const std::shared_ptr<RenderTexture>& dst) {
+    if (!src || !dst || src == dst) return false;
+    PassInputs in;
+    in.set("uSrc", src).set("uDstSize", Vector2(static_cast<float>(dst->width()), static_cast<float>(dst->height())));
+    return impl_->drawPass(impl_->blitShader, in, dst);
+}
+
+bool GlBackend::buildPass(const std::shared_ptr<const PassShader>& s, std::string* error) {
+    if (!s) return false;
+    GpuPass& p = impl_->pass(s);
+    if (!p.program && error) *error = p.error;
+    return p.program != 0;
+}
+
+bool GlBackend::drawPass(const std::shared_ptr<const PassShader>& s, const PassInputs& in,
+                         const std::shared_ptr<RenderTexture>& target) {
+    return impl_->drawPass(s, in, target);
+}
+
+void GlBackend::finish() { glFinish(); }
 
 }  // namespace engine

@@ -29,6 +29,18 @@ public:
     void draw(const RenderFrame& frame) override;
     std::shared_ptr<Texture> capture() override;
 
+    // Render textures as OpenGL textures with a framebuffer each; passes as programs of their own.
+    bool clearRenderTexture(const std::shared_ptr<RenderTexture>& t, Vector4 value) override;
+    bool writeRenderTexture(const std::shared_ptr<RenderTexture>& t, const std::vector<float>& values) override;
+    bool readRenderTexture(const std::shared_ptr<RenderTexture>& t, std::vector<float>& out) override;
+    bool readRenderTexturePixel(const std::shared_ptr<RenderTexture>& t, int x, int y, Vector4& out) override;
+    bool copyTexture(const std::shared_ptr<RenderTexture>& src, const std::shared_ptr<RenderTexture>& dst) override;
+    bool blit(const std::shared_ptr<RenderTexture>& src, const std::shared_ptr<RenderTexture>& dst) override;
+    bool buildPass(const std::shared_ptr<const PassShader>& s, std::string* error = nullptr) override;
+    bool drawPass(const std::shared_ptr<const PassShader>& s, const PassInputs& in,
+                  const std::shared_ptr<RenderTexture>& target) override;
+    void finish() override;
+
     const DrawStats& lastFrameStats() const;
     // Batching (on by default): runs of one mesh, sub-mesh and opaque material go as one instanced draw,
     // and state already set is not set again. Off draws every command on its own, setting all its state.

@@ -46,7 +46,14 @@ CameraView viewOf(const Camera& c) {
 
 RenderBackend& Graphics::backend() { return *backendSlot(); }
 
+namespace {
+std::uint64_t s_backendGeneration = 0;
+}
+
+std::uint64_t Graphics::generation() { return s_backendGeneration; }
+
 void Graphics::setBackend(std::unique_ptr<RenderBackend> b) {
+    ++s_backendGeneration;
     backendSlot().reset();
     backendSlot() = b ? std::move(b) : std::make_unique<NullBackend>();
 }

@@ -59,7 +59,14 @@ public:
     std::uint32_t gpuHandle = 0;
     std::uint64_t gpuVersion = 0;
 
+    // True for a RenderTexture: its pixels are the backend's, not data().
+    bool isRenderTarget() const { return renderTarget_; }
+
+protected:
+    void markRenderTarget() { renderTarget_ = true; }
+
 private:
+    bool renderTarget_ = false;
     int width_, height_;
     std::vector<std::uint8_t> data_;
     std::uint64_t version_ = 1;

@@ -1,13 +1,31 @@
 #include "games/growth/procedural/FluidSolver.h"
 
+#include <cstring>
+
+#include "games/growth/procedural/GpuFluidSolver.h"
 #include "platform/core/Log.h"
+#include "platform/render/RenderBackend.h"
 
 namespace StableFluids {
 
-std::unique_ptr<FluidSolver> makeFluidSolver(const FluidGrid& grid, const std::string& backend, const std::string&,
-                                             const std::string&) {
+std::unique_ptr<FluidSolver> makeFluidSolver(const FluidGrid& grid, const std::string& backend,
+                                             const std::string& compute, const std::string& shader) {
     if (backend != "cpu" && backend != "auto" && backend != "gpu")
         engine::Log::warning("FluidJelly: unknown backend \"" + backend + "\", using the CPU one");
+    if (backend == "gpu" || backend == "auto") {
+        const bool gl = std::strcmp(engine::Graphics::backend().name(), "opengl") == 0;
+        if (gl) {
+            std::string why;
+            if (auto gpu = GpuFluidSolver::create(grid, compute, shader, &why)) {
+                engine::Log::info("FluidJelly: solving " + std::to_string(grid.nx) + " x " + std::to_string(grid.ny) +
+                                  " cells on the GPU");
+                return gpu;
+            }
+            engine::Log::warning("FluidJelly: the GPU solver cannot run (" + why + "), using the CPU one");
+        } else if (backend == "gpu") {
+            engine::Log::info("FluidJelly: the GPU solver needs the OpenGL renderer, using the CPU one");
+        }
+    }
     return makeCpuFluidSolver(grid);
 }
 
