@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "frame_measure.h"
 #include "demos/Demos.h"
 #include "framework/loop/GlobalData.h"
 #include "games/growth/murrelin/Game.h"
@@ -53,7 +54,7 @@ void runScene(benchmark::State& state, const char* scene, const char* start) {
             if (auto sp = h.screenPointOf(*b)) p = *sp;
     h.tap(p);
     h.step(30);
-    for (auto _ : state) h.step();
+    bench::measureFrames(state, h);
 }
 
 void BM_TemplateSceneFrame(benchmark::State& state) { runScene(state, "template/scene", ""); }
@@ -73,7 +74,7 @@ void BM_ParvishSceneFrame(benchmark::State& state) {
     h.step(5);
     h.tap({270, 480});
     h.step(240);
-    for (auto _ : state) h.step();
+    bench::measureFrames(state, h);
 }
 BENCHMARK(BM_ParvishSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
@@ -89,7 +90,7 @@ void BM_ScourbySceneFrame(benchmark::State& state) {
     h.step(5);
     h.tap({270, 600});
     h.step(30);
-    for (auto _ : state) h.step();
+    bench::measureFrames(state, h);
 }
 BENCHMARK(BM_ScourbySceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
@@ -104,7 +105,7 @@ void BM_QuibbetSceneFrame(benchmark::State& state) {
     h.step(5);
     h.tap({270, 500});
     h.step(20);
-    for (auto _ : state) h.step();
+    bench::measureFrames(state, h);
 }
 BENCHMARK(BM_QuibbetSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
@@ -120,7 +121,7 @@ void BM_TottlenSceneFrame(benchmark::State& state) {
     h.step(5);
     h.tap({270, 600});
     h.step(60);
-    for (auto _ : state) h.step();
+    bench::measureFrames(state, h);
 }
 BENCHMARK(BM_TottlenSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
@@ -136,7 +137,7 @@ void BM_DecalmoSceneFrame(benchmark::State& state) {
     h.step(5);
     h.tap({70, 350});
     h.step(10);
-    for (auto _ : state) h.step();
+    bench::measureFrames(state, h);
 }
 BENCHMARK(BM_DecalmoSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
@@ -154,7 +155,7 @@ void BM_SapworthSceneFrame(benchmark::State& state) {
         return;
     }
     h.stepSeconds(20);
-    for (auto _ : state) h.step();
+    bench::measureFrames(state, h);
 }
 BENCHMARK(BM_SapworthSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 // The dye race's heaviest level: four runners, three of them driven, their nozzles stepping the jelly.
@@ -169,7 +170,7 @@ void BM_MurrelinSceneFrame(benchmark::State& state) {
     h.step(5);
     h.tap({270, 480});
     h.stepSeconds(15);
-    for (auto _ : state) h.step();
+    bench::measureFrames(state, h);
 }
 BENCHMARK(BM_MurrelinSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 // The shooter's heaviest stage: five walking attackers, two of them already carried off by their balloons.
@@ -195,7 +196,7 @@ void BM_PopwickSceneFrame(benchmark::State& state) {
         h.release();
         h.step(20);
     }
-    for (auto _ : state) h.step();
+    bench::measureFrames(state, h);
 }
 BENCHMARK(BM_PopwickSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 // The knife game's heaviest level (three boards, gates and bricks) with the first throw's knives in the air.
@@ -214,7 +215,7 @@ void BM_CarvenneSceneFrame(benchmark::State& state) {
     if (auto* aim = h.component<Projectile>("camera_target")) aim->_currentVelocity = engine::Vector3(5, 9.09f, 0);
     h.tap({270, 600});
     h.step(35);
-    for (auto _ : state) h.step();
+    bench::measureFrames(state, h);
 }
 BENCHMARK(BM_CarvenneSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 // The garbage-truck game's heaviest level (four houses of loose blocks) with the full crew out at work.
@@ -233,7 +234,7 @@ void BM_HauldenSceneFrame(benchmark::State& state) {
     h.stepSeconds(9);
     h.release();
     h.step();
-    for (auto _ : state) h.step();
+    bench::measureFrames(state, h);
 }
 BENCHMARK(BM_HauldenSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
@@ -257,7 +258,7 @@ void BM_PlonkitHeldFrame(benchmark::State& state) {
     h.step();
     h.press({(3.0f / 8 + 0.5f) * 540, 400});
     h.step(5);
-    for (auto _ : state) h.step();
+    bench::measureFrames(state, h);
     const double steps = static_cast<double>(state.iterations()) * (plonkit::PlonkitMain::kAimPreview / plonkit::PlonkitMain::kStep);
     state.counters["preview_step"] = benchmark::Counter(steps, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -284,7 +285,7 @@ void BM_StomperySceneFrame(benchmark::State& state) {
     }
     h.release();
     h.step(300);
-    for (auto _ : state) h.step();
+    bench::measureFrames(state, h);
 }
 BENCHMARK(BM_StomperySceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 // The influencer runner's heaviest level (the last: the most gates and road) while the runner runs
@@ -306,7 +307,7 @@ void BM_PondrelSceneFrame(benchmark::State& state) {
     h.press({270, 300});
     h.step(90);
     if (main->_mode != pondrel::Pondrel::Running) return state.SkipWithError("the runner is not running");
-    for (auto _ : state) h.step();
+    bench::measureFrames(state, h);
 }
 BENCHMARK(BM_PondrelSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
@@ -328,7 +329,7 @@ void BM_TamblinSceneFrame(benchmark::State& state) {
     h.step();
     h.moveTo({270, 420});
     h.step(30);
-    for (auto _ : state) h.step();
+    bench::measureFrames(state, h);
 }
 BENCHMARK(BM_TamblinSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
@@ -355,7 +356,7 @@ void BM_JivorinSceneFrame(benchmark::State& state) {
     h.step(3);
     main->createMeshEffect();
     h.step(5);
-    for (auto _ : state) h.step();
+    bench::measureFrames(state, h);
 }
 BENCHMARK(BM_JivorinSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
