@@ -22,6 +22,10 @@ void PaperFold::init() {
     const float s = std::isfinite(size) && size > 0 ? size : 1.0f;
     mesh_ = std::make_shared<Mesh>();
     mesh_->name = "paper";
+    const auto count = static_cast<std::size_t>(2 * side * side);
+    mesh_->vertices.reserve(count);
+    mesh_->normals.reserve(count);
+    mesh_->uv.reserve(count);
     // Two copies of the grid: the front (normal up) and the back (normal down, reversed triangles).
     for (int face = 0; face < 2; ++face)
         for (int z = 0; z < side; ++z)
@@ -32,6 +36,8 @@ void PaperFold::init() {
                 mesh_->uv.emplace_back(u, v);
             }
     std::vector<std::uint32_t> front, back;
+    front.reserve(static_cast<std::size_t>(6 * n * n));
+    back.reserve(static_cast<std::size_t>(6 * n * n));
     const auto at = [side](int face, int x, int z) { return static_cast<std::uint32_t>(face * side * side + z * side + x); };
     for (int z = 0; z < n; ++z)
         for (int x = 0; x < n; ++x) {
@@ -41,10 +47,12 @@ void PaperFold::init() {
             back.insert(back.end(), {at(1, x, z), at(1, x + 1, z + 1), at(1, x, z + 1), at(1, x, z), at(1, x + 1, z),
                                      at(1, x + 1, z + 1)});
         }
+    // The indices are in range by construction: set without the per-index check and bounds of setTriangles.
     mesh_->setSubMeshCount(2);
-    mesh_->setTriangles(std::move(front), 0);
-    mesh_->setTriangles(std::move(back), 1);
+    mesh_->subMeshes[0] = std::move(front);
+    mesh_->subMeshes[1] = std::move(back);
     mesh_->recalculateBounds();
+    mesh_->markChanged();
     if (auto* filter = getComponent<MeshFilter>()) filter->setMesh(mesh_);
     captureRest();
 }
