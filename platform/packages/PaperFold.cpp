@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/TypeRegistry.h"
@@ -79,6 +80,8 @@ void PaperFold::recompute() {
     if (!flat) d /= len;
     const Vector3 mid = (rest_ + w) * 0.5f;
     folded_ = 0;
+    // The bounds are gathered as the vertices are written (a second pass over them costs as much again).
+    Vector3 mn(std::numeric_limits<float>::infinity()), mx(-std::numeric_limits<float>::infinity());
     for (int face = 0; face < 2; ++face)
         for (int z = 0; z < side; ++z)
             for (int x = 0; x < side; ++x) {
@@ -96,8 +99,12 @@ void PaperFold::recompute() {
                 }
                 mesh_->vertices[i] = p;
                 mesh_->normals[i] = normal;
+                mn = glm::min(mn, p);
+                mx = glm::max(mx, p);
             }
-    mesh_->recalculateBounds();
+    math::Bounds bounds;
+    bounds.setMinMax(mn, mx);
+    mesh_->setBounds(bounds);
 }
 
 float PaperFold::foldedShare() const {
