@@ -7,7 +7,9 @@
 #include "demos/Demos.h"
 #include "framework/loop/GlobalData.h"
 #include "games/growth/murrelin/Game.h"
+#include "games/growth/procedural/TTtree.h"
 #include "games/growth/sapworth/Game.h"
+#include "games/growth/sapworth/SapworthMain.h"
 #include "games/growth/stompery/Game.h"
 #include "framework/motion/Projectile.h"
 #include "games/puzzle/decalmo/Game.h"
@@ -158,6 +160,24 @@ void BM_SapworthSceneFrame(benchmark::State& state) {
     bench::measureFrames(state, h);
 }
 BENCHMARK(BM_SapworthSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
+// The same tree swaying after a swipe (a swipe sets every branch swaying): every branch turns each frame,
+// so its tip, tube and break colliders follow.
+void BM_SapworthSwayingFrame(benchmark::State& state) {
+    sapworth::registerGame();
+    engine::testing::Harness h(540, 960, 4);
+    if (!h.load("sapworth/scene")) {
+        state.SkipWithError(h.loadError().c_str());
+        return;
+    }
+    h.stepSeconds(20);
+    auto* main = h.component<sapworth::SapworthMain>("Canvas/controller");
+    procedural::TTtree* tree = main ? main->tree.get() : nullptr;
+    if (!tree) return state.SkipWithError("no tree");
+    tree->shake(9.424778f);
+    h.step();
+    bench::measureFrames(state, h);
+}
+BENCHMARK(BM_SapworthSwayingFrame)->Unit(benchmark::kMicrosecond)->Iterations(240);
 // The dye race's heaviest level: four runners, three of them driven, their nozzles stepping the jelly.
 void BM_MurrelinSceneFrame(benchmark::State& state) {
     murrelin::registerGame();
