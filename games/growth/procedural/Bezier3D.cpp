@@ -122,13 +122,30 @@ Vector3 Bezier3D::getLastDirection() const {
     return math::normalized(p3->position() - p2->position());
 }
 
-bool Bezier3D::UpdateManually() {
+bool poseIn(const Transform& t, const Transform& ancestor, Matrix4x4& out) {
+    Matrix4x4 m(1.0f);
+    for (const Transform* p = &t; p; p = p->parent()) {
+        if (p == &ancestor) {
+            out = m;
+            return true;
+        }
+        m = glm::translate(Matrix4x4(1.0f), p->localPosition()) * glm::mat4_cast(p->localRotation()) *
+            glm::scale(Matrix4x4(1.0f), p->localScale()) * m;
+    }
+    return false;
+}
+
+bool Bezier3D::UpdateManually(const TipSpace* space) {
     _percent = percent;
     // The tip follows its attraction point; over unmoved chains it is where it was put last time.
     if (Transform* p = _relativePoint.get())
         if (points.size() > 3 && points[3])
             if (_pinStamp == 0 || p->changedSince(_pinStamp) || points[3]->changedSince(_pinStamp)) {
-                points[3]->setPosition(p->position());
+                Matrix4x4 pointToRoot;
+                if (space && space->root && points[3]->parent() == &transform() && poseIn(*p, *space->root, pointToRoot))
+                    points[3]->setLocalPosition(Vector3(glm::inverse(space->ownerToRoot) * pointToRoot[3]));
+                else
+                    points[3]->setPosition(p->position());
                 _pinStamp = Transform::changeCounter();
             }
     _prevThickness1 = thickness1;

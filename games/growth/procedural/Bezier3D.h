@@ -20,6 +20,10 @@ namespace procedural {
 
 class TTtree;
 
+// The pose of `t` in the space of its ancestor `ancestor`, from the local poses between them; false (and
+// `out` untouched) when `ancestor` is not above `t`.
+bool poseIn(const engine::Transform& t, const engine::Transform& ancestor, engine::Matrix4x4& out);
+
 class Bezier3D : public engine::Behaviour {
 public:
     std::vector<engine::Ref<engine::Transform>> points;
@@ -64,7 +68,13 @@ public:
     engine::Vector3 calculateLocalPosition(float t) const;
     engine::Vector3 getLastDirection() const;
     float getThickness(float at) const { return thickness1 + (thickness2 - thickness1) * at; }
-    bool UpdateManually();
+    // A space above this object and its attraction point (the tree's), with this object's pose in it: the
+    // tip is placed from there instead of from the world.
+    struct TipSpace {
+        const engine::Transform* root = nullptr;
+        engine::Matrix4x4 ownerToRoot{1.0f};
+    };
+    bool UpdateManually(const TipSpace* space = nullptr);
     void CreateMesh();
 
     bool isIntersectWithTriangle(const engine::Vector3& a, const engine::Vector3& b, const engine::Vector3& c,

@@ -105,7 +105,13 @@ void TBranch::UpdateManually(bool grow) {
             c->thickness2 = std::max(mn, _secondThicknessGrowPercent * th1 * (radiusReduction + 0.05f));
         }
     }
-    c->UpdateManually();
+    if (t && transform().parent()) {
+        Bezier3D::TipSpace space{&t->transform(), Matrix4x4(1.0f)};
+        if (treePose(*t, space.ownerToRoot)) c->UpdateManually(&space);
+        else c->UpdateManually();
+    } else {
+        c->UpdateManually();
+    }
     if (grow) updateColliders();
     if (iteration >= 1 && canShake) {
         const float th = std::max(c->thickness1, MIN_SWAY_THICKNESS);
@@ -140,6 +146,27 @@ void TBranch::UpdateManually(bool grow) {
         if (TBranch* b = childBranch[i].get()) placeLocal(b->transform(), tip);
 }
 
+bool TBranch::treePose(const TTtree& t, Matrix4x4& out) {
+    if (_pose.tree == &t && _pose.stamp != 0 && !transform().changedSince(_pose.stamp)) {
+        out = _pose.m;
+        return true;
+    }
+    Transform* parent = transform().parent();
+    if (!parent) return false;
+    const Matrix4x4 local = glm::translate(Matrix4x4(1.0f), transform().localPosition()) *
+                            glm::mat4_cast(transform().localRotation()) *
+                            glm::scale(Matrix4x4(1.0f), transform().localScale());
+    Matrix4x4 above(1.0f);
+    // A branch's parent is the tree or a branch of it, whose pose is kept the same way.
+    if (parent != &t.transform()) {
+        TBranch* pb = parent->gameObject().getComponent<TBranch>();
+        if (pb ? !pb->treePose(t, above) : !poseIn(*parent, t.transform(), above)) return false;
+    }
+    _pose = {&t, Transform::changeCounter(), above * local};
+    out = _pose.m;
+    return true;
+}
+
 void TBranch::raiseTreeExtremes(TTtree& t, const Vector3& localY, const Vector3& localX) {
     // Raising again with the same points over an unmoved chain changes nothing, unless the tree's
     // extremes were lowered (a cut resets them) below what this branch gave last time.
@@ -147,7 +174,9 @@ void TBranch::raiseTreeExtremes(TTtree& t, const Vector3& localY, const Vector3&
                       !transform().changedSince(_raise.stamp) && t.highestY.y >= _raise.treeY &&
                       t.highestX.x >= _raise.treeX;
     if (same) return;
-    const TTtree::Extremes e = t.raiseExtremes(transform(), localY, localX);
+    Matrix4x4 m;
+    const TTtree::Extremes e =
+        treePose(t, m) ? t.raiseExtremes(m, localY, localX) : t.raiseExtremes(transform(), localY, localX);
     _raise = {&t, Transform::changeCounter(), localY, localX, e.y, e.x};
 }
 

@@ -97,7 +97,10 @@ int TTtree::cutByTriangle(const Vector3& a, const Vector3& b, const Vector3& c) 
 }
 
 TTtree::Extremes TTtree::raiseExtremes(const Transform& branch, const Vector3& localY, const Vector3& localX) {
-    const Matrix4x4 m = toTreeSpace(branch);
+    return raiseExtremes(toTreeSpace(branch), localY, localX);
+}
+
+TTtree::Extremes TTtree::raiseExtremes(const Matrix4x4& m, const Vector3& localY, const Vector3& localX) {
     Vector3 y(m * Vector4(localY, 1.0f));
     if (y.y > highestY.y) highestY = y;
     Vector3 x(m * Vector4(localX, 1.0f));
@@ -106,12 +109,8 @@ TTtree::Extremes TTtree::raiseExtremes(const Transform& branch, const Vector3& l
 }
 
 Matrix4x4 TTtree::toTreeSpace(const Transform& t) const {
-    Matrix4x4 m(1.0f);
-    for (const Transform* p = &t; p; p = p->parent()) {
-        if (p == &transform()) return m;
-        m = glm::translate(Matrix4x4(1.0f), p->localPosition()) * glm::mat4_cast(p->localRotation()) *
-            glm::scale(Matrix4x4(1.0f), p->localScale()) * m;
-    }
+    Matrix4x4 m;
+    if (poseIn(t, transform(), m)) return m;
     return transform().worldToLocalMatrix() * t.localToWorldMatrix();
 }
 

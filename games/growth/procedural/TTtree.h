@@ -56,6 +56,9 @@ public:
         float y = 0, x = 0;
     };
     Extremes raiseExtremes(const engine::Transform& branch, const engine::Vector3& localY, const engine::Vector3& localX);
+    // The same with the branch's pose in the tree's space given.
+    Extremes raiseExtremes(const engine::Matrix4x4& branchToTree, const engine::Vector3& localY,
+                           const engine::Vector3& localX);
     // The matrix from `t`'s space to the tree's, by the local poses between them when `t` is below the tree.
     engine::Matrix4x4 toTreeSpace(const engine::Transform& t) const;
 };
