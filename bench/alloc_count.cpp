@@ -13,13 +13,14 @@ std::atomic<std::uint64_t> g_allocations{0};
 bool g_trace = false;
 thread_local bool t_inTrace = false;
 
-// With tracing on, writes the call stack of every allocation to stderr (for finding them).
-void trace() {
+// With tracing on, writes the call stack of every allocation to stderr (for finding them), from the
+// operator new that called it (allocate may be inlined into it, so only this frame is left out).
+__attribute__((noinline)) void trace() {
     if (!g_trace || t_inTrace) return;
     t_inTrace = true;
-    void* frames[8];
-    int n = backtrace(frames, 8);
-    backtrace_symbols_fd(frames + 2, n - 2, STDERR_FILENO);
+    void* frames[16];
+    int n = backtrace(frames, 16);
+    backtrace_symbols_fd(frames + 1, n - 1, STDERR_FILENO);
     (void)!write(STDERR_FILENO, "--\n", 3);
     t_inTrace = false;
 }

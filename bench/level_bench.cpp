@@ -2,14 +2,32 @@
 // makes), and the level's set-up (the controller building the level again, as a restart does).
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <string>
 
 #include "alloc_count.h"
+#include "frame_measure.h"
 #include "thread_clock.h"
 #include "demos/template/TemplateDemoMain.h"
 #include "framework/loop/GlobalData.h"
+#include "games/growth/murrelin/MurrelinMain.h"
+#include "games/growth/sapworth/SapworthMain.h"
+#include "games/growth/stompery/Stompery.h"
+#include "games/management/haulden/HauldenMain.h"
+#include "games/puzzle/decalmo/DecalmoMain.h"
+#include "games/puzzle/parvish/ParvishMain.h"
+#include "games/puzzle/scourby/ScourbyMain.h"
+#include "games/runners/fistrel/FistrelMain.h"
 #include "games/runners/kelvorrun/KelvorRunMain.h"
+#include "games/runners/pondrel/Pondrel.h"
+#include "games/runners/tamblin/TamblinMain.h"
+#include "games/shooting/carvenne/CarvenneMain.h"
+#include "games/shooting/popwick/Popwick.h"
 #include "games/stacking/numbrel/NumbrelMain.h"
+#include "games/stacking/plonkit/PlonkitMain.h"
+#include "games/stacking/quibbet/Quibbet.h"
+#include "games/stacking/tottlen/TottlenMain.h"
+#include "games/timing/jivorin/JivorinMain.h"
 #include "platform/assets/Resources.h"
 #include "platform/testing/Harness.h"
 
@@ -54,16 +72,41 @@ void frame(benchmark::State& state, const char* scene, const char* start) {
         return;
     }
     state.counters["objects"] = h.scene().objectCount();
+    bench::measureFrames(state, h);
+}
+
+// The call that builds a controller's level again, found in the loaded scene; empty without a controller.
+using SetUpCall = std::function<void()>;
+using FindSetUp = SetUpCall (*)(engine::testing::Harness&);
+
+template <class Main>
+SetUpCall initLevelOf(engine::testing::Harness& h) {
+    Main* main = findMain<Main>(h);
+    if (!main) return {};
+    return [main] {
+        main->_ignoreInitLevelCount = 0;
+        main->initLevel();
+    };
+}
+
+// Times `setUp` once per iteration (thread time), with the heap allocations and template reads it makes.
+void measureSetUps(benchmark::State& state, engine::testing::Harness& h, const SetUpCall& setUp) {
+    const int parsesBefore = engine::Resources::templateParseCount();
     std::uint64_t allocs = 0;
     for (auto _ : state) {
         std::uint64_t before = bench::allocationCount();
         bench::traceAllocations(true);
-        h.step();
+        double t0 = bench::threadSeconds();
+        setUp();
+        state.SetIterationTime(bench::threadSeconds() - t0);
         bench::traceAllocations(false);
         allocs += bench::allocationCount() - before;
+        h.step();  // the deferred destroys of the level before
     }
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(allocs) / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["objects"] = h.scene().objectCount();
+    state.counters["allocs_per_setup"] = bench::perIteration(state, static_cast<double>(allocs));
+    // Templates read from their files during the set-ups (0 once the level's templates are cached).
+    state.counters["template_parses"] = engine::Resources::templateParseCount() - parsesBefore;
 }
 
 template <class Main>
@@ -74,29 +117,12 @@ void setUp(benchmark::State& state, const char* scene, const char* start) {
         state.SkipWithError(error.c_str());
         return;
     }
-    Main* main = findMain<Main>(h);
-    if (!main) {
+    SetUpCall call = initLevelOf<Main>(h);
+    if (!call) {
         state.SkipWithError("no controller");
         return;
     }
-    const int parsesBefore = engine::Resources::templateParseCount();
-    std::uint64_t allocs = 0;
-    for (auto _ : state) {
-        main->_ignoreInitLevelCount = 0;
-        std::uint64_t before = bench::allocationCount();
-        bench::traceAllocations(true);
-        double t0 = bench::threadSeconds();
-        main->initLevel();
-        state.SetIterationTime(bench::threadSeconds() - t0);
-        bench::traceAllocations(false);
-        allocs += bench::allocationCount() - before;
-        h.step();  // the deferred destroys of the level before
-    }
-    state.counters["objects"] = h.scene().objectCount();
-    state.counters["allocs_per_setup"] =
-        static_cast<double>(allocs) / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
-    // Templates read from their files during the set-ups (0 once the level's templates are cached).
-    state.counters["template_parses"] = engine::Resources::templateParseCount() - parsesBefore;
+    measureSetUps(state, h, call);
 }
 
 void BM_TemplateLevelFrame(benchmark::State& s) { frame(s, "template/scene", ""); }
@@ -114,5 +140,80 @@ void BM_KelvorRunLevelSetUp(benchmark::State& s) {
 BENCHMARK(BM_KelvorRunLevelSetUp)->DenseRange(0, 5)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
 void BM_NumbrelLevelSetUp(benchmark::State& s) { setUp<numbrel::NumbrelMain>(s, "numbrel/scene", "world/ui/btn_play"); }
 BENCHMARK(BM_NumbrelLevelSetUp)->Arg(0)->Arg(40)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
+
+// The set-up of every other game with a level loop, at its heaviest level (the one its frame case plays).
+// The level is stored again after the scene has started, since most controllers store level 0 at start.
+struct SetUpCase {
+    const char* game;
+    const char* scene;
+    const char* start;  // as startLevel
+    int level;
+    FindSetUp find;
+};
+
+// The shooter builds its four stages (here with stage 9, the most attackers) on every set-up.
+SetUpCall popwickStages(engine::testing::Harness& h) {
+    auto* main = findMain<popwick::Popwick>(h);
+    if (!main) return {};
+    return [main] {
+        main->_skipCreateStageCount = 0;
+        main->_skipRandomStageCount = 0;
+        main->initLevel();
+    };
+}
+
+// The duel has one race; its set-up makes the two runners again.
+SetUpCall fistrelRace(engine::testing::Harness& h) {
+    auto* main = findMain<fistrel::FistrelMain>(h);
+    if (!main) return {};
+    return [main] { main->initData(); };
+}
+
+const SetUpCase kSetUpCases[] = {
+    {"Sapworth", "sapworth/scene", "", 0, &initLevelOf<sapworth::SapworthMain>},
+    {"Tottlen", "tottlen/scene", "", 2, &initLevelOf<tottlen::TottlenMain>},
+    {"Popwick", "popwick/scene", "", 8, &popwickStages},
+    {"Fistrel", "fistrel/scene", "Canvas/main/btn_play", 0, &fistrelRace},
+    {"Haulden", "haulden/scene", "", 7, &initLevelOf<haulden::HauldenMain>},
+    {"Stompery", "stompery/scene", "", 8, &initLevelOf<stompery::Stompery>},
+    {"Pondrel", "pondrel/scene", "", 2, &initLevelOf<pondrel::Pondrel>},
+    {"Scourby", "scourby/scene", "", 2, &initLevelOf<scourby::ScourbyMain>},
+    {"Parvish", "parvish/scene", "", 0, &initLevelOf<parvish::ParvishMain>},
+    {"Jivorin", "jivorin/scene", "", 2, &initLevelOf<jivorin::JivorinMain>},
+    {"Quibbet", "quibbet/scene", "", 2, &initLevelOf<quibbet::Quibbet>},
+    {"Decalmo", "decalmo/scene", "", 34, &initLevelOf<decalmo::DecalmoMain>},
+    {"Carvenne", "carvenne/scene", "", 2, &initLevelOf<carvenne::CarvenneMain>},
+    {"Plonkit", "plonkit/scene", "", 2, &initLevelOf<plonkit::PlonkitMain>},
+    {"Murrelin", "murrelin/scene", "", 2, &initLevelOf<murrelin::MurrelinMain>},
+    {"Tamblin", "tamblin/scene", "", 5, &initLevelOf<tamblin::TamblinMain>},
+};
+
+void gameSetUp(benchmark::State& state, const SetUpCase& c) {
+    engine::testing::Harness h;
+    std::string error;
+    if (!startLevel(h, c.scene, c.start, c.level, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    SetUpCall call = c.find(h);
+    if (!call) {
+        state.SkipWithError("no controller");
+        return;
+    }
+    GlobalData::setInt("current_level", c.level);
+    measureSetUps(state, h, call);
+}
+
+const bool kSetUpsRegistered = [] {
+    for (const SetUpCase& c : kSetUpCases) {
+        const std::string name = std::string("BM_") + c.game + "LevelSetUp";
+        benchmark::RegisterBenchmark(name.c_str(), [&c](benchmark::State& s) { gameSetUp(s, c); })
+            ->Arg(c.level)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond)
+            ->Iterations(50);
+    }
+    return true;
+}();
 
 }  // namespace

@@ -3,10 +3,13 @@
 
 #include <cmath>
 
+#include "frame_measure.h"
 #include "demos/Demos.h"
 #include "framework/loop/GlobalData.h"
 #include "games/growth/murrelin/Game.h"
+#include "games/growth/procedural/TTtree.h"
 #include "games/growth/sapworth/Game.h"
+#include "games/growth/sapworth/SapworthMain.h"
 #include "games/growth/stompery/Game.h"
 #include "framework/motion/Projectile.h"
 #include "games/puzzle/decalmo/Game.h"
@@ -53,7 +56,7 @@ void runScene(benchmark::State& state, const char* scene, const char* start) {
             if (auto sp = h.screenPointOf(*b)) p = *sp;
     h.tap(p);
     h.step(30);
-    for (auto _ : state) h.step();
+    bench::measureFrames(state, h);
 }
 
 void BM_TemplateSceneFrame(benchmark::State& state) { runScene(state, "template/scene", ""); }
@@ -73,7 +76,7 @@ void BM_ParvishSceneFrame(benchmark::State& state) {
     h.step(5);
     h.tap({270, 480});
     h.step(240);
-    for (auto _ : state) h.step();
+    bench::measureFrames(state, h);
 }
 BENCHMARK(BM_ParvishSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
@@ -89,7 +92,7 @@ void BM_ScourbySceneFrame(benchmark::State& state) {
     h.step(5);
     h.tap({270, 600});
     h.step(30);
-    for (auto _ : state) h.step();
+    bench::measureFrames(state, h);
 }
 BENCHMARK(BM_ScourbySceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
@@ -104,7 +107,7 @@ void BM_QuibbetSceneFrame(benchmark::State& state) {
     h.step(5);
     h.tap({270, 500});
     h.step(20);
-    for (auto _ : state) h.step();
+    bench::measureFrames(state, h);
 }
 BENCHMARK(BM_QuibbetSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
@@ -120,7 +123,7 @@ void BM_TottlenSceneFrame(benchmark::State& state) {
     h.step(5);
     h.tap({270, 600});
     h.step(60);
-    for (auto _ : state) h.step();
+    bench::measureFrames(state, h);
 }
 BENCHMARK(BM_TottlenSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
@@ -136,7 +139,7 @@ void BM_DecalmoSceneFrame(benchmark::State& state) {
     h.step(5);
     h.tap({70, 350});
     h.step(10);
-    for (auto _ : state) h.step();
+    bench::measureFrames(state, h);
 }
 BENCHMARK(BM_DecalmoSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
@@ -154,9 +157,27 @@ void BM_SapworthSceneFrame(benchmark::State& state) {
         return;
     }
     h.stepSeconds(20);
-    for (auto _ : state) h.step();
+    bench::measureFrames(state, h);
 }
 BENCHMARK(BM_SapworthSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
+// The same tree swaying after a swipe (a swipe sets every branch swaying): every branch turns each frame,
+// so its tip, tube and break colliders follow.
+void BM_SapworthSwayingFrame(benchmark::State& state) {
+    sapworth::registerGame();
+    engine::testing::Harness h(540, 960, 4);
+    if (!h.load("sapworth/scene")) {
+        state.SkipWithError(h.loadError().c_str());
+        return;
+    }
+    h.stepSeconds(20);
+    auto* main = h.component<sapworth::SapworthMain>("Canvas/controller");
+    procedural::TTtree* tree = main ? main->tree.get() : nullptr;
+    if (!tree) return state.SkipWithError("no tree");
+    tree->shake(9.424778f);
+    h.step();
+    bench::measureFrames(state, h);
+}
+BENCHMARK(BM_SapworthSwayingFrame)->Unit(benchmark::kMicrosecond)->Iterations(240);
 // The dye race's heaviest level: four runners, three of them driven, their nozzles stepping the jelly.
 void BM_MurrelinSceneFrame(benchmark::State& state) {
     murrelin::registerGame();
@@ -169,7 +190,7 @@ void BM_MurrelinSceneFrame(benchmark::State& state) {
     h.step(5);
     h.tap({270, 480});
     h.stepSeconds(15);
-    for (auto _ : state) h.step();
+    bench::measureFrames(state, h);
 }
 BENCHMARK(BM_MurrelinSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 // The shooter's heaviest stage: five walking attackers, two of them already carried off by their balloons.
@@ -195,7 +216,7 @@ void BM_PopwickSceneFrame(benchmark::State& state) {
         h.release();
         h.step(20);
     }
-    for (auto _ : state) h.step();
+    bench::measureFrames(state, h);
 }
 BENCHMARK(BM_PopwickSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 // The knife game's heaviest level (three boards, gates and bricks) with the first throw's knives in the air.
@@ -214,7 +235,7 @@ void BM_CarvenneSceneFrame(benchmark::State& state) {
     if (auto* aim = h.component<Projectile>("camera_target")) aim->_currentVelocity = engine::Vector3(5, 9.09f, 0);
     h.tap({270, 600});
     h.step(35);
-    for (auto _ : state) h.step();
+    bench::measureFrames(state, h);
 }
 BENCHMARK(BM_CarvenneSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 // The garbage-truck game's heaviest level (four houses of loose blocks) with the full crew out at work.
@@ -233,7 +254,7 @@ void BM_HauldenSceneFrame(benchmark::State& state) {
     h.stepSeconds(9);
     h.release();
     h.step();
-    for (auto _ : state) h.step();
+    bench::measureFrames(state, h);
 }
 BENCHMARK(BM_HauldenSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
@@ -257,7 +278,7 @@ void BM_PlonkitHeldFrame(benchmark::State& state) {
     h.step();
     h.press({(3.0f / 8 + 0.5f) * 540, 400});
     h.step(5);
-    for (auto _ : state) h.step();
+    bench::measureFrames(state, h);
     const double steps = static_cast<double>(state.iterations()) * (plonkit::PlonkitMain::kAimPreview / plonkit::PlonkitMain::kStep);
     state.counters["preview_step"] = benchmark::Counter(steps, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -284,7 +305,7 @@ void BM_StomperySceneFrame(benchmark::State& state) {
     }
     h.release();
     h.step(300);
-    for (auto _ : state) h.step();
+    bench::measureFrames(state, h);
 }
 BENCHMARK(BM_StomperySceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 // The influencer runner's heaviest level (the last: the most gates and road) while the runner runs
@@ -306,7 +327,7 @@ void BM_PondrelSceneFrame(benchmark::State& state) {
     h.press({270, 300});
     h.step(90);
     if (main->_mode != pondrel::Pondrel::Running) return state.SkipWithError("the runner is not running");
-    for (auto _ : state) h.step();
+    bench::measureFrames(state, h);
 }
 BENCHMARK(BM_PondrelSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
@@ -328,7 +349,7 @@ void BM_TamblinSceneFrame(benchmark::State& state) {
     h.step();
     h.moveTo({270, 420});
     h.step(30);
-    for (auto _ : state) h.step();
+    bench::measureFrames(state, h);
 }
 BENCHMARK(BM_TamblinSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
@@ -355,7 +376,7 @@ void BM_JivorinSceneFrame(benchmark::State& state) {
     h.step(3);
     main->createMeshEffect();
     h.step(5);
-    for (auto _ : state) h.step();
+    bench::measureFrames(state, h);
 }
 BENCHMARK(BM_JivorinSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/TypeRegistry.h"
@@ -22,6 +23,10 @@ void PaperFold::init() {
     const float s = std::isfinite(size) && size > 0 ? size : 1.0f;
     mesh_ = std::make_shared<Mesh>();
     mesh_->name = "paper";
+    const auto count = static_cast<std::size_t>(2 * side * side);
+    mesh_->vertices.reserve(count);
+    mesh_->normals.reserve(count);
+    mesh_->uv.reserve(count);
     // Two copies of the grid: the front (normal up) and the back (normal down, reversed triangles).
     for (int face = 0; face < 2; ++face)
         for (int z = 0; z < side; ++z)
@@ -32,6 +37,8 @@ void PaperFold::init() {
                 mesh_->uv.emplace_back(u, v);
             }
     std::vector<std::uint32_t> front, back;
+    front.reserve(static_cast<std::size_t>(6 * n * n));
+    back.reserve(static_cast<std::size_t>(6 * n * n));
     const auto at = [side](int face, int x, int z) { return static_cast<std::uint32_t>(face * side * side + z * side + x); };
     for (int z = 0; z < n; ++z)
         for (int x = 0; x < n; ++x) {
@@ -41,10 +48,12 @@ void PaperFold::init() {
             back.insert(back.end(), {at(1, x, z), at(1, x + 1, z + 1), at(1, x, z + 1), at(1, x, z), at(1, x + 1, z),
                                      at(1, x + 1, z + 1)});
         }
+    // The indices are in range by construction: set without the per-index check and bounds of setTriangles.
     mesh_->setSubMeshCount(2);
-    mesh_->setTriangles(std::move(front), 0);
-    mesh_->setTriangles(std::move(back), 1);
+    mesh_->subMeshes[0] = std::move(front);
+    mesh_->subMeshes[1] = std::move(back);
     mesh_->recalculateBounds();
+    mesh_->markChanged();
     if (auto* filter = getComponent<MeshFilter>()) filter->setMesh(mesh_);
     captureRest();
 }
@@ -71,6 +80,8 @@ void PaperFold::recompute() {
     if (!flat) d /= len;
     const Vector3 mid = (rest_ + w) * 0.5f;
     folded_ = 0;
+    // The bounds are gathered as the vertices are written (a second pass over them costs as much again).
+    Vector3 mn(std::numeric_limits<float>::infinity()), mx(-std::numeric_limits<float>::infinity());
     for (int face = 0; face < 2; ++face)
         for (int z = 0; z < side; ++z)
             for (int x = 0; x < side; ++x) {
@@ -88,8 +99,12 @@ void PaperFold::recompute() {
                 }
                 mesh_->vertices[i] = p;
                 mesh_->normals[i] = normal;
+                mn = glm::min(mn, p);
+                mx = glm::max(mx, p);
             }
-    mesh_->recalculateBounds();
+    math::Bounds bounds;
+    bounds.setMinMax(mn, mx);
+    mesh_->setBounds(bounds);
 }
 
 float PaperFold::foldedShare() const {

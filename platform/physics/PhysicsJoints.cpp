@@ -107,8 +107,8 @@ Vector3 divide(const Vector3& v, const Vector3& s) {
 }
 
 // The joint's settings that are applied to a built constraint, flattened for comparison.
-std::vector<float> settingsOf(const Joint& j) {
-    std::vector<float> s;
+void settingsOf(const Joint& j, std::vector<float>& s) {
+    s.clear();
     auto lim = [&](const SoftJointLimit& l) { s.insert(s.end(), {l.limit, l.bounciness, l.contactDistance}); };
     auto drive = [&](const JointDrive& d) { s.insert(s.end(), {d.positionSpring, d.positionDamper, d.maximumForce}); };
     if (auto* c = dynamic_cast<const ConfigurableJoint*>(&j)) {
@@ -132,7 +132,6 @@ std::vector<float> settingsOf(const Joint& j) {
     } else {
         s.push_back(0);
     }
-    return s;
 }
 
 Vector3 axisOf(const Joint& j) {
@@ -232,7 +231,9 @@ void PhysicsWorld::Impl::updateJoint(JointRec& j) {
         }
     }
 
-    std::vector<float> settings = settingsOf(jt);
+    // Read into a list kept between calls: a joint whose settings did not change costs no allocation.
+    static thread_local std::vector<float> settings;
+    settingsOf(jt, settings);
     if (j.configured && settings == j.settings) return;
     j.settings = settings;
     j.configured = true;

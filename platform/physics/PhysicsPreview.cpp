@@ -79,7 +79,9 @@ void PhysicsPreview::reset() {
             c->setLocalScale(s->localScale());
             c->gameObject().setActive(s->gameObject().activeSelf());
         }
-        for (Joint* j : c->gameObject().getComponents<Joint>()) j->repair();
+        for (const auto& comp : c->gameObject().components())
+            if (!comp->destroyedFlag())
+                if (auto* j = componentCast<Joint>(comp.get())) j->repair();
     }
     world_->syncTransforms();
     for (Entry& e : entries_) {

@@ -151,7 +151,9 @@ bool PhysicsWorld::Impl::ray(const Vector3& origin, const Vector3& direction, fl
         const Filter& f;
         btVector3 from;
         bool all;
-        std::vector<Hit> hits;
+        std::vector<Hit> hits;  // every hit (all)
+        Hit best{};             // the nearest hit (not all), kept without a heap list
+        bool found = false;
         Callback(const Impl& w_, const Filter& f_, const btVector3& from_, bool all_) : w(w_), f(f_), from(from_), all(all_) {
             m_flags = btTriangleRaycastCallback::kF_FilterBackfaces | btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
         }
@@ -166,8 +168,9 @@ bool PhysicsWorld::Impl::ray(const Vector3& origin, const Vector3& direction, fl
                 hits.push_back({rec, r.m_hitFraction, n, tri});
                 return m_closestHitFraction;
             }
-            if (hits.empty() || r.m_hitFraction < hits[0].fraction) {
-                hits.assign(1, {rec, r.m_hitFraction, n, tri});
+            if (!found || r.m_hitFraction < best.fraction) {
+                best = {rec, r.m_hitFraction, n, tri};
+                found = true;
                 m_closestHitFraction = r.m_hitFraction;
                 m_collisionObject = r.m_collisionObject;
             }
@@ -175,17 +178,23 @@ bool PhysicsWorld::Impl::ray(const Vector3& origin, const Vector3& direction, fl
         }
     } cb(*this, f, from, all);
     world->rayTest(from, to, cb);
+    auto emit = [&](const Hit& h) {
+        RaycastHit hit;
+        btVector3 p = from.lerp(to, h.fraction);
+        fillHit(hit, *h.rec, p, h.normal, h.fraction * len, h.triangle);
+        out.push_back(hit);
+    };
+    if (!all) {
+        if (!cb.found) return false;
+        emit(cb.best);
+        return true;
+    }
     if (cb.hits.empty()) return false;
     std::stable_sort(cb.hits.begin(), cb.hits.end(), [](const Hit& a, const Hit& b) {
         if (a.fraction != b.fraction) return a.fraction < b.fraction;
         return a.rec->seq < b.rec->seq;
     });
-    for (const Hit& h : cb.hits) {
-        RaycastHit hit;
-        btVector3 p = from.lerp(to, h.fraction);
-        fillHit(hit, *h.rec, p, h.normal, h.fraction * len, h.triangle);
-        out.push_back(hit);
-    }
+    for (const Hit& h : cb.hits) emit(h);
     return true;
 }
 

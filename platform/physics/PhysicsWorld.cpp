@@ -775,17 +775,16 @@ void PhysicsWorld::Impl::restart() {
         btCollisionObject* object;
         int group, mask;
         btVector3 gravity;
+        std::uint64_t seq;
+        std::size_t order;  // place in Bullet's list, for ties
     };
-    std::vector<Held> held;
+    // Lists kept between restarts (a preview restarts every aimed frame).
+    static thread_local std::vector<Held> held;
+    static thread_local std::vector<btTypedConstraint*> constraints;
+    held.clear();
+    constraints.clear();
     btCollisionObjectArray& objects = world->getCollisionObjectArray();
     held.reserve(static_cast<std::size_t>(objects.size()));
-    for (int i = 0; i < objects.size(); ++i) {
-        btCollisionObject* o = objects[i];
-        btBroadphaseProxy* proxy = o->getBroadphaseHandle();
-        btRigidBody* rb = btRigidBody::upcast(o);
-        held.push_back({o, proxy ? proxy->m_collisionFilterGroup : 1, proxy ? proxy->m_collisionFilterMask : -1,
-                        rb ? rb->getGravity() : btVector3(0, 0, 0)});
-    }
     // Back in the order their components were made (removals reorder Bullet's list).
     auto seqOf = [](const btCollisionObject* o) -> std::uint64_t {
         auto* tag = static_cast<const ObjectTag*>(o->getUserPointer());
@@ -793,9 +792,16 @@ void PhysicsWorld::Impl::restart() {
         if (btRigidBody::upcast(o) && tag->body) return tag->body->seq;
         return tag->collider ? tag->collider->seq : tag->body ? tag->body->seq : 0;
     };
-    std::stable_sort(held.begin(), held.end(),
-                     [&](const Held& a, const Held& b) { return seqOf(a.object) < seqOf(b.object); });
-    std::vector<btTypedConstraint*> constraints;
+    for (int i = 0; i < objects.size(); ++i) {
+        btCollisionObject* o = objects[i];
+        btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+        btRigidBody* rb = btRigidBody::upcast(o);
+        held.push_back({o, proxy ? proxy->m_collisionFilterGroup : 1, proxy ? proxy->m_collisionFilterMask : -1,
+                        rb ? rb->getGravity() : btVector3(0, 0, 0), seqOf(o), static_cast<std::size_t>(i)});
+    }
+    // As a stable sort by sequence would order them, without its buffer.
+    std::sort(held.begin(), held.end(),
+              [](const Held& a, const Held& b) { return a.seq != b.seq ? a.seq < b.seq : a.order < b.order; });
     for (auto& j : joints) {
         if (j->dead) continue;
         if (j->constraint) constraints.push_back(j->constraint.get());

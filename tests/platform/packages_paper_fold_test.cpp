@@ -52,6 +52,15 @@ TEST_F(PaperFoldTest, FlatAtRestAndFoldedOverTheBisectorWhenTheHandleMoves) {
         EXPECT_NEAR(kept.x, -0.5f, 1e-5f);
         EXPECT_EQ(kept.y, 0.0f);
     }
+    // The bounds follow the folded sheet: it ends at the fold line (x = 0.5), the flap's back side on top.
+    const math::Bounds folded = mesh->bounds();
+    Mesh fresh;
+    fresh.vertices = mesh->vertices;
+    fresh.recalculateBounds();
+    EXPECT_EQ(folded.min(), fresh.bounds().min());
+    EXPECT_EQ(folded.max(), fresh.bounds().max());
+    EXPECT_NEAR(folded.max().x, 0.5f, 1e-5f);
+    EXPECT_NEAR(folded.max().y, f.lift + 0.0005f, 1e-6f);
 }
 
 TEST_F(PaperFoldTest, DegenerateSettingsStayFinite) {

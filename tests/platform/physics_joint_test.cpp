@@ -165,6 +165,23 @@ TEST(PhysicsJoint, HingeMotorTurnsAboutTheAxisOnly) {
     EXPECT_GT(hinge->angle(), 30);
 }
 
+// Settings changed while the joint runs are applied at the next step, each time they change.
+TEST(PhysicsJoint, HingeMotorChangedAtRunTimeIsApplied) {
+    engine::testing::Harness h;
+    GameObject* g = makeBox(h.scene(), "wheel", {0, 2, 0}, {1, 1, 0.2f}, true);
+    auto* hinge = g->addComponent<HingeJoint>();
+    hinge->axis = {0, 0, 1};
+    hinge->useMotor = true;
+    hinge->motor = JointMotor{90, 100, false};
+    h.stepSeconds(0.5f);
+    auto* rb = g->getComponent<RigidBody>();
+    for (float target : {-90.0f, 45.0f, 45.0f}) {
+        hinge->motor = JointMotor{target, 100, false};
+        h.stepSeconds(0.5f);
+        EXPECT_NEAR(rb->angularVelocity().z, target * math::Deg2Rad, 0.05f) << target;
+    }
+}
+
 TEST(PhysicsJoint, HingeLimitsHoldAPendulum) {
     engine::testing::Harness h;
     GameObject* g = makeBox(h.scene(), "arm", {1, 0, 0}, {2, 0.2f, 0.2f}, true);

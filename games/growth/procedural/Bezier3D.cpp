@@ -36,6 +36,7 @@ Vector3 Bezier3D::localPoint(int k) const {
 }
 
 void Bezier3D::updateCachePoints() {
+    _pinStamp = 0;
     points.clear();
     _cachePoints.clear();
     for (int k = 0; k < 4; ++k) {
@@ -73,6 +74,7 @@ void Bezier3D::copyFrom(Bezier3D& from) {
     _prevThickness2 = from._prevThickness2;
     _meshFilter = getComponent<MeshFilter>();
     _meshCollider = getComponent<MeshCollider>();
+    _builtMesh.reset();
     CreateMesh();
 }
 
@@ -120,10 +122,32 @@ Vector3 Bezier3D::getLastDirection() const {
     return math::normalized(p3->position() - p2->position());
 }
 
-bool Bezier3D::UpdateManually() {
+bool poseIn(const Transform& t, const Transform& ancestor, Matrix4x4& out) {
+    Matrix4x4 m(1.0f);
+    for (const Transform* p = &t; p; p = p->parent()) {
+        if (p == &ancestor) {
+            out = m;
+            return true;
+        }
+        m = glm::translate(Matrix4x4(1.0f), p->localPosition()) * glm::mat4_cast(p->localRotation()) *
+            glm::scale(Matrix4x4(1.0f), p->localScale()) * m;
+    }
+    return false;
+}
+
+bool Bezier3D::UpdateManually(const TipSpace* space) {
     _percent = percent;
+    // The tip follows its attraction point; over unmoved chains it is where it was put last time.
     if (Transform* p = _relativePoint.get())
-        if (points.size() > 3 && points[3]) points[3]->setPosition(p->position());
+        if (points.size() > 3 && points[3])
+            if (_pinStamp == 0 || p->changedSince(_pinStamp) || points[3]->changedSince(_pinStamp)) {
+                Matrix4x4 pointToRoot;
+                if (space && space->root && points[3]->parent() == &transform() && poseIn(*p, *space->root, pointToRoot))
+                    points[3]->setLocalPosition(Vector3(glm::inverse(space->ownerToRoot) * pointToRoot[3]));
+                else
+                    points[3]->setPosition(p->position());
+                _pinStamp = Transform::changeCounter();
+            }
     _prevThickness1 = thickness1;
     _prevThickness2 = thickness2;
     CreateMesh();
@@ -138,6 +162,12 @@ void Bezier3D::CreateMesh() {
     if (!filter) return;
     if (!filter->sharedMesh) filter->setMesh(std::make_shared<Mesh>());
     Mesh& mesh = *filter->sharedMesh;
+    // The same curve, span and thicknesses in the same mesh give the same tube (and extremes): kept.
+    const MeshKey key{localPoint(0), localPoint(3), percent,    percentStart,   percentEnd,
+                      thickness1,    thickness2,    resolution, startWithUpFace};
+    if (_builtMesh.lock() == filter->sharedMesh && key == _builtKey) return;
+    _builtKey = key;
+    _builtMesh = filter->sharedMesh;
 
     // At least one segment; the arrays follow the resolution and are reused while it stays.
     const int res = std::max(1, resolution);

@@ -2,6 +2,7 @@
 // The curve of one tree branch: four control points (children "0".."3"), branch points on the straight
 // line p0 -> p3, the square-section tube mesh over the grown span, the branch's highest and rightmost
 // points, random control points with the tip snapped to an attraction point, and the swipe-triangle test.
+#include <memory>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -10,6 +11,7 @@
 #include "platform/core/Transform.h"
 
 namespace engine {
+class Mesh;
 class MeshFilter;
 class MeshCollider;
 }  // namespace engine
@@ -17,6 +19,10 @@ class MeshCollider;
 namespace procedural {
 
 class TTtree;
+
+// The pose of `t` in the space of its ancestor `ancestor`, from the local poses between them; false (and
+// `out` untouched) when `ancestor` is not above `t`.
+bool poseIn(const engine::Transform& t, const engine::Transform& ancestor, engine::Matrix4x4& out);
 
 class Bezier3D : public engine::Behaviour {
 public:
@@ -51,7 +57,10 @@ public:
     // Places the four control points at random; true when the tip was snapped to an attraction point.
     bool createRandomPoints(TTtree& tree);
     engine::Transform* getRelativePoint() const { return _relativePoint.get(); }
-    void setRelativePoint(engine::Transform* p) { _relativePoint = p; }
+    void setRelativePoint(engine::Transform* p) {
+        _relativePoint = p;
+        _pinStamp = 0;
+    }
 
     static engine::Vector3 PointOnPath(float t, const engine::Vector3& p0, const engine::Vector3& p1,
                                        const engine::Vector3& p2, const engine::Vector3& p3);
@@ -59,7 +68,13 @@ public:
     engine::Vector3 calculateLocalPosition(float t) const;
     engine::Vector3 getLastDirection() const;
     float getThickness(float at) const { return thickness1 + (thickness2 - thickness1) * at; }
-    bool UpdateManually();
+    // A space above this object and its attraction point (the tree's), with this object's pose in it: the
+    // tip is placed from there instead of from the world.
+    struct TipSpace {
+        const engine::Transform* root = nullptr;
+        engine::Matrix4x4 ownerToRoot{1.0f};
+    };
+    bool UpdateManually(const TipSpace* space = nullptr);
     void CreateMesh();
 
     bool isIntersectWithTriangle(const engine::Vector3& a, const engine::Vector3& b, const engine::Vector3& c,
@@ -80,6 +95,18 @@ public:
     static int indexCountFor(int segments) { return 24 * segments + 12; }
 
 private:
+    // What the mesh was last built from.
+    struct MeshKey {
+        engine::Vector3 p0{0}, p3{0};
+        float percent = 0, percentStart = 0, percentEnd = 0, thickness1 = 0, thickness2 = 0;
+        int resolution = 0;
+        bool startWithUpFace = false;
+        bool operator==(const MeshKey&) const = default;
+    };
+    MeshKey _builtKey;
+    std::weak_ptr<engine::Mesh> _builtMesh;  // the mesh it was built into
+    unsigned long _pinStamp = 0;             // when the tip was last put on its attraction point
+
     engine::Transform* controlPoint(int k) const;
     engine::Vector3 localPoint(int k) const;
 };

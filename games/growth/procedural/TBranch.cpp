@@ -22,6 +22,14 @@ using namespace engine;
 
 namespace procedural {
 
+namespace {
+// Moves `t` only when `p` differs, so an unmoved transform keeps its change stamp (and what was worked out
+// from its pose, such as a collider's world pose, is kept).
+void placeLocal(Transform& t, const Vector3& p) {
+    if (t.localPosition() != p) t.setLocalPosition(p);
+}
+}  // namespace
+
 template <class F>
 void TBranch::forSubtree(F&& fn) {
     fn(*this);
@@ -97,20 +105,31 @@ void TBranch::UpdateManually(bool grow) {
             c->thickness2 = std::max(mn, _secondThicknessGrowPercent * th1 * (radiusReduction + 0.05f));
         }
     }
-    c->UpdateManually();
+    if (t && transform().parent()) {
+        Bezier3D::TipSpace space{&t->transform(), Matrix4x4(1.0f)};
+        if (treePose(*t, space.ownerToRoot)) c->UpdateManually(&space);
+        else c->UpdateManually();
+    } else {
+        c->UpdateManually();
+    }
     if (grow) updateColliders();
     if (iteration >= 1 && canShake) {
         const float th = std::max(c->thickness1, MIN_SWAY_THICKNESS);
         const float z = std::sin(_currentTime * _timeRate) * _vibeRate * 0.01f / th;
-        transform().setEulerAngles(_originalAngles + Vector3(0, 0, z));
+        // The same world angles over an unmoved parent chain give the same local rotation: skipped.
+        if (_swayStamp == 0 || z != _swayZ || transform().changedSince(_swayStamp)) {
+            transform().setEulerAngles(_originalAngles + Vector3(0, 0, z));
+            _swayZ = z;
+            _swayStamp = Transform::changeCounter();
+        }
         _currentTime += dt;
         _vibeRate = std::max(0.0f, _vibeRate - 2 * dt);
     }
-    if (grow && t && !t->useColliderHighestValue) t->raiseExtremes(transform(), c->highestY, c->highestX);
+    if (grow && t && !t->useColliderHighestValue) raiseTreeExtremes(*t, c->highestY, c->highestX);
     for (std::size_t i = 0; i < leafs.size(); ++i) {
         Leaf* l = leafs[i].get();
         if (!l) continue;
-        l->transform().setLocalPosition(c->calculateLocalPosition(l->branchPosition));
+        placeLocal(l->transform(), c->calculateLocalPosition(l->branchPosition));
         if (l->branchPosition < c->percent) l->beginGrow(length);
     }
     if (c->percent < _iterationPercent) {
@@ -124,7 +143,41 @@ void TBranch::UpdateManually(bool grow) {
         spawnChildren();
     const Vector3 tip = c->points.size() > 3 && c->points[3] ? c->points[3]->localPosition() : Vector3(0);
     for (std::size_t i = 0; i < childBranch.size(); ++i)
-        if (TBranch* b = childBranch[i].get()) b->transform().setLocalPosition(tip);
+        if (TBranch* b = childBranch[i].get()) placeLocal(b->transform(), tip);
+}
+
+bool TBranch::treePose(const TTtree& t, Matrix4x4& out) {
+    if (_pose.tree == &t && _pose.stamp != 0 && !transform().changedSince(_pose.stamp)) {
+        out = _pose.m;
+        return true;
+    }
+    Transform* parent = transform().parent();
+    if (!parent) return false;
+    const Matrix4x4 local = glm::translate(Matrix4x4(1.0f), transform().localPosition()) *
+                            glm::mat4_cast(transform().localRotation()) *
+                            glm::scale(Matrix4x4(1.0f), transform().localScale());
+    Matrix4x4 above(1.0f);
+    // A branch's parent is the tree or a branch of it, whose pose is kept the same way.
+    if (parent != &t.transform()) {
+        TBranch* pb = parent->gameObject().getComponent<TBranch>();
+        if (pb ? !pb->treePose(t, above) : !poseIn(*parent, t.transform(), above)) return false;
+    }
+    _pose = {&t, Transform::changeCounter(), above * local};
+    out = _pose.m;
+    return true;
+}
+
+void TBranch::raiseTreeExtremes(TTtree& t, const Vector3& localY, const Vector3& localX) {
+    // Raising again with the same points over an unmoved chain changes nothing, unless the tree's
+    // extremes were lowered (a cut resets them) below what this branch gave last time.
+    const bool same = _raise.tree == &t && _raise.stamp != 0 && localY == _raise.localY && localX == _raise.localX &&
+                      !transform().changedSince(_raise.stamp) && t.highestY.y >= _raise.treeY &&
+                      t.highestX.x >= _raise.treeX;
+    if (same) return;
+    Matrix4x4 m;
+    const TTtree::Extremes e =
+        treePose(t, m) ? t.raiseExtremes(m, localY, localX) : t.raiseExtremes(transform(), localY, localX);
+    _raise = {&t, Transform::changeCounter(), localY, localX, e.y, e.x};
 }
 
 void TBranch::spawnChildren() {
@@ -193,7 +246,7 @@ void TBranch::updateColliders() {
         trig->branch = this;
         trig->breakPoint = at;
         Vector3 local = c->calculateLocalPosition(static_cast<float>(k + 1) / static_cast<float>(n));
-        trig->transform().setLocalPosition(local);
+        placeLocal(trig->transform(), local);
         const bool on = at < c->percent;
         if (trig->gameObject().activeSelf() != on) trig->gameObject().setActive(on);
         if (on) {

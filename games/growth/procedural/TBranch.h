@@ -87,6 +87,27 @@ public:
     void removeAllColliders();
 
 private:
+    // What the last raise of the tree's extremes was worked out from, so an unchanged one is skipped.
+    struct RaiseMemo {
+        const TTtree* tree = nullptr;
+        unsigned long stamp = 0;
+        engine::Vector3 localY{0}, localX{0};
+        float treeY = 0, treeX = 0;  // the branch's points in tree space
+    };
+    RaiseMemo _raise;
+    // This branch's pose in its tree's space, kept until it or a branch above it moves.
+    struct PoseMemo {
+        const TTtree* tree = nullptr;
+        unsigned long stamp = 0;
+        engine::Matrix4x4 m{1.0f};
+    };
+    PoseMemo _pose;
+    float _swayZ = 0;
+    unsigned long _swayStamp = 0;
+
+    void raiseTreeExtremes(TTtree& t, const engine::Vector3& localY, const engine::Vector3& localX);
+    // False when the branch is not below `t`.
+    bool treePose(const TTtree& t, engine::Matrix4x4& out);
     void spawnChildren();
     TBranch* spawnChild(bool second);
     void updateColliders();

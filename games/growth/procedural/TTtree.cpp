@@ -96,11 +96,22 @@ int TTtree::cutByTriangle(const Vector3& a, const Vector3& b, const Vector3& c) 
     return total;
 }
 
-void TTtree::raiseExtremes(const Transform& branch, const Vector3& localY, const Vector3& localX) {
-    Vector3 y = transform().inverseTransformPoint(branch.transformPoint(localY));
+TTtree::Extremes TTtree::raiseExtremes(const Transform& branch, const Vector3& localY, const Vector3& localX) {
+    return raiseExtremes(toTreeSpace(branch), localY, localX);
+}
+
+TTtree::Extremes TTtree::raiseExtremes(const Matrix4x4& m, const Vector3& localY, const Vector3& localX) {
+    Vector3 y(m * Vector4(localY, 1.0f));
     if (y.y > highestY.y) highestY = y;
-    Vector3 x = transform().inverseTransformPoint(branch.transformPoint(localX));
+    Vector3 x(m * Vector4(localX, 1.0f));
     if (x.x > highestX.x) highestX = x;
+    return {y.y, x.x};
+}
+
+Matrix4x4 TTtree::toTreeSpace(const Transform& t) const {
+    Matrix4x4 m;
+    if (poseIn(t, transform(), m)) return m;
+    return transform().worldToLocalMatrix() * t.localToWorldMatrix();
 }
 
 void registerTTtreeTypes() {

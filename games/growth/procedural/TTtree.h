@@ -50,8 +50,17 @@ public:
     // Cuts every branch the world-space triangle crosses; every branch starts swaying. The number of
     // branches that fell below the cut ones.
     int cutByTriangle(const engine::Vector3& a, const engine::Vector3& b, const engine::Vector3& c);
-    // Raises the tree's extremes by a branch-local point of `branch`.
-    void raiseExtremes(const engine::Transform& branch, const engine::Vector3& localY, const engine::Vector3& localX);
+    // Raises the tree's extremes by two branch-local points of `branch`; the points' heights and
+    // rightward reach in tree space.
+    struct Extremes {
+        float y = 0, x = 0;
+    };
+    Extremes raiseExtremes(const engine::Transform& branch, const engine::Vector3& localY, const engine::Vector3& localX);
+    // The same with the branch's pose in the tree's space given.
+    Extremes raiseExtremes(const engine::Matrix4x4& branchToTree, const engine::Vector3& localY,
+                           const engine::Vector3& localX);
+    // The matrix from `t`'s space to the tree's, by the local poses between them when `t` is below the tree.
+    engine::Matrix4x4 toTreeSpace(const engine::Transform& t) const;
 };
 
 // Registers the component types of this header; listed in procedural::registerTreeTypes.

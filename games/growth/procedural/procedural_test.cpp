@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <set>
+#include <string>
 
 #include "games/growth/procedural/Bezier3D.h"
 #include "games/growth/procedural/BranchBreakTrigger.h"
@@ -124,6 +125,48 @@ TEST_F(Procedural, TubeRingsFollowThicknessAndGrowth) {
     half.c->CreateMesh();
     for (const auto& p : half.mesh().vertices) EXPECT_TRUE(finite(p));
     for (const auto& n : half.mesh().normals) EXPECT_TRUE(finite(n));
+}
+
+// The tube is built again when anything it is made from changes, and only then.
+TEST_F(Procedural, TubeMeshIsRebuiltWhenItsInputsChange) {
+    struct Case {
+        const char* change;
+        void (*apply)(Curve&);
+    };
+    const Case cases[] = {
+        {"tip point", [](Curve& c) { c.g->transform().find("3")->setLocalPosition(Vector3(0.2f, 1, 0)); }},
+        {"base point", [](Curve& c) { c.g->transform().find("0")->setLocalPosition(Vector3(0, 0.1f, 0)); }},
+        {"growth", [](Curve& c) { c.c->percent = 0.6f; }},
+        {"base thickness", [](Curve& c) { c.c->thickness1 = 0.3f; }},
+        {"tip thickness", [](Curve& c) { c.c->thickness2 = 0.1f; }},
+        {"span start", [](Curve& c) { c.c->percentStart = 0.2f; }},
+        {"span end", [](Curve& c) { c.c->percentEnd = 0.7f; }},
+        {"resolution", [](Curve& c) { c.c->resolution = 3; }},
+        {"up face", [](Curve& c) { c.c->startWithUpFace = true; }},
+        {"new mesh", [](Curve& c) { c.g->getComponent<engine::MeshFilter>()->setMesh(std::make_shared<engine::Mesh>()); }},
+    };
+    for (const Case& k : cases) {
+        Curve cv(Vector3(0, 1, 0));
+        cv.c->resolution = 2;
+        cv.c->percent = 1;
+        cv.c->CreateMesh();
+        const std::vector<Vector3> before = cv.mesh().vertices;
+        const std::uint64_t built = cv.mesh().version();
+        const engine::Mesh* was = &cv.mesh();
+        cv.c->CreateMesh();
+        EXPECT_EQ(cv.mesh().version(), built) << "nothing changed: kept";
+        k.apply(cv);
+        cv.c->CreateMesh();
+        if (&cv.mesh() != was) {
+            EXPECT_EQ(cv.mesh().vertices, before) << k.change << ": the same tube in the new mesh";
+            continue;
+        }
+        EXPECT_NE(cv.mesh().version(), built) << k.change;
+        // Straight up already, the up face changes nothing in the vertices.
+        if (std::string(k.change) != "up face") {
+            EXPECT_NE(cv.mesh().vertices, before) << k.change;
+        }
+    }
 }
 
 TEST_F(Procedural, TriangleTestReportsTheFirstCrossingChord) {
@@ -267,6 +310,46 @@ TEST_F(Procedural, BranchLimitStopsSpawning) {
     // A branch about to spawn sees the count before its two children, so the list ends at most one over.
     EXPECT_LE(f.tree->branchs.size(), 7u);
     EXPECT_GE(f.tree->branchs.size(), 6u);
+}
+
+// A grown tree that has come to rest, then shaken and then turned: every tip stays on its attraction
+// point; the tree's extremes, lowered from outside, come back.
+TEST_F(Procedural, TipsStayOnTheirPointsWhileTheTreeSwaysAndTurns) {
+    TreeFixture f(11, 500, 0.5f, 8);
+    ASSERT_TRUE(h.stepUntil([&] { return f.tree->isAllBranchStopped; }, 60 * 60));
+    h.stepSeconds(6);  // the sway has died down
+    auto tipsOnPoints = [&] {
+        int checked = 0;
+        for (auto& ref : f.tree->branchs) {
+            TBranch* b = ref.get();
+            if (!b || b->state == TBranch::enState::stop_growing) continue;
+            if (Transform* p = b->bezier->getRelativePoint()) {
+                ++checked;
+                EXPECT_LT(engine::math::distance(b->bezier->points[3]->position(), p->position()), 1e-3f);
+            }
+        }
+        return checked;
+    };
+    EXPECT_GT(tipsOnPoints(), 0);
+    // A swaying branch turns after its tip was put, so the tips are back on their points once it rests.
+    f.tree->shake(15);
+    h.step(20);
+    h.stepSeconds(6);
+    EXPECT_GT(tipsOnPoints(), 0);
+    // Extremes lowered from outside with nothing moved are raised again by the branches still growing
+    // (the trunk among them).
+    h.stepSeconds(6);
+    EXPECT_GT(f.tree->highestY.y, 2.5f);
+    f.tree->highestY = Vector3(0);
+    f.tree->highestX = Vector3(0);
+    h.step();
+    EXPECT_GT(f.tree->highestY.y, 0.5f);
+    EXPECT_GT(f.tree->highestX.x, 0.0f);
+    // The trunk turned: the tips are put back on their points (the branches keep their world angles,
+    // so a frame later).
+    f.first->transform().setLocalEulerAngles(Vector3(0, 0, 30));
+    h.step(3);
+    EXPECT_GT(tipsOnPoints(), 0);
 }
 
 TEST_F(Procedural, SwaySharpnessZeroStaysFinite) {

@@ -24,9 +24,18 @@ bool WalkMan::canBeCarried() const {
     return !_delivered && _rigidbody && !_rigidbody->isKinematic && gameObject().activeInHierarchy();
 }
 
-void WalkMan::setChildrenColliderEnabled(bool enabled) {
-    for (Collider* c : gameObject().getComponentsInChildren<Collider>(true)) c->setEnabled(enabled);
+namespace {
+// Every collider of `g` and below, inactive objects included, walked without building a list (a carried
+// man is set to carried on every physics step).
+void setCollidersEnabled(GameObject& g, bool enabled) {
+    for (const auto& c : g.components())
+        if (!c->destroyedFlag())
+            if (auto* col = componentCast<Collider>(c.get())) col->setEnabled(enabled);
+    for (Transform* ch : g.transform().children()) setCollidersEnabled(ch->gameObject(), enabled);
 }
+}  // namespace
+
+void WalkMan::setChildrenColliderEnabled(bool enabled) { setCollidersEnabled(gameObject(), enabled); }
 
 void WalkMan::changeColliderToBoxCollider() {
     for (Collider* c : gameObject().getComponentsInChildren<Collider>(true)) {
