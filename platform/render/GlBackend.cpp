@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <unordered_map>
 
@@ -1075,6 +1076,16 @@ std::unique_ptr<GlBackend> GlBackend::create(Target target, std::string* error) 
 }
 
 void GlBackend::draw(const RenderFrame& frame) { impl_->draw(frame); }
+
+bool GlBackend::softwareDevice() const {
+    const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!r) return false;
+    std::string name(r);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "software", "swiftshader"})
+        if (name.find(soft) != std::string::npos) return true;
+    return false;
+}
 
 const DrawStats& GlBackend::lastFrameStats() const { return impl_->stats; }
 

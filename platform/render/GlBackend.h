@@ -26,6 +26,7 @@ public:
     ~GlBackend() override;
 
     const char* name() const override { return "opengl"; }
+    bool softwareDevice() const override;
     void draw(const RenderFrame& frame) override;
     std::shared_ptr<Texture> capture() override;
 

@@ -14,6 +14,8 @@ class RenderBackend {
 public:
     virtual ~RenderBackend() = default;
     virtual const char* name() const = 0;
+    // True when the device rasterises in software on the CPU (per-pass costs are then far above a GPU's).
+    virtual bool softwareDevice() const { return false; }
     virtual void draw(const RenderFrame& frame) = 0;
     // Pixels of the last frame drawn (bottom row first); nullptr when the backend keeps none.
     virtual std::shared_ptr<Texture> capture() { return nullptr; }

@@ -337,6 +337,11 @@ TEST_F(Race, Screenshot) {
     engine::testing::OffscreenDrawing drawing;
     if (!drawing.ready()) GTEST_SKIP() << drawing.error();
     start(2, 5);
+    // The GPU passes, even where "auto" would pick the CPU solver for a software rasteriser.
+    StableFluids::FluidJelly* j = jelly();
+    ASSERT_NE(j, nullptr);
+    j->setSolver(StableFluids::makeFluidSolver(j->grid(), "gpu", j->_compute, j->_shader));
+    ASSERT_STREQ(j->solver()->name(), "gpu");
     go();
     h->release();
     h->stepSeconds(14);

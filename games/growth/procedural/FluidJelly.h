@@ -40,7 +40,7 @@ public:
     bool mouseTestEnabled = true;
     std::string _compute = "shaders/stable_fluids";  // the solver's passes on the OpenGL back end
     std::string _shader = "shaders/dye_sheet";       // the dye pass
-    std::string backend = "auto";  // "cpu", "gpu" or "auto" (the GPU while the OpenGL renderer draws)
+    std::string backend = "auto";  // "cpu", "gpu" or "auto" (the GPU while OpenGL draws on a hardware device)
 
     std::shared_ptr<engine::Material> _material;
     std::vector<FluidInfo> _fluidInfos;  // oldest first

@@ -13,8 +13,12 @@ std::unique_ptr<FluidSolver> makeFluidSolver(const FluidGrid& grid, const std::s
     if (backend != "cpu" && backend != "auto" && backend != "gpu")
         engine::Log::warning("FluidJelly: unknown backend \"" + backend + "\", using the CPU one");
     if (backend == "gpu" || backend == "auto") {
-        const bool gl = std::strcmp(engine::Graphics::backend().name(), "opengl") == 0;
-        if (gl) {
+        engine::RenderBackend& device = engine::Graphics::backend();
+        const bool gl = std::strcmp(device.name(), "opengl") == 0;
+        if (gl && backend == "auto" && device.softwareDevice()) {
+            // A software rasteriser pays a large fixed cost per pass: the CPU solver is many times faster.
+            engine::Log::info("FluidJelly: the OpenGL device draws in software, solving on the CPU");
+        } else if (gl) {
             std::string why;
             if (auto gpu = GpuFluidSolver::create(grid, compute, shader, &why)) {
                 engine::Log::info("FluidJelly: solving " + std::to_string(grid.nx) + " x " + std::to_string(grid.ny) +

@@ -218,10 +218,11 @@ TEST_F(GpuFluid, FactoryPicksTheBackEnd) {
         const char* want;
         const char* logged;  // a fragment of the log line, or ""
     } cases[] = {
-        {"auto", "shaders/stable_fluids", "gpu", ""},
+        // A software rasteriser pays a fixed cost per pass far above the CPU solver's whole step.
+        {"auto", "shaders/stable_fluids", engine::Graphics::backend().softwareDevice() ? "cpu" : "gpu", ""},
         {"gpu", "shaders/stable_fluids", "gpu", ""},
         {"cpu", "shaders/stable_fluids", "cpu", ""},
-        {"auto", "shaders/no_such_shader", "cpu", "shader asset not found: shaders/no_such_shader.glsl"},
+        {"gpu", "shaders/no_such_shader", "cpu", "shader asset not found: shaders/no_such_shader.glsl"},
         {"warp", "shaders/stable_fluids", "cpu", "unknown backend"},
     };
     for (const Case& c : cases) {
@@ -264,6 +265,7 @@ TEST_F(GpuFluid, SurfaceShowsAndReadsTheGpuDye) {
     jelly->_exponent = 20;
     jelly->_textureWidth = jelly->_textureHeight = 64;
     jelly->mouseTestEnabled = false;
+    jelly->backend = "gpu";
     h.step();
     ASSERT_TRUE(jelly->solver());
     EXPECT_STREQ(jelly->solver()->name(), "gpu");
