@@ -66,6 +66,12 @@ void frame(benchmark::State& state, const char* scene, const char* start) {
         static_cast<double>(allocs) / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 
+// One timed set-up (a function of its own, so that a profiler can count just these).
+template <class Main>
+[[gnu::noinline]] void timedSetUp(Main& main) {
+    main.initLevel();
+}
+
 template <class Main>
 void setUp(benchmark::State& state, const char* scene, const char* start) {
     engine::testing::Harness h;
@@ -79,6 +85,12 @@ void setUp(benchmark::State& state, const char* scene, const char* start) {
         state.SkipWithError("no controller");
         return;
     }
+    // A controller may pick its own level at start: each set-up builds the level asked for, once first
+    // untimed (reading its templates).
+    GlobalData::setInt("current_level", static_cast<int>(state.range(0)));
+    main->_ignoreInitLevelCount = 0;
+    main->initLevel();
+    h.step();
     const int parsesBefore = engine::Resources::templateParseCount();
     std::uint64_t allocs = 0;
     for (auto _ : state) {
@@ -86,7 +98,7 @@ void setUp(benchmark::State& state, const char* scene, const char* start) {
         std::uint64_t before = bench::allocationCount();
         bench::traceAllocations(true);
         double t0 = bench::threadSeconds();
-        main->initLevel();
+        timedSetUp(*main);
         state.SetIterationTime(bench::threadSeconds() - t0);
         bench::traceAllocations(false);
         allocs += bench::allocationCount() - before;

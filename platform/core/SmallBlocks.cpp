@@ -7,7 +7,15 @@ namespace engine::smallblocks {
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooled = true;  // the sanitizer must see every block's own life
+#define MINIGAMES_SMALLBLOCKS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MINIGAMES_SMALLBLOCKS_SANITIZED 1
+#endif
+#endif
+
+#ifdef MINIGAMES_SMALLBLOCKS_SANITIZED
+constexpr bool kPooled = false;  // the sanitizer must see every block's own life
 #else
 constexpr bool kPooled = true;
 #endif
@@ -26,9 +34,12 @@ struct Pools {
 
 // A block may be freed after the thread that made it has ended (an object outliving its thread), so a
 // thread's pools and slabs are never torn down: they live until the process ends.
+// (A constant-initialised pointer: no guard on every call.)
+thread_local Pools* t_pools = nullptr;
 Pools& pools() {
-    thread_local Pools* p = new Pools();
-    return *p;
+    if (!t_pools) [[unlikely]]
+        t_pools = new Pools();
+    return *t_pools;
 }
 
 std::size_t classOf(std::size_t size) { return (size + kGrain - 1) / kGrain - 1; }
@@ -45,6 +56,8 @@ void refill(Pools& p, std::size_t cls) {
 }
 
 }  // namespace
+
+bool pooled() { return kPooled; }
 
 void* allocate(std::size_t size) {
     if (!kPooled || size == 0 || size > kMaxBlock) return ::operator new(size);

@@ -5,11 +5,14 @@
 // blocks in sanitizer builds go straight to the global allocator.
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 namespace engine::smallblocks {
 
 inline constexpr std::size_t kMaxBlock = 1024;
 
+// False in sanitizer builds: every block then comes from and goes back to the global allocator.
+bool pooled();
 void* allocate(std::size_t size);
 void release(void* p, std::size_t size) noexcept;
 
@@ -25,6 +28,49 @@ struct Allocator {
     template <class U>
     bool operator==(const Allocator<U>&) const noexcept {
         return true;
+    }
+};
+
+// Emptied vectors kept for reuse, per thread: the element list of an object that goes serves the next
+// object made instead of a fresh allocation. At most kMaxLists lists of at most kMaxCapacity elements
+// are kept; none in sanitizer builds.
+template <class V>
+struct SpareLists {
+    static constexpr std::size_t kMaxLists = 4096;
+    static constexpr std::size_t kMaxCapacity = 64;
+
+    // Empties `v` and keeps its storage when it is worth keeping (otherwise `v` keeps it).
+    static void give(V& v) noexcept {
+        if (!pooled() || v.capacity() == 0 || v.capacity() > kMaxCapacity) return;
+        std::vector<V>* spares = lists();
+        if (!spares || spares->size() >= kMaxLists) return;
+        v.clear();
+        spares->push_back(std::move(v));  // within the reserved capacity: no allocation
+        v = V();
+    }
+    // Gives `v`, when it has no storage yet, a kept list (empty) if there is one.
+    static void take(V& v) noexcept {
+        if (v.capacity() != 0) return;
+        std::vector<V>* spares = lists();
+        if (!spares || spares->empty()) return;
+        v = std::move(spares->back());
+        spares->pop_back();
+    }
+
+private:
+    // Never torn down (a list may go after its thread's statics), like the block pools.
+    static std::vector<V>* lists() noexcept {
+        thread_local std::vector<V>* l = make();
+        return l;
+    }
+    static std::vector<V>* make() noexcept {
+        try {
+            auto* l = new std::vector<V>();
+            l->reserve(kMaxLists);
+            return l;
+        } catch (...) {
+            return nullptr;
+        }
     }
 };
 

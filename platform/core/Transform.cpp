@@ -12,6 +12,9 @@ namespace engine {
 
 unsigned long Transform::s_changes = 0;
 
+// The child list's storage is kept for the next object.
+Transform::~Transform() { smallblocks::SpareLists<std::vector<Transform*>>::give(children_); }
+
 void Transform::setLocalRotation(const Quaternion& q) {
     float len = glm::length(q);
     localRotation_ = (len > 1e-12f && std::isfinite(len)) ? q / len : math::identity;
@@ -168,9 +171,14 @@ void Transform::setParent(Transform* newParent, bool worldPositionStays) {
         Log::error("setParent: cannot parent an object under its own descendant");
         return;
     }
-    Vector3 wp = position();
-    Quaternion wr = rotation();
-    Vector3 ws = lossyScale();
+    // The world pose to keep (only read when it is kept).
+    Vector3 wp{0}, ws{1};
+    Quaternion wr = math::identity;
+    if (worldPositionStays) {
+        wp = position();
+        wr = rotation();
+        ws = lossyScale();
+    }
     if (parent_) {
         auto& sib = parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());

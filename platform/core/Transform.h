@@ -12,6 +12,9 @@ enum class Space { World, Self };
 
 class Transform : public Component {
 public:
+    Transform() = default;
+    ~Transform() override;
+
     Vector3 localPosition() const { return localPosition_; }
     void setLocalPosition(const Vector3& p) {
         localPosition_ = p;
