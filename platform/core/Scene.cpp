@@ -295,11 +295,21 @@ GameObject* Scene::clone(const GameObject& src, Transform* parent, bool worldPos
         for (Transform* ch : s.transform_->children_) self(self, ch->gameObject(), d->transform_);
         return d;
     };
-    GameObject* root = make(make, src, nullptr);
+    // Made under a parent of this scene at once (nothing in the copy is awake to be told of the move); the
+    // copy's world pose as a root is its local pose.
+    const bool underParent = parent && parent->gameObject().scene() == this;
+    GameObject* root = make(make, src, underParent ? parent : nullptr);
+    if (underParent) {
+        Transform::hierarchyChanged();
+        if (worldPositionStays) {
+            const Transform& st = *src.transform_;
+            root->transform_->keepWorldPose(st.localPosition_, st.localRotation_, st.localScale_);
+        }
+    }
     for (auto& [s, d] : pairs)
         for (auto& f : s->typeInfo_->fields) f.copy(*s, *d, ctx);
     clonePairs_ = std::move(pairs);
-    if (parent) root->transform_->setParent(parent, worldPositionStays);
+    if (parent && !underParent) root->transform_->setParent(parent, worldPositionStays);
     endBuild(root);
     return root;
 }

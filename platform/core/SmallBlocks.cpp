@@ -20,26 +20,18 @@ constexpr bool kPooled = false;  // the sanitizer must see every block's own lif
 constexpr bool kPooled = true;
 #endif
 
-constexpr std::size_t kGrain = 16;
-constexpr std::size_t kClasses = kMaxBlock / kGrain;
 constexpr std::size_t kSlab = 64 * 1024;
 
-struct FreeBlock {
-    FreeBlock* next;
-};
-
-struct Pools {
-    FreeBlock* free[kClasses] = {};
-};
+using detail::FreeBlock;
+using detail::kGrain;
+using detail::Pools;
 
 // A block may be freed after the thread that made it has ended (an object outliving its thread), so a
 // thread's pools and slabs are never torn down: they live until the process ends.
-// (A constant-initialised pointer: no guard on every call.)
-thread_local Pools* t_pools = nullptr;
 Pools& pools() {
-    if (!t_pools) [[unlikely]]
-        t_pools = new Pools();
-    return *t_pools;
+    if (!detail::t_pools) [[unlikely]]
+        detail::t_pools = new Pools();
+    return *detail::t_pools;
 }
 
 std::size_t classOf(std::size_t size) { return (size + kGrain - 1) / kGrain - 1; }
@@ -59,7 +51,11 @@ void refill(Pools& p, std::size_t cls) {
 
 bool pooled() { return kPooled; }
 
-void* allocate(std::size_t size) {
+namespace detail {
+
+thread_local constinit Pools* t_pools = nullptr;
+
+void* allocateSlow(std::size_t size) {
     if (!kPooled || size == 0 || size > kMaxBlock) return ::operator new(size);
     Pools& p = pools();
     const std::size_t cls = classOf(size);
@@ -69,7 +65,7 @@ void* allocate(std::size_t size) {
     return b;
 }
 
-void release(void* ptr, std::size_t size) noexcept {
+void releaseSlow(void* ptr, std::size_t size) noexcept {
     if (!ptr) return;
     if (!kPooled || size == 0 || size > kMaxBlock) {
         ::operator delete(ptr);
@@ -81,5 +77,7 @@ void release(void* ptr, std::size_t size) noexcept {
     b->next = p.free[cls];
     p.free[cls] = b;
 }
+
+}  // namespace detail
 
 }  // namespace engine::smallblocks

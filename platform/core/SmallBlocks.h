@@ -13,8 +13,46 @@ inline constexpr std::size_t kMaxBlock = 1024;
 
 // False in sanitizer builds: every block then comes from and goes back to the global allocator.
 bool pooled();
-void* allocate(std::size_t size);
-void release(void* p, std::size_t size) noexcept;
+
+namespace detail {
+inline constexpr std::size_t kGrain = 16;
+inline constexpr std::size_t kClasses = kMaxBlock / kGrain;
+struct FreeBlock {
+    FreeBlock* next;
+};
+struct Pools {
+    FreeBlock* free[kClasses] = {};
+};
+// This thread's free lists; null until the thread's first pooled block (and always in sanitizer builds).
+extern thread_local constinit Pools* t_pools;
+void* allocateSlow(std::size_t size);
+void releaseSlow(void* p, std::size_t size) noexcept;
+}  // namespace detail
+
+// A block of `size` bytes (16-byte aligned); the fast path pops this thread's free list of its class.
+inline void* allocate(std::size_t size) {
+    if (size - 1 < kMaxBlock)
+        if (detail::Pools* pools = detail::t_pools)
+            if (detail::FreeBlock*& head = pools->free[(size - 1) / detail::kGrain]; head) {
+                detail::FreeBlock* b = head;
+                head = b->next;
+                return b;
+            }
+    return detail::allocateSlow(size);
+}
+
+// Gives back a block from allocate(size) (any thread may give it back).
+inline void release(void* p, std::size_t size) noexcept {
+    if (p && size - 1 < kMaxBlock)
+        if (detail::Pools* pools = detail::t_pools) {
+            auto* b = static_cast<detail::FreeBlock*>(p);
+            detail::FreeBlock*& head = pools->free[(size - 1) / detail::kGrain];
+            b->next = head;
+            head = b;
+            return;
+        }
+    detail::releaseSlow(p, size);
+}
 
 // An allocator over the blocks, for allocate_shared and containers of small nodes.
 template <class T>

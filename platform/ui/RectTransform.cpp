@@ -47,12 +47,12 @@ struct Above {
     RectTransform* rect = nullptr;
     Canvas* canvas = nullptr;
 };
-constexpr std::size_t kAboveSlots = 256;
+constexpr std::size_t kAboveSlots = 1024;
 
 Above& aboveSlot(const Transform* t) {
     thread_local Above table[kAboveSlots];
-    auto h = reinterpret_cast<std::uintptr_t>(t);
-    return table[(h ^ (h >> 9)) / alignof(std::max_align_t) % kAboveSlots];
+    const auto h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(t)) * 0x9E3779B97F4A7C15ull;
+    return table[h >> 54];  // the top 10 bits
 }
 
 Above above(const Transform* t) {

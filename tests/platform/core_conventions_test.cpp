@@ -115,3 +115,41 @@ TEST(Conventions, PlacingUnderAParentScaledToZeroStaysFinite) {
     local = b->transform().localPosition();
     EXPECT_TRUE(std::isfinite(local.x) && std::isfinite(local.y) && std::isfinite(local.z));
 }
+
+// The world matrix is translation * rotation * scale down the chain: the same values the three matrix
+// products give, for a table of poses (mirrored, flattened, turned, far away).
+TEST(Conventions, WorldMatrixIsTranslationRotationScaleDownTheChain) {
+    struct Pose {
+        Vector3 position, euler, scale;
+    };
+    const Pose poses[] = {
+        {{0, 0, 0}, {0, 0, 0}, {1, 1, 1}},         {{1.5f, -2, 3}, {30, 45, 60}, {2, 0.5f, 1}},
+        {{-7, 0.25f, 9}, {-90, 10, 180}, {-1, 1, 3}}, {{1e6f, -3e5f, 7}, {5, -170, 33}, {0, 1, 1}},
+        {{0.1f, 0.2f, 0.3f}, {89.9f, 0, -45}, {1e-3f, 4, -2}},
+    };
+    auto reference = [](const Transform& t) {
+        Matrix4x4 m(1.0f);
+        for (const Transform* p = &t; p; p = p->parent())
+            m = glm::translate(Matrix4x4(1.0f), p->localPosition()) * glm::mat4_cast(p->localRotation()) *
+                glm::scale(Matrix4x4(1.0f), p->localScale()) * m;
+        return m;
+    };
+    Scene scene;
+    Transform* parent = nullptr;
+    for (const Pose& p : poses) {
+        GameObject* g = scene.createObject("link", parent);
+        g->transform().setLocalPosition(p.position);
+        g->transform().setLocalEulerAngles(p.euler);
+        g->transform().setLocalScale(p.scale);
+        parent = &g->transform();
+        // One link on its own, then the chain so far.
+        GameObject* single = scene.createObject("single");
+        single->transform().setLocalPosition(p.position);
+        single->transform().setLocalEulerAngles(p.euler);
+        single->transform().setLocalScale(p.scale);
+        EXPECT_EQ(single->transform().localToWorldMatrix(), reference(single->transform()));
+        const Matrix4x4 m = parent->localToWorldMatrix(), r = reference(*parent);
+        for (int c = 0; c < 4; ++c)
+            for (int k = 0; k < 4; ++k) EXPECT_NEAR(m[c][k], r[c][k], 1e-6f * (1 + std::fabs(r[c][k]))) << c << k;
+    }
+}
