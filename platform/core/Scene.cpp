@@ -296,8 +296,10 @@ GameObject* Scene::clone(const GameObject& src, Transform* parent, bool worldPos
         return d;
     };
     // Made under a parent of this scene at once (nothing in the copy is awake to be told of the move); the
-    // copy's world pose as a root is its local pose.
-    const bool underParent = parent && parent->gameObject().scene() == this;
+    // copy's world pose as a root is its local pose. A parent inside the source itself waits for the copy
+    // to be complete (the walk over the source would reach the copy).
+    const bool underParent =
+        parent && parent->gameObject().scene() == this && !parent->isChildOf(*src.transform_);
     GameObject* root = make(make, src, underParent ? parent : nullptr);
     if (underParent) {
         Transform::hierarchyChanged();

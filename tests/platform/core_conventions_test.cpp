@@ -153,3 +153,42 @@ TEST(Conventions, WorldMatrixIsTranslationRotationScaleDownTheChain) {
             for (int k = 0; k < 4; ++k) EXPECT_NEAR(m[c][k], r[c][k], 1e-6f * (1 + std::fabs(r[c][k]))) << c << k;
     }
 }
+
+// A copy goes under its parent with its local pose (or keeping its pose as a root as its world pose),
+// also when the parent lies inside the source: the copy then holds one copy of the source, no more.
+TEST(Conventions, ACopyGoesUnderItsParentWithItsPose) {
+    Scene scene;
+    GameObject* src = scene.createObject("box");
+    src->transform().setLocalPosition({1, 2, 3});
+    src->transform().setLocalEulerAngles({0, 90, 0});
+    src->transform().setLocalScale(Vector3(2));
+    scene.createObject("c", &src->transform());
+    GameObject* holder = scene.createObject("holder");
+    holder->transform().setLocalPosition({10, 0, 0});
+    holder->transform().setLocalEulerAngles({0, 0, 90});
+    holder->transform().setLocalScale(Vector3(4));
+
+    GameObject* local = scene.clone(*src, &holder->transform(), false);
+    EXPECT_EQ(local->transform().parent(), &holder->transform());
+    expectVec(local->transform().localPosition(), {1, 2, 3});
+    expectVec(local->transform().localScale(), Vector3(2));
+    GameObject* world = scene.clone(*src, &holder->transform(), true);
+    expectVec(world->transform().position(), {1, 2, 3});
+    expectVec(world->transform().lossyScale(), Vector3(2));
+    expectVec(world->transform().forward(), src->transform().forward());
+    EXPECT_EQ(holder->transform().childCount(), 2);
+    for (GameObject* g : {local, world}) EXPECT_EQ(g->transform().childCount(), 1);
+    int roots = 0;
+    for (GameObject* g : scene.rootObjects()) roots += g->name() == "box";
+    EXPECT_EQ(roots, 1) << "copies made under a parent never stay at the root";
+
+    Transform* inner = src->transform().child(0);
+    GameObject* nested = scene.clone(*src, inner, false);
+    EXPECT_EQ(nested->transform().parent(), inner);
+    ASSERT_EQ(nested->transform().childCount(), 1);
+    EXPECT_EQ(nested->transform().child(0)->childCount(), 0);
+    GameObject* sibling = scene.clone(*src, &src->transform(), false);
+    EXPECT_EQ(src->transform().childCount(), 2);
+    EXPECT_EQ(sibling->transform().childCount(), 1);
+    EXPECT_EQ(sibling->transform().child(0)->childCount(), 1) << "the copy made inside it before";
+}
