@@ -88,7 +88,7 @@ struct SpareLists {
     }
     // Gives `v`, when it has no storage yet, a kept list (empty) if there is one.
     static void take(V& v) noexcept {
-        if (v.capacity() != 0) return;
+        if (!pooled() || v.capacity() != 0) return;
         std::vector<V>* spares = lists();
         if (!spares || spares->empty()) return;
         v = std::move(spares->back());
