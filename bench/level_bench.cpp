@@ -89,15 +89,21 @@ SetUpCall initLevelOf(engine::testing::Harness& h) {
     };
 }
 
+// One timed set-up (a function of its own, so that a profiler can count just these).
+[[gnu::noinline]] void timedSetUp(const SetUpCall& setUp) { setUp(); }
+
 // Times `setUp` once per iteration (thread time), with the heap allocations and template reads it makes.
+// The level is built once first, untimed (reading its templates).
 void measureSetUps(benchmark::State& state, engine::testing::Harness& h, const SetUpCall& setUp) {
+    setUp();
+    h.step();
     const int parsesBefore = engine::Resources::templateParseCount();
     std::uint64_t allocs = 0;
     for (auto _ : state) {
         std::uint64_t before = bench::allocationCount();
         bench::traceAllocations(true);
         double t0 = bench::threadSeconds();
-        setUp();
+        timedSetUp(setUp);
         state.SetIterationTime(bench::threadSeconds() - t0);
         bench::traceAllocations(false);
         allocs += bench::allocationCount() - before;
@@ -122,6 +128,8 @@ void setUp(benchmark::State& state, const char* scene, const char* start) {
         state.SkipWithError("no controller");
         return;
     }
+    // A controller may pick its own level at start: each set-up builds the level asked for.
+    GlobalData::setInt("current_level", static_cast<int>(state.range(0)));
     measureSetUps(state, h, call);
 }
 

@@ -130,30 +130,40 @@ constexpr unsigned hookMask() {
 constexpr std::ptrdiff_t kCastUnknown = std::numeric_limits<std::ptrdiff_t>::min();
 constexpr std::ptrdiff_t kCastNone = kCastUnknown + 1;
 template <class T>
+inline constinit std::vector<std::ptrdiff_t> castTableOf{};
+template <class T>
 std::vector<std::ptrdiff_t>& castTable() {
-    static std::vector<std::ptrdiff_t> table;
-    return table;
+    return castTableOf<T>;
+}
+
+// The first answer for a type slot (or a component without one): dynamic_cast, then kept in the table.
+template <class T>
+[[gnu::noinline]] T* componentCastSlow(Component* c) {
+    T* t = dynamic_cast<T*>(c);
+    const int slot = c->typeSlot();
+    if (slot < 0) return t;
+    auto& table = castTable<T>();
+    const auto i = static_cast<std::size_t>(slot);
+    if (i >= table.size()) table.resize(i + 1, kCastUnknown);
+    table[i] = t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : kCastNone;
+    return t;
 }
 }  // namespace detail
 
 // dynamic_cast<T*>(c) for a component, answered from a per-type table after the first time.
 template <class T>
-T* componentCast(Component* c) {
+inline T* componentCast(Component* c) {
     if constexpr (std::is_same_v<T, Component>) {
         return c;
     } else {
-        int slot = c->typeSlot();
-        if (slot < 0) return dynamic_cast<T*>(c);
-        auto& table = detail::castTable<T>();
-        auto i = static_cast<std::size_t>(slot);
-        if (i < table.size() && table[i] != detail::kCastUnknown)
-            return table[i] == detail::kCastNone
-                       ? nullptr
-                       : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + table[i]);
-        T* t = dynamic_cast<T*>(c);
-        if (i >= table.size()) table.resize(i + 1, detail::kCastUnknown);
-        table[i] = t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : detail::kCastNone;
-        return t;
+        const auto i = static_cast<std::size_t>(c->typeSlot());  // -1 becomes too large for the table
+        const auto& table = detail::castTableOf<T>;
+        if (i < table.size()) {
+            const std::ptrdiff_t offset = table[i];
+            if (offset == detail::kCastNone) return nullptr;
+            if (offset != detail::kCastUnknown) return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + offset);
+        }
+        return detail::componentCastSlow<T>(c);
     }
 }
 

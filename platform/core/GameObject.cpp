@@ -7,7 +7,12 @@
 
 namespace engine {
 
-GameObject::~GameObject() = default;
+// The components go first and in order, as with the list's own destructor; the list's storage is kept
+// for the next object.
+GameObject::~GameObject() {
+    components_.clear();
+    smallblocks::SpareLists<std::vector<std::unique_ptr<Component>>>::give(components_);
+}
 
 const TypeInfo* findTypeInfo(const std::type_info& t) { return TypeRegistry::instance().find(std::type_index(t)); }
 
@@ -63,25 +68,6 @@ bool GameObject::trySendMessage(std::string_view method, const MessageArg& arg) 
 void GameObject::sendMessage(std::string_view method, const MessageArg& arg) {
     if (!trySendMessage(method, arg))
         Log::info("SendMessage " + std::string(method) + " has no receiver on " + name_ + "!");
-}
-
-// The children as they were when the walk reached them, kept on one stack of the scene's shared by
-// nested walks.
-void GameObject::forEachInSubtree(const std::function<void(GameObject&)>& fn) {
-    Scene* scene = scene_;
-    fn(*this);
-    if (!scene) {
-        auto kids = transform_->children();
-        for (Transform* t : kids) t->gameObject().forEachInSubtree(fn);
-        return;
-    }
-    std::vector<Transform*>& stack = scene->walkStack_;
-    const std::size_t base = stack.size();
-    const auto& kids = transform_->children();
-    stack.insert(stack.end(), kids.begin(), kids.end());
-    const std::size_t end = stack.size();
-    for (std::size_t i = base; i < end; ++i) stack[i]->gameObject().forEachInSubtree(fn);
-    stack.resize(base);
 }
 
 GameObject* GameObject::find(std::string_view nameOrPath) {

@@ -91,7 +91,9 @@ private:
     friend class Component;
     GameObject() = default;
     Component* attach(std::unique_ptr<Component> c, const TypeInfo* info);
-    void forEachInSubtree(const std::function<void(GameObject&)>& fn);
+    // Calls fn(object) for this object and its descendants, parents first (defined in Scene.h).
+    template <class Fn>
+    void forEachInSubtree(const Fn& fn);
 
     std::string name_;
     std::string tag_ = "Untagged";

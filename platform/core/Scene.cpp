@@ -41,7 +41,9 @@ GameObject* Scene::createObject(std::string name, Transform* parent) {
     raw->ownerIndex_ = static_cast<int>(owned_.size());
     ++structureVersion_;
     owned_.push_back(std::move(g));
-    raw->components_.reserve(4);  // the transform and the few most objects carry: one allocation
+    // The transform and the few most objects carry: a kept list, or one allocation.
+    smallblocks::SpareLists<std::vector<std::unique_ptr<Component>>>::take(raw->components_);
+    raw->components_.reserve(4);
     auto t = std::make_unique<Transform>();
     raw->transform_ = t.get();
     t->gameObject_ = raw;
@@ -53,6 +55,7 @@ GameObject* Scene::createObject(std::string name, Transform* parent) {
     raw->components_.push_back(std::move(t));
     if (parent && parent->gameObject().scene() == this) {
         raw->transform_->parent_ = parent;
+        smallblocks::SpareLists<std::vector<Transform*>>::take(parent->children_);
         parent->children_.push_back(raw->transform_);
     } else {
         attachRoot(raw->transform_);
@@ -207,8 +210,16 @@ namespace {
 constexpr unsigned kPhaseHooks[3] = {kHookFixedUpdate, kHookUpdate, kHookLateUpdate};
 }
 
+namespace {
+// Transform has no subclasses: its type slot alone tells a transform.
+bool isTransform(const Component& c) {
+    static const int slot = detail::typeSlotOf(typeid(Transform));
+    return c.typeSlot() == slot || (c.typeSlot() < 0 && componentCast<Transform>(const_cast<Component*>(&c)));
+}
+}  // namespace
+
 void Scene::registerComponent(Component& c) {
-    if (!running_ || componentCast<Transform>(&c)) return;
+    if (!running_ || isTransform(c)) return;
     for (int p = 0; p < 3; ++p) {
         if (!(c.hooks_ & kPhaseHooks[p])) continue;
         c.phaseIndex_[p] = static_cast<int>(phases_[p].size());
@@ -254,7 +265,10 @@ GameObject* Scene::clone(const GameObject& src, Transform* parent, bool worldPos
     auto make = [&](auto& self, const GameObject& s, Transform* p) -> GameObject* {
         GameObject* d = createObject(s.name(), p);
         d->components_.reserve(s.components_.size());
-        d->transform_->children_.reserve(s.transform_->children_.size());
+        if (!s.transform_->children_.empty()) {
+            smallblocks::SpareLists<std::vector<Transform*>>::take(d->transform_->children_);
+            d->transform_->children_.reserve(s.transform_->children_.size());
+        }
         d->tag_ = s.tag_;
         d->layer_ = s.layer_;
         d->active_ = s.active_;
@@ -281,11 +295,23 @@ GameObject* Scene::clone(const GameObject& src, Transform* parent, bool worldPos
         for (Transform* ch : s.transform_->children_) self(self, ch->gameObject(), d->transform_);
         return d;
     };
-    GameObject* root = make(make, src, nullptr);
+    // Made under a parent of this scene at once (nothing in the copy is awake to be told of the move); the
+    // copy's world pose as a root is its local pose. A parent inside the source itself waits for the copy
+    // to be complete (the walk over the source would reach the copy).
+    const bool underParent =
+        parent && parent->gameObject().scene() == this && !parent->isChildOf(*src.transform_);
+    GameObject* root = make(make, src, underParent ? parent : nullptr);
+    if (underParent) {
+        Transform::hierarchyChanged();
+        if (worldPositionStays) {
+            const Transform& st = *src.transform_;
+            root->transform_->keepWorldPose(st.localPosition_, st.localRotation_, st.localScale_);
+        }
+    }
     for (auto& [s, d] : pairs)
         for (auto& f : s->typeInfo_->fields) f.copy(*s, *d, ctx);
     clonePairs_ = std::move(pairs);
-    if (parent) root->transform_->setParent(parent, worldPositionStays);
+    if (parent && !underParent) root->transform_->setParent(parent, worldPositionStays);
     endBuild(root);
     return root;
 }
@@ -355,6 +381,7 @@ void Scene::destroyNow(GameObject& g) {
     });
     if (!g.alive()) return;
     Transform* t = g.transform_;
+    Transform::hierarchyChanged();  // the subtree leaves its parent
     if (t->parent_) {
         auto& sib = t->parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), t), sib.end());
@@ -422,8 +449,10 @@ bool Scene::ownerValid(const Ref<Component>& owner, GameObject* obj, unsigned de
 
 void Scene::runStarts() {
     for (int guard = 0; guard < 64 && !pendingStart_.empty(); ++guard) {
-        auto pending = std::move(pendingStart_);
-        pendingStart_.clear();
+        // Both lists keep their storage: starts added meanwhile go to the emptied one.
+        std::vector<Ref<Component>> pending = std::move(startScratch_);
+        pending.clear();
+        pending.swap(pendingStart_);
         for (auto& r : pending) {
             Component* c = r.get();
             if (!c || c->started_ || c->destroyed_) continue;
@@ -432,6 +461,8 @@ void Scene::runStarts() {
                 c->start();
             }
         }
+        pending.clear();
+        if (startScratch_.capacity() < pending.capacity()) startScratch_ = std::move(pending);
     }
 }
 

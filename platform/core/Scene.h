@@ -142,6 +142,7 @@ private:
     // Components that override fixedUpdate, update and lateUpdate, in the order they were added.
     std::vector<Component*> phases_[3];
     std::vector<Ref<Component>> pendingStart_;
+    std::vector<Ref<Component>> startScratch_;  // runStarts' list, kept with its storage
     std::vector<Transform*> activateStack_;
     std::vector<Transform*> walkStack_;  // GameObject::forEachInSubtree
     std::vector<std::pair<const Component*, Component*>> clonePairs_;
@@ -165,5 +166,25 @@ private:
     friend class GameObject;
     friend class Transform;
 };
+
+// The children as they were when the walk reached them, kept on one stack of the scene's shared by
+// nested walks.
+template <class Fn>
+void GameObject::forEachInSubtree(const Fn& fn) {
+    Scene* scene = scene_;
+    fn(*this);
+    if (!scene) {
+        auto kids = transform_->children();
+        for (Transform* t : kids) t->gameObject().forEachInSubtree(fn);
+        return;
+    }
+    std::vector<Transform*>& stack = scene->walkStack_;
+    const std::size_t base = stack.size();
+    const auto& kids = transform_->children();
+    stack.insert(stack.end(), kids.begin(), kids.end());
+    const std::size_t end = stack.size();
+    for (std::size_t i = base; i < end; ++i) stack[i]->gameObject().forEachInSubtree(fn);
+    stack.resize(base);
+}
 
 }  // namespace engine

@@ -7,28 +7,31 @@ namespace engine::smallblocks {
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooled = true;  // the sanitizer must see every block's own life
+#define MINIGAMES_SMALLBLOCKS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MINIGAMES_SMALLBLOCKS_SANITIZED 1
+#endif
+#endif
+
+#ifdef MINIGAMES_SMALLBLOCKS_SANITIZED
+constexpr bool kPooled = false;  // the sanitizer must see every block's own life
 #else
 constexpr bool kPooled = true;
 #endif
 
-constexpr std::size_t kGrain = 16;
-constexpr std::size_t kClasses = kMaxBlock / kGrain;
 constexpr std::size_t kSlab = 64 * 1024;
 
-struct FreeBlock {
-    FreeBlock* next;
-};
-
-struct Pools {
-    FreeBlock* free[kClasses] = {};
-};
+using detail::FreeBlock;
+using detail::kGrain;
+using detail::Pools;
 
 // A block may be freed after the thread that made it has ended (an object outliving its thread), so a
 // thread's pools and slabs are never torn down: they live until the process ends.
 Pools& pools() {
-    thread_local Pools* p = new Pools();
-    return *p;
+    if (!detail::t_pools) [[unlikely]]
+        detail::t_pools = new Pools();
+    return *detail::t_pools;
 }
 
 std::size_t classOf(std::size_t size) { return (size + kGrain - 1) / kGrain - 1; }
@@ -46,7 +49,13 @@ void refill(Pools& p, std::size_t cls) {
 
 }  // namespace
 
-void* allocate(std::size_t size) {
+bool pooled() { return kPooled; }
+
+namespace detail {
+
+thread_local constinit Pools* t_pools = nullptr;
+
+void* allocateSlow(std::size_t size) {
     if (!kPooled || size == 0 || size > kMaxBlock) return ::operator new(size);
     Pools& p = pools();
     const std::size_t cls = classOf(size);
@@ -56,7 +65,7 @@ void* allocate(std::size_t size) {
     return b;
 }
 
-void release(void* ptr, std::size_t size) noexcept {
+void releaseSlow(void* ptr, std::size_t size) noexcept {
     if (!ptr) return;
     if (!kPooled || size == 0 || size > kMaxBlock) {
         ::operator delete(ptr);
@@ -68,5 +77,7 @@ void release(void* ptr, std::size_t size) noexcept {
     b->next = p.free[cls];
     p.free[cls] = b;
 }
+
+}  // namespace detail
 
 }  // namespace engine::smallblocks

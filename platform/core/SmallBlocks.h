@@ -5,13 +5,54 @@
 // blocks in sanitizer builds go straight to the global allocator.
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 namespace engine::smallblocks {
 
 inline constexpr std::size_t kMaxBlock = 1024;
 
-void* allocate(std::size_t size);
-void release(void* p, std::size_t size) noexcept;
+// False in sanitizer builds: every block then comes from and goes back to the global allocator.
+bool pooled();
+
+namespace detail {
+inline constexpr std::size_t kGrain = 16;
+inline constexpr std::size_t kClasses = kMaxBlock / kGrain;
+struct FreeBlock {
+    FreeBlock* next;
+};
+struct Pools {
+    FreeBlock* free[kClasses] = {};
+};
+// This thread's free lists; null until the thread's first pooled block (and always in sanitizer builds).
+extern thread_local constinit Pools* t_pools;
+void* allocateSlow(std::size_t size);
+void releaseSlow(void* p, std::size_t size) noexcept;
+}  // namespace detail
+
+// A block of `size` bytes (16-byte aligned); the fast path pops this thread's free list of its class.
+inline void* allocate(std::size_t size) {
+    if (size - 1 < kMaxBlock)
+        if (detail::Pools* pools = detail::t_pools)
+            if (detail::FreeBlock*& head = pools->free[(size - 1) / detail::kGrain]; head) {
+                detail::FreeBlock* b = head;
+                head = b->next;
+                return b;
+            }
+    return detail::allocateSlow(size);
+}
+
+// Gives back a block from allocate(size) (any thread may give it back).
+inline void release(void* p, std::size_t size) noexcept {
+    if (p && size - 1 < kMaxBlock)
+        if (detail::Pools* pools = detail::t_pools) {
+            auto* b = static_cast<detail::FreeBlock*>(p);
+            detail::FreeBlock*& head = pools->free[(size - 1) / detail::kGrain];
+            b->next = head;
+            head = b;
+            return;
+        }
+    detail::releaseSlow(p, size);
+}
 
 // An allocator over the blocks, for allocate_shared and containers of small nodes.
 template <class T>
@@ -25,6 +66,49 @@ struct Allocator {
     template <class U>
     bool operator==(const Allocator<U>&) const noexcept {
         return true;
+    }
+};
+
+// Emptied vectors kept for reuse, per thread: the element list of an object that goes serves the next
+// object made instead of a fresh allocation. At most kMaxLists lists of at most kMaxCapacity elements
+// are kept; none in sanitizer builds.
+template <class V>
+struct SpareLists {
+    static constexpr std::size_t kMaxLists = 4096;
+    static constexpr std::size_t kMaxCapacity = 64;
+
+    // Empties `v` and keeps its storage when it is worth keeping (otherwise `v` keeps it).
+    static void give(V& v) noexcept {
+        if (!pooled() || v.capacity() == 0 || v.capacity() > kMaxCapacity) return;
+        std::vector<V>* spares = lists();
+        if (!spares || spares->size() >= kMaxLists) return;
+        v.clear();
+        spares->push_back(std::move(v));  // within the reserved capacity: no allocation
+        v = V();
+    }
+    // Gives `v`, when it has no storage yet, a kept list (empty) if there is one.
+    static void take(V& v) noexcept {
+        if (!pooled() || v.capacity() != 0) return;
+        std::vector<V>* spares = lists();
+        if (!spares || spares->empty()) return;
+        v = std::move(spares->back());
+        spares->pop_back();
+    }
+
+private:
+    // Never torn down (a list may go after its thread's statics), like the block pools.
+    static std::vector<V>* lists() noexcept {
+        thread_local std::vector<V>* l = make();
+        return l;
+    }
+    static std::vector<V>* make() noexcept {
+        try {
+            auto* l = new std::vector<V>();
+            l->reserve(kMaxLists);
+            return l;
+        } catch (...) {
+            return nullptr;
+        }
     }
 };
 

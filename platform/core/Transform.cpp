@@ -12,15 +12,21 @@ namespace engine {
 
 unsigned long Transform::s_changes = 0;
 
+// The child list's storage is kept for the next object.
+Transform::~Transform() { smallblocks::SpareLists<std::vector<Transform*>>::give(children_); }
+
 void Transform::setLocalRotation(const Quaternion& q) {
     float len = glm::length(q);
     localRotation_ = (len > 1e-12f && std::isfinite(len)) ? q / len : math::identity;
     touch();
 }
 
+// Translation * rotation * scale, written out: the rotation's columns scaled, the position last (the
+// same values the three matrix products give for finite poses).
 Matrix4x4 Transform::localToWorldMatrix() const {
-    Matrix4x4 local = glm::translate(Matrix4x4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                      glm::scale(Matrix4x4(1.0f), localScale_);
+    const glm::mat3 r = glm::mat3_cast(localRotation_);
+    const Matrix4x4 local(Vector4(r[0] * localScale_.x, 0), Vector4(r[1] * localScale_.y, 0),
+                          Vector4(r[2] * localScale_.z, 0), Vector4(localPosition_, 1));
     return parent_ ? parent_->localToWorldMatrix() * local : local;
 }
 
@@ -168,9 +174,14 @@ void Transform::setParent(Transform* newParent, bool worldPositionStays) {
         Log::error("setParent: cannot parent an object under its own descendant");
         return;
     }
-    Vector3 wp = position();
-    Quaternion wr = rotation();
-    Vector3 ws = lossyScale();
+    // The world pose to keep (only read when it is kept).
+    Vector3 wp{0}, ws{1};
+    Quaternion wr = math::identity;
+    if (worldPositionStays) {
+        wp = position();
+        wr = rotation();
+        ws = lossyScale();
+    }
     if (parent_) {
         auto& sib = parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
@@ -183,13 +194,7 @@ void Transform::setParent(Transform* newParent, bool worldPositionStays) {
     if (scene) scene->structureChanged();
     if (parent_) parent_->children_.push_back(this);
     else if (scene) scene->attachRoot(this);
-    if (worldPositionStays) {
-        setPosition(wp);
-        setRotation(wr);
-        Vector3 ps = parent_ ? parent_->lossyScale() : Vector3(1);
-        for (int i = 0; i < 3; ++i) localScale_[i] = ps[i] != 0 ? ws[i] / ps[i] : ws[i];
-        touch();
-    }
+    if (worldPositionStays) keepWorldPose(wp, wr, ws);
     // Components not yet awake are told nothing: their awake and onEnable see the new parent anyway (a
     // copy being built is moved under its parent before any of it wakes).
     gameObject().forEachInSubtree([](GameObject& g) {
@@ -197,6 +202,14 @@ void Transform::setParent(Transform* newParent, bool worldPositionStays) {
             if (g.components()[i]->awoken()) g.components()[i]->onParentChanged();
     });
     if (scene) scene->updateActivation(gameObject());
+}
+
+void Transform::keepWorldPose(const Vector3& wp, const Quaternion& wr, const Vector3& ws) {
+    setPosition(wp);
+    setRotation(wr);
+    Vector3 ps = parent_ ? parent_->lossyScale() : Vector3(1);
+    for (int i = 0; i < 3; ++i) localScale_[i] = ps[i] != 0 ? ws[i] / ps[i] : ws[i];
+    touch();
 }
 
 void Transform::detachChildren() {

@@ -12,6 +12,9 @@ enum class Space { World, Self };
 
 class Transform : public Component {
 public:
+    Transform() = default;
+    ~Transform() override;
+
     Vector3 localPosition() const { return localPosition_; }
     void setLocalPosition(const Vector3& p) {
         localPosition_ = p;
@@ -95,6 +98,8 @@ public:
     static void hierarchyChanged() { ++s_hierarchy; }
 
 private:
+    // Sets the local pose under the current parent so that the world pose is (wp, wr, ws).
+    void keepWorldPose(const Vector3& wp, const Quaternion& wr, const Vector3& ws);
     static inline unsigned long s_hierarchy = 1;
     void touch() { changedAt_ = ++s_changes; }
     static unsigned long s_changes;

@@ -67,6 +67,9 @@ struct ShapeKey {
 };
 
 struct ColliderRec {
+    // Records come and go with their components: from the small-block pools.
+    static void* operator new(std::size_t size) { return smallblocks::allocate(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { smallblocks::release(p, size); }
     PhysicsWorld::Impl* world = nullptr;
     Collider* collider = nullptr;  // nullptr once the component left the world
     std::uint64_t seq = 0;
@@ -102,6 +105,8 @@ struct ColliderRec {
 };
 
 struct BodyRec {
+    static void* operator new(std::size_t size) { return smallblocks::allocate(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { smallblocks::release(p, size); }
     PhysicsWorld::Impl* world = nullptr;
     RigidBody* rb = nullptr;  // nullptr once the component left the world
     std::uint64_t seq = 0;
@@ -138,6 +143,8 @@ struct BodyRec {
 };
 
 struct JointRec {
+    static void* operator new(std::size_t size) { return smallblocks::allocate(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { smallblocks::release(p, size); }
     Joint* joint = nullptr;
     std::uint64_t seq = 0;
     bool dead = false;
@@ -238,6 +245,7 @@ struct PhysicsWorld::Impl {
     void removeJoint(Joint& j);
 
     physics::BodyRec* findBody(const GameObject& g) const;
+    std::vector<Transform*> adoptStack;  // addBody's walk below the body
     void moveCollider(physics::ColliderRec* c, physics::BodyRec* to);
 
     // Brings the Bullet objects up to date with the components and transforms.

@@ -330,18 +330,31 @@ void PhysicsWorld::Impl::addBody(RigidBody& rb) {
     BodyRec* b = rec.get();
     bodies.push_back(std::move(rec));
     writeOrderDirty = true;
-    // Colliders below that now have this body as their nearest one join it.
-    std::function<void(GameObject&, bool)> adopt = [&](GameObject& g, bool top) {
-        if (!top)
-            for (auto& comp : g.components())
-                if (auto* other = componentCast<RigidBody>(comp.get()))
-                    if (other->rec_ && other->world_ == &owner) return;
+    // Colliders below that now have this body as their nearest one join it. Only objects active in the
+    // hierarchy can hold colliders in the world: a subtree being activated (children after their parent)
+    // is skipped until it wakes, and its colliders then find this body themselves.
+    auto adoptFrom = [&](GameObject& g) {
         for (auto& comp : g.components())
             if (auto* col = componentCast<Collider>(comp.get()))
                 if (col->rec_ && col->world_ == &owner) moveCollider(col->rec_, b);
-        for (Transform* t : g.transform().children()) adopt(t->gameObject(), false);
     };
-    adopt(rb.gameObject(), true);
+    adoptFrom(rb.gameObject());
+    std::vector<Transform*>& stack = adoptStack;
+    const std::size_t base = stack.size();
+    for (Transform* t : rb.transform().children()) stack.push_back(t);
+    while (stack.size() > base) {
+        GameObject& g = stack.back()->gameObject();
+        stack.pop_back();
+        if (!g.activeInHierarchy()) continue;
+        bool ownBody = false;
+        for (auto& comp : g.components())
+            if (auto* other = componentCast<RigidBody>(comp.get()))
+                if (other->rec_ && other->world_ == &owner) ownBody = true;
+        if (ownBody) continue;
+        adoptFrom(g);
+        const auto& kids = g.transform().children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);  // first child on top
+    }
 }
 
 void PhysicsWorld::Impl::removeBody(RigidBody& rb) {

@@ -1,5 +1,8 @@
 #include "platform/ui/RectTransform.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/core/GameObject.h"
@@ -15,9 +18,17 @@ Vector2 localXY(const Transform& t) {
 }
 }  // namespace
 
+// A rect made anywhere may be the parent rect (or the first rect above) of others.
+RectTransform::RectTransform() { Transform::hierarchyChanged(); }
+
+// Kept until a parent changes or a component goes anywhere (and looked up again once it is destroyed).
 RectTransform* RectTransform::parentRect() const {
+    const unsigned long epoch = Transform::hierarchyEpoch();
+    if (parentRectEpoch_ == epoch && (!parentRect_ || !parentRect_->destroyedFlag())) return parentRect_;
     Transform* p = transform().parent();
-    return p ? p->gameObject().getComponent<RectTransform>() : nullptr;
+    parentRect_ = p ? p->gameObject().getComponent<RectTransform>() : nullptr;
+    parentRectEpoch_ = epoch;
+    return parentRect_;
 }
 
 Vector2 RectTransform::parentSize() const {
@@ -25,23 +36,76 @@ Vector2 RectTransform::parentSize() const {
     return p ? p->rect().size() : Vector2(0);
 }
 
+namespace {
+
+// What lies above a transform on the way up: the first RectTransform at or above it, and the topmost
+// canvas on the plain transforms below that one. Kept per transform (a small table by address) until
+// the hierarchy epoch moves, so that the rects below one plain ancestor walk past it once.
+struct Above {
+    const Transform* key = nullptr;
+    unsigned long epoch = 0;
+    RectTransform* rect = nullptr;
+    Canvas* canvas = nullptr;
+};
+constexpr std::size_t kAboveSlots = 1024;
+
+Above& aboveSlot(const Transform* t) {
+    thread_local Above table[kAboveSlots];
+    const auto h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(t)) * 0x9E3779B97F4A7C15ull;
+    return table[h >> 54];  // the top 10 bits
+}
+
+Above above(const Transform* t) {
+    const unsigned long epoch = Transform::hierarchyEpoch();
+    thread_local std::vector<std::pair<const Transform*, Canvas*>> path;
+    const std::size_t base = path.size();
+    Above top;  // what lies above the highest plain transform of the path
+    for (; t; t = t->parent()) {
+        const Above& kept = aboveSlot(t);
+        if (kept.key == t && kept.epoch == epoch) {
+            top = kept;
+            break;
+        }
+        RectTransform* rt = nullptr;
+        Canvas* canvas = nullptr;
+        for (const auto& c : t->gameObject().components()) {
+            if (c->destroyedFlag()) continue;
+            if (!rt) rt = componentCast<RectTransform>(c.get());
+            if (!canvas) canvas = componentCast<Canvas>(c.get());
+        }
+        if (rt) {
+            top.rect = rt;
+            aboveSlot(t) = {t, epoch, rt, nullptr};
+            break;
+        }
+        path.emplace_back(t, canvas);
+    }
+    // Down the path: a canvas higher up wins over one lower down.
+    for (std::size_t i = path.size(); i-- > base;) {
+        auto [node, canvas] = path[i];
+        top = {node, epoch, top.rect, top.canvas ? top.canvas : canvas};
+        aboveSlot(node) = top;
+    }
+    path.resize(base);
+    return top;
+}
+
+}  // namespace
+
 // The topmost canvas: the parent rect's answer, or this object's own canvas when the parent has none.
 // Kept until a parent changes or a canvas comes or goes anywhere.
 Canvas* RectTransform::rootCanvas() const {
     const unsigned long epoch = Transform::hierarchyEpoch();
     if (rootCanvasEpoch_ == epoch) return rootCanvas_;
     Canvas* found = nullptr;
-    const Transform* t = transform().parent();
-    for (; t; t = t->parent()) {
-        if (auto* rt = t->gameObject().getComponent<RectTransform>()) {
-            found = rt->rootCanvas();
-            break;
-        }
-        if (auto* c = t->gameObject().getComponent<Canvas>()) found = c;  // a canvas above plain transforms
+    if (RectTransform* pr = parentRect()) {
+        found = pr->rootCanvas();
+    } else if (const Transform* parent = transform().parent()) {
+        // Above plain transforms: the first rect's answer, else the topmost canvas on the way there.
+        Above a = above(parent);
+        if (a.rect) found = a.rect->rootCanvas();
+        if (!found) found = a.canvas;
     }
-    if (t && !found)  // the rect above has no canvas: look above plain transforms between
-        for (const Transform* p = transform().parent(); p != t; p = p->parent())
-            if (auto* c = p->gameObject().getComponent<Canvas>()) found = c;
     if (!found) found = gameObject().getComponent<Canvas>();
     rootCanvas_ = found;
     rootCanvasEpoch_ = epoch;

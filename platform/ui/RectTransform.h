@@ -20,6 +20,8 @@ public:
     enum class Axis { Horizontal, Vertical };
     enum class Edge { Left, Right, Top, Bottom };
 
+    RectTransform();
+
     Vector2 anchorMin() const { return anchorMin_; }
     void setAnchorMin(Vector2 v);
     Vector2 anchorMax() const { return anchorMax_; }
@@ -84,6 +86,8 @@ private:
     mutable unsigned long rectEpoch_ = 0;
     mutable Canvas* rootCanvas_ = nullptr;
     mutable unsigned long rootCanvasEpoch_ = 0;  // Transform::hierarchyEpoch() when rootCanvas_ was found
+    mutable RectTransform* parentRect_ = nullptr;
+    mutable unsigned long parentRectEpoch_ = 0;  // Transform::hierarchyEpoch() when parentRect_ was found
     Vector2 referencePoint(const math::Rect& parent) const;
     // Takes a move of the Transform into the anchored position before another field changes.
     void absorbTransformMove();

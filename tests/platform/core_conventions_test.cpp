@@ -115,3 +115,80 @@ TEST(Conventions, PlacingUnderAParentScaledToZeroStaysFinite) {
     local = b->transform().localPosition();
     EXPECT_TRUE(std::isfinite(local.x) && std::isfinite(local.y) && std::isfinite(local.z));
 }
+
+// The world matrix is translation * rotation * scale down the chain: the same values the three matrix
+// products give, for a table of poses (mirrored, flattened, turned, far away).
+TEST(Conventions, WorldMatrixIsTranslationRotationScaleDownTheChain) {
+    struct Pose {
+        Vector3 position, euler, scale;
+    };
+    const Pose poses[] = {
+        {{0, 0, 0}, {0, 0, 0}, {1, 1, 1}},         {{1.5f, -2, 3}, {30, 45, 60}, {2, 0.5f, 1}},
+        {{-7, 0.25f, 9}, {-90, 10, 180}, {-1, 1, 3}}, {{1e6f, -3e5f, 7}, {5, -170, 33}, {0, 1, 1}},
+        {{0.1f, 0.2f, 0.3f}, {89.9f, 0, -45}, {1e-3f, 4, -2}},
+    };
+    auto reference = [](const Transform& t) {
+        Matrix4x4 m(1.0f);
+        for (const Transform* p = &t; p; p = p->parent())
+            m = glm::translate(Matrix4x4(1.0f), p->localPosition()) * glm::mat4_cast(p->localRotation()) *
+                glm::scale(Matrix4x4(1.0f), p->localScale()) * m;
+        return m;
+    };
+    Scene scene;
+    Transform* parent = nullptr;
+    for (const Pose& p : poses) {
+        GameObject* g = scene.createObject("link", parent);
+        g->transform().setLocalPosition(p.position);
+        g->transform().setLocalEulerAngles(p.euler);
+        g->transform().setLocalScale(p.scale);
+        parent = &g->transform();
+        // One link on its own, then the chain so far.
+        GameObject* single = scene.createObject("single");
+        single->transform().setLocalPosition(p.position);
+        single->transform().setLocalEulerAngles(p.euler);
+        single->transform().setLocalScale(p.scale);
+        EXPECT_EQ(single->transform().localToWorldMatrix(), reference(single->transform()));
+        const Matrix4x4 m = parent->localToWorldMatrix(), r = reference(*parent);
+        for (int c = 0; c < 4; ++c)
+            for (int k = 0; k < 4; ++k) EXPECT_NEAR(m[c][k], r[c][k], 1e-6f * (1 + std::fabs(r[c][k]))) << c << k;
+    }
+}
+
+// A copy goes under its parent with its local pose (or keeping its pose as a root as its world pose),
+// also when the parent lies inside the source: the copy then holds one copy of the source, no more.
+TEST(Conventions, ACopyGoesUnderItsParentWithItsPose) {
+    Scene scene;
+    GameObject* src = scene.createObject("box");
+    src->transform().setLocalPosition({1, 2, 3});
+    src->transform().setLocalEulerAngles({0, 90, 0});
+    src->transform().setLocalScale(Vector3(2));
+    scene.createObject("c", &src->transform());
+    GameObject* holder = scene.createObject("holder");
+    holder->transform().setLocalPosition({10, 0, 0});
+    holder->transform().setLocalEulerAngles({0, 0, 90});
+    holder->transform().setLocalScale(Vector3(4));
+
+    GameObject* local = scene.clone(*src, &holder->transform(), false);
+    EXPECT_EQ(local->transform().parent(), &holder->transform());
+    expectVec(local->transform().localPosition(), {1, 2, 3});
+    expectVec(local->transform().localScale(), Vector3(2));
+    GameObject* world = scene.clone(*src, &holder->transform(), true);
+    expectVec(world->transform().position(), {1, 2, 3});
+    expectVec(world->transform().lossyScale(), Vector3(2));
+    expectVec(world->transform().forward(), src->transform().forward());
+    EXPECT_EQ(holder->transform().childCount(), 2);
+    for (GameObject* g : {local, world}) EXPECT_EQ(g->transform().childCount(), 1);
+    int roots = 0;
+    for (GameObject* g : scene.rootObjects()) roots += g->name() == "box";
+    EXPECT_EQ(roots, 1) << "copies made under a parent never stay at the root";
+
+    Transform* inner = src->transform().child(0);
+    GameObject* nested = scene.clone(*src, inner, false);
+    EXPECT_EQ(nested->transform().parent(), inner);
+    ASSERT_EQ(nested->transform().childCount(), 1);
+    EXPECT_EQ(nested->transform().child(0)->childCount(), 0);
+    GameObject* sibling = scene.clone(*src, &src->transform(), false);
+    EXPECT_EQ(src->transform().childCount(), 2);
+    EXPECT_EQ(sibling->transform().childCount(), 1);
+    EXPECT_EQ(sibling->transform().child(0)->childCount(), 1) << "the copy made inside it before";
+}

@@ -63,3 +63,48 @@ TEST(SmallBlocks, OverAlignedComponentsKeepTheirAlignment) {
         w->lanes[15] = 1;
     }
 }
+
+namespace {
+class Marker : public Component {};
+}  // namespace
+
+// Objects made after others went reuse their lists' storage, and start with none of their entries: only
+// their own transform, no children; a level built again matches the one before.
+TEST(SmallBlocks, ObjectsMadeAfterOthersWentStartWithEmptyLists) {
+    engine::testing::Harness h;
+    auto build = [&](const char* name) {
+        GameObject* root = h.scene().createObject(name);
+        for (int i = 0; i < 3; ++i) {
+            GameObject* c = h.scene().createObject("child", &root->transform());
+            c->addComponent<Marker>();
+            c->addComponent<Marker>();
+            h.scene().createObject("leaf", &c->transform());
+        }
+        return root;
+    };
+    GameObject* first = build("first");
+    destroyImmediate(first);
+    h.step();  // frees the objects: their lists are kept
+    for (int round = 0; round < 2; ++round) {
+        GameObject* plain = h.scene().createObject("plain");
+        EXPECT_EQ(plain->components().size(), 1u);
+        EXPECT_EQ(plain->getComponent<Marker>(), nullptr);
+        EXPECT_TRUE(plain->transform().children().empty());
+        GameObject* again = build("again");
+        ASSERT_EQ(again->transform().childCount(), 3);
+        for (Transform* c : again->transform().children()) {
+            EXPECT_EQ(c->gameObject().components().size(), 3u);
+            EXPECT_EQ(c->gameObject().getComponents<Marker>().size(), 2u);
+            ASSERT_EQ(c->childCount(), 1);
+            EXPECT_EQ(c->child(0)->gameObject().name(), "leaf");
+            EXPECT_EQ(c->child(0)->parent(), c);
+        }
+        GameObject* copy = h.scene().clone(*again);
+        ASSERT_EQ(copy->transform().childCount(), 3);
+        EXPECT_EQ(copy->transform().child(2)->childCount(), 1);
+        destroyImmediate(again);
+        destroyImmediate(plain);
+        destroyImmediate(copy);
+        h.step();
+    }
+}

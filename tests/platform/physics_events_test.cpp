@@ -296,3 +296,32 @@ TEST(PhysicsEvents, BodyAddedLaterAdoptsTheCollidersBelowIt) {
     EXPECT_NEAR(left->transform().position().y, 0.5f, 0.03f);
     EXPECT_NEAR(right->transform().position().y, 0.5f, 0.03f);
 }
+
+// A body woken with its subtree holds the colliders below it (a body below keeps its own), and a
+// collider that was inactive when a body was added above joins it once active.
+TEST(PhysicsEvents, CollidersWokenBelowABodyJoinIt) {
+    engine::testing::Harness h;
+    GameObject* root = h.scene().createObject("root");
+    root->setActive(false);
+    auto* rb = root->addComponent<RigidBody>();
+    GameObject* part = makeBox(h.scene(), "part", {0, 3, 0}, {1, 1, 1}, false, &root->transform());
+    GameObject* inner = makeBox(h.scene(), "inner", {0, 5, 0}, {1, 1, 1}, true, &part->transform());
+    GameObject* deep = makeBox(h.scene(), "deep", {0, 6, 0}, {1, 1, 1}, false, &inner->transform());
+    root->setActive(true);
+    auto* innerRb = inner->getComponent<RigidBody>();
+    EXPECT_EQ(part->getComponent<Collider>()->attachedRigidbody(), rb);
+    EXPECT_EQ(inner->getComponent<Collider>()->attachedRigidbody(), innerRb);
+    EXPECT_EQ(deep->getComponent<Collider>()->attachedRigidbody(), innerRb);
+
+    GameObject* top = h.scene().createObject("top");
+    GameObject* hidden = makeBox(h.scene(), "hidden", {3, 3, 0}, {1, 1, 1}, false, &top->transform());
+    GameObject* shown = makeBox(h.scene(), "shown", {5, 3, 0}, {1, 1, 1}, false, &top->transform());
+    hidden->setActive(false);
+    auto* topRb = top->addComponent<RigidBody>();
+    EXPECT_EQ(shown->getComponent<Collider>()->attachedRigidbody(), topRb);
+    EXPECT_EQ(hidden->getComponent<Collider>()->attachedRigidbody(), nullptr);
+    hidden->setActive(true);
+    EXPECT_EQ(hidden->getComponent<Collider>()->attachedRigidbody(), topRb);
+    h.step(2);
+    EXPECT_EQ(h.scene().system<PhysicsWorld>().bodyCount(), 3);
+}

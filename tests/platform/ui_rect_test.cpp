@@ -278,3 +278,41 @@ TEST(UiRectTransform, RootCanvasFollowsTheHierarchy) {
     EXPECT_FALSE(labelRef);
     EXPECT_EQ(stay->rootCanvas(), s.canvas);
 }
+
+// The parent rect (and the size read from it) follows a rect added to or taken from the parent object,
+// a move to another parent, and a parent rect destroyed with its object.
+TEST(UiRectTransform, ParentRectFollowsItsComponentsAndTheHierarchy) {
+    UiScene s;
+    GameObject* holder = s.h.scene().createObject("holder", &s.canvasObject->transform());
+    GameObject* child = s.h.scene().createObject("child", &holder->transform());
+    auto* rt = child->addComponent<RectTransform>();
+    rt->setAnchorMin({0, 0});
+    rt->setAnchorMax({1, 1});
+    rt->setSizeDelta({0, 0});
+    EXPECT_EQ(rt->parentRect(), nullptr);
+    EXPECT_EQ(rt->parentSize(), Vector2(0));
+
+    auto* holderRect = holder->addComponent<RectTransform>();
+    holderRect->setSizeDelta({40, 30});
+    EXPECT_EQ(rt->parentRect(), holderRect);
+    expectNear(rt->rect().size(), {40, 30});
+
+    s.h.scene().destroyComponent(holderRect, true);
+    EXPECT_EQ(rt->parentRect(), nullptr);
+
+    RectTransform* panel = s.rect("panel", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 100}, {0, 0});
+    child->transform().setParent(&panel->transform(), false);
+    EXPECT_EQ(rt->parentRect(), panel);
+    expectNear(rt->rect().size(), {200, 100});
+
+    // Destroyed with its object while the child moves out first: the child reads no parent rect.
+    GameObject* box = s.h.scene().createObject("box", &s.canvasObject->transform());
+    auto* boxRect = box->addComponent<RectTransform>();
+    child->transform().setParent(&box->transform(), false);
+    EXPECT_EQ(rt->parentRect(), boxRect);
+    child->transform().setParent(&holder->transform(), false);
+    destroyImmediate(box);
+    s.h.step();
+    EXPECT_EQ(rt->parentRect(), nullptr);
+    EXPECT_EQ(rt->rootCanvas(), s.canvas);
+}
