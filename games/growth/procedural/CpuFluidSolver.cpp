@@ -80,11 +80,6 @@ inline void window(float c, float r, int n, int& lo, int& hi) {
     hi = std::min(n, static_cast<int>(std::ceil(b)) + 1);
 }
 
-// o = a + (b - a) * t, elementwise.
-void lerpRow(const float* __restrict a, const float* __restrict b, float t, float* __restrict o, int n) {
-    for (int i = 0; i < n; ++i) o[i] = a[i] + (b[i] - a[i]) * t;
-}
-
 // Colour bytes of floats: not a number and the infinities give 0, the rest is clamped to [0, 1], then
 // f * 255 rounded.
 inline std::uint8_t toByte(float f) {
@@ -206,15 +201,19 @@ __attribute__((target_clones("avx2", "default")))
 void jacobiPair(const float* x, const float* ab, float* out, float* ring, int nx, int ny, int j0, int j1,
                 float inv) {
     auto row = [nx](const float* p, int j) { return p + static_cast<std::ptrdiff_t>(j) * nx; };
-    auto mid = [ring, nx](int j) { return ring + static_cast<std::ptrdiff_t>(j % 3) * nx; };
-    int next = std::max(j0 - 1, 0);
+    // Row j of the first pass lives in ring slot j % 3; the slots are counted along, not divided out.
+    auto slot = [ring, nx](int k) { return ring + static_cast<std::ptrdiff_t>(k) * nx; };
+    auto after = [](int k) { return k == 2 ? 0 : k + 1; };
+    int next = std::max(j0 - 1, 0), nextSlot = next % 3, slotJ = j0 % 3;
     for (int j = j0; j < j1; ++j) {
         const int need = std::min(j + 1, ny - 1);
-        for (; next <= need; ++next)
+        for (; next <= need; ++next, nextSlot = after(nextSlot))
             jacobiRow(row(x, next), row(x, std::max(next - 1, 0)), row(x, std::min(next + 1, ny - 1)), row(ab, next),
-                      mid(next), nx, inv);
-        jacobiRow(mid(j), mid(std::max(j - 1, 0)), mid(need), row(ab, j), out + static_cast<std::ptrdiff_t>(j) * nx,
-                  nx, inv);
+                      slot(nextSlot), nx, inv);
+        const int below = j > 0 ? (slotJ == 0 ? 2 : slotJ - 1) : slotJ, above = need > j ? after(slotJ) : slotJ;
+        jacobiRow(slot(slotJ), slot(below), slot(above), row(ab, j), out + static_cast<std::ptrdiff_t>(j) * nx, nx,
+                  inv);
+        slotJ = after(slotJ);
     }
 }
 
@@ -306,68 +305,148 @@ void CpuFluidSolver::pFinish(const Plane2& w, const std::vector<float>& p, Plane
     });
 }
 
-void CpuFluidSolver::dye(float dt, Vector2 origin, float exponent, const Color& c) {
-    const int w = grid_.textureWidth, h = grid_.textureHeight, nx = grid_.nx;
-    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
-    const float fnx = static_cast<float>(nx), fny = static_cast<float>(grid_.ny);
-    // Texel displacement per unit of velocity.
-    const float kx = dt * fny / fnx * fw, ky = dt * fh;
+namespace {
+
+// One dye pass's inputs: back-trace each texel along the velocity, sample the old dye there, blend the
+// injection colour in by the weight.
+struct DyePass {
+    const float* src;
+    float* dst;
+    const float *velX, *velY;  // the grid's V1
+    const CpuFluidSolver::Tap *cols, *rows;
+    int w, h, nx;
+    float kx, ky;  // texel displacement per unit of velocity
+    F4 color;
+    float exponent;
+    Vector2 origin;  // uv
+    int bx0, bx1, by0, by1;  // the texels the injection can reach
+};
+
+// The bilinear taps of one texel row (at height y) back-traced along its velocities vx, vy.
+inline void backTrace(const float* __restrict vx, const float* __restrict vy, float y, float kx, float ky, int w, int h,
+                      int* __restrict i0, int* __restrict i1, int* __restrict j0, int* __restrict j1,
+                      float* __restrict fx, float* __restrict fy) {
     const float maxX = static_cast<float>(w - 1), maxY = static_cast<float>(h - 1);
-    const Vector2 o = origin + Vector2(0.5f);
-    int bx0 = 0, bx1 = 0, by0 = 0, by1 = 0;
-    if (exponent > 0) {
-        const float r = kWeightCut / exponent;
-        window(o.x, r, w, bx0, bx1);
-        window(o.y, r, h, by0, by1);
-    } else if (std::abs(o.x) < 1e6f && std::abs(o.y) < 1e6f) {
-        bx1 = w;
-        by1 = h;
+    for (int x = 0; x < w; ++x) {
+        const float px = clampIndex(static_cast<float>(x) - vx[x] * kx, maxX);
+        const float py = clampIndex(y - vy[x] * ky, maxY);
+        const int a = static_cast<int>(px), b = static_cast<int>(py);
+        i0[x] = a;
+        j0[x] = b;
+        i1[x] = std::min(a + 1, w - 1);
+        j1[x] = std::min(b + 1, h - 1);
+        fx[x] = px - static_cast<float>(a);
+        fy[x] = py - static_cast<float>(b);
     }
-    const F4 col = {c.r, c.g, c.b, c.a};
-    const float* __restrict src = dye_.data();
-    float* __restrict dst = dyeNext_.data();
-    const Tap* cols = texelCols_.data();
-    rows(h, kDyeTexelCost * w, [&](int y0, int y1) {
-        // The velocity along the texel row, interpolated between its two grid rows once per row.
-        thread_local std::vector<float> rowVel;
-        if (rowVel.size() < static_cast<std::size_t>(2 * nx)) rowVel.resize(static_cast<std::size_t>(2 * nx));
-        float* __restrict vx = rowVel.data();
-        float* __restrict vy = vx + nx;
-        for (int y = y0; y < y1; ++y) {
-            const Tap& ty = texelRows_[static_cast<std::size_t>(y)];
-            const std::ptrdiff_t r0 = static_cast<std::ptrdiff_t>(ty.i0) * nx, r1 = static_cast<std::ptrdiff_t>(ty.i1) * nx;
-            lerpRow(v1_.x.data() + r0, v1_.x.data() + r1, ty.f, vx, nx);
-            lerpRow(v1_.y.data() + r0, v1_.y.data() + r1, ty.f, vy, nx);
-            const float v = (static_cast<float>(y) + 0.5f) / fh;
-            const bool inBand = y >= by0 && y < by1;
-            const float fy0 = static_cast<float>(y);
-            float* out = dst + static_cast<std::ptrdiff_t>(y) * w * 4;
-            for (int x = 0; x < w; ++x) {
-                const Tap& tx = cols[x];
-                const float velx = vx[tx.i0] + (vx[tx.i1] - vx[tx.i0]) * tx.f;
-                const float vely = vy[tx.i0] + (vy[tx.i1] - vy[tx.i0]) * tx.f;
-                const float px = clampIndex(static_cast<float>(x) - velx * kx, maxX);
-                const float py = clampIndex(fy0 - vely * ky, maxY);
-                const int i0 = static_cast<int>(px), j0 = static_cast<int>(py);
-                const int i1 = std::min(i0 + 1, w - 1), j1 = std::min(j0 + 1, h - 1);
-                const float fx = px - static_cast<float>(i0), fy = py - static_cast<float>(j0);
-                const float* r0 = src + static_cast<std::ptrdiff_t>(j0) * w * 4;
-                const float* r1 = src + static_cast<std::ptrdiff_t>(j1) * w * 4;
-                const F4 a00 = load4(r0 + 4 * i0), a01 = load4(r0 + 4 * i1);
-                const F4 a10 = load4(r1 + 4 * i0), a11 = load4(r1 + 4 * i1);
-                const F4 a = a00 + (a01 - a00) * fx;
-                const F4 b = a10 + (a11 - a10) * fx;
-                const F4 s = a + (b - a) * fy;
-                float wgt = 0;
-                if (inBand && x >= bx0 && x < bx1) {
-                    const float u = (static_cast<float>(x) + 0.5f) / fw;
-                    const float dx = u - o.x, dy = v - o.y;
-                    wgt = std::clamp(std::exp(-exponent * std::sqrt(dx * dx + dy * dy)), 0.0f, 1.0f);
-                }
-                store4(out + 4 * x, s + (col - s) * wgt);
+}
+
+// Texel rows [y0, y1). The velocity at a texel is the bilinear sample of the grid, made of the grid rows
+// spread over the texel columns (each grid row once per chunk); then the back-traced taps of a whole row
+// (a loop the compiler vectorises), then the RGBA samples four floats at a time.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void dyeRows(const DyePass& d, int y0, int y1) {
+    const int w = d.w, h = d.h, nx = d.nx;
+    const std::size_t n = static_cast<std::size_t>(w);
+    thread_local std::vector<float> fs;
+    thread_local std::vector<int> is;
+    if (fs.size() < 9 * n) fs.resize(9 * n);
+    if (is.size() < 4 * n) is.resize(4 * n);
+    // Two grid rows spread over the texel columns (x then y components), tagged with their grid row.
+    float* spread[2] = {fs.data(), fs.data() + 2 * n};
+    int tag[2] = {-1, -1};
+    float* __restrict vx = fs.data() + 4 * n;
+    float* __restrict vy = vx + n;
+    float* __restrict fx = vy + n;
+    float* __restrict fy = fx + n;
+    float* __restrict wg = fy + n;
+    int* __restrict i0 = is.data();
+    int* __restrict i1 = i0 + n;
+    int* __restrict j0 = i1 + n;
+    int* __restrict j1 = j0 + n;
+    auto spreadRow = [&](int j, int keep) {
+        if (tag[0] == j) return spread[0];
+        if (tag[1] == j) return spread[1];
+        const int slot = tag[0] == keep ? 1 : 0;
+        float* __restrict ex = spread[slot];
+        float* __restrict ey = ex + n;
+        const float* rx = d.velX + static_cast<std::ptrdiff_t>(j) * nx;
+        const float* ry = d.velY + static_cast<std::ptrdiff_t>(j) * nx;
+        for (int x = 0; x < w; ++x) {
+            const CpuFluidSolver::Tap& t = d.cols[x];
+            ex[x] = rx[t.i0] + (rx[t.i1] - rx[t.i0]) * t.f;
+            ey[x] = ry[t.i0] + (ry[t.i1] - ry[t.i0]) * t.f;
+        }
+        tag[slot] = j;
+        return ex;
+    };
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    const float kx = d.kx, ky = d.ky, exponent = d.exponent;
+    const F4 color = d.color;
+    const float* __restrict src = d.src;
+    for (int y = y0; y < y1; ++y) {
+        const CpuFluidSolver::Tap& ty = d.rows[y];
+        const float* __restrict a = spreadRow(ty.i0, ty.i1);
+        const float* __restrict b = spreadRow(ty.i1, ty.i0);
+        const float fy0 = static_cast<float>(y), t = ty.f;
+        for (int x = 0; x < w; ++x) {
+            vx[x] = a[x] + (b[x] - a[x]) * t;
+            vy[x] = a[n + x] + (b[n + x] - a[n + x]) * t;
+        }
+        backTrace(vx, vy, fy0, kx, ky, w, h, i0, i1, j0, j1, fx, fy);
+        std::fill(wg, wg + w, 0.0f);
+        if (y >= d.by0 && y < d.by1) {
+            const float dy = (fy0 + 0.5f) / fh - d.origin.y;
+            for (int x = d.bx0; x < d.bx1; ++x) {
+                const float dx = (static_cast<float>(x) + 0.5f) / fw - d.origin.x;
+                wg[x] = std::clamp(std::exp(-exponent * std::sqrt(dx * dx + dy * dy)), 0.0f, 1.0f);
             }
         }
-    });
+        float* out = d.dst + static_cast<std::ptrdiff_t>(y) * w * 4;
+        for (int x = 0; x < w; ++x) {
+            const float* r0 = src + static_cast<std::ptrdiff_t>(j0[x]) * w * 4;
+            const float* r1 = src + static_cast<std::ptrdiff_t>(j1[x]) * w * 4;
+            const F4 a00 = load4(r0 + 4 * i0[x]), a01 = load4(r0 + 4 * i1[x]);
+            const F4 a10 = load4(r1 + 4 * i0[x]), a11 = load4(r1 + 4 * i1[x]);
+            const F4 p = a00 + (a01 - a00) * fx[x];
+            const F4 q = a10 + (a11 - a10) * fx[x];
+            const F4 s = p + (q - p) * fy[x];
+            store4(out + 4 * x, s + (color - s) * wg[x]);
+        }
+    }
+}
+
+}  // namespace
+
+void CpuFluidSolver::dye(float dt, Vector2 origin, float exponent, const Color& c) {
+    const int w = grid_.textureWidth, h = grid_.textureHeight;
+    const float fnx = static_cast<float>(grid_.nx), fny = static_cast<float>(grid_.ny);
+    DyePass d;
+    d.src = dye_.data();
+    d.dst = dyeNext_.data();
+    d.velX = v1_.x.data();
+    d.velY = v1_.y.data();
+    d.cols = texelCols_.data();
+    d.rows = texelRows_.data();
+    d.w = w;
+    d.h = h;
+    d.nx = grid_.nx;
+    d.kx = dt * fny / fnx * static_cast<float>(w);
+    d.ky = dt * static_cast<float>(h);
+    d.color = F4{c.r, c.g, c.b, c.a};
+    d.exponent = exponent;
+    d.origin = origin + Vector2(0.5f);
+    d.bx0 = d.bx1 = d.by0 = d.by1 = 0;
+    if (exponent > 0) {
+        const float r = kWeightCut / exponent;
+        window(d.origin.x, r, w, d.bx0, d.bx1);
+        window(d.origin.y, r, h, d.by0, d.by1);
+    } else if (std::abs(d.origin.x) < 1e6f && std::abs(d.origin.y) < 1e6f) {
+        d.bx1 = w;
+        d.by1 = h;
+    }
+    rows(h, kDyeTexelCost * w, [&d](int y0, int y1) { dyeRows(d, y0, y1); });
     dye_.swap(dyeNext_);
 }
 

@@ -41,13 +41,13 @@ public:
     // Sets the velocity everywhere (the next step starts from it).
     void setUniformVelocity(engine::Vector2 v);
 
-private:
     // The two grid columns (or rows) a dye texel column (row) samples the velocity between, and the weight.
     struct Tap {
         int i0, i1;
         float f;
     };
 
+private:
     // Runs body over [0, n) rows of `rowCost` cell updates each, split over the pool when that pays.
     template <class F>
     void rows(int n, int rowCost, F&& body);
