@@ -48,10 +48,10 @@ void BM_FluidStepCpu(benchmark::State& state) {
 }
 BENCHMARK(BM_FluidStepCpu)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(40);
 
-// The race's surface (48-cell grid under a 128 x 128 dye).
-void BM_FluidStepRaceSize(benchmark::State& state) {
+// The race's surface (48-cell grid under a 128 x 128 dye), on the shared pool and on one thread.
+void raceSizeSteps(benchmark::State& state, int threads) {
     FluidGrid g = FluidGrid::make(48, 128, 128);
-    StableFluids::CpuFluidSolver solver(g, 0);
+    StableFluids::CpuFluidSolver solver(g, threads);
     int k = 0;
     for (auto _ : state) {
         FluidStep s = benchStep(g, k++);
@@ -59,6 +59,9 @@ void BM_FluidStepRaceSize(benchmark::State& state) {
         solver.step(s);
     }
 }
+void BM_FluidStepRaceSize(benchmark::State& state) { raceSizeSteps(state, 0); }
 BENCHMARK(BM_FluidStepRaceSize)->Unit(benchmark::kMicrosecond)->Iterations(500);
+void BM_FluidStepRaceSizeOneThread(benchmark::State& state) { raceSizeSteps(state, 1); }
+BENCHMARK(BM_FluidStepRaceSizeOneThread)->Unit(benchmark::kMicrosecond)->Iterations(500);
 
 }  // namespace
