@@ -222,13 +222,30 @@ void jacobiPair(const float* x, const float* ab, float* out, float* ring, int nx
 void CpuFluidSolver::jacobiRounds(const JacobiPlane* planes, int count, int rounds, float beta) {
     const int nx = grid_.nx, ny = grid_.ny;
     const float inv = 1.0f / beta;
+    auto sweep = [&](int p, int j0, int j1) {
+        thread_local std::vector<float> ring;
+        if (ring.size() < static_cast<std::size_t>(3 * nx)) ring.resize(static_cast<std::size_t>(3 * nx));
+        jacobiPair(planes[p].x->data(), planes[p].b->data(), planes[p].scratch->data(), ring.data(), nx, ny, j0, j1,
+                   inv);
+    };
+    const int rowCost = 2 * count * nx;
+    const bool pooled = pool_ && !serial_;
+    const bool splitRows = pooled && ny / std::max(1, kCellsPerChunk / rowCost) >= 2;
+    if (!splitRows && pooled && count > 1 && 2LL * rounds * nx * ny >= kCellsPerChunk) {
+        // A pass too small to split by rows: the planes are independent, so each runs all its rounds on
+        // a thread of its own (one hand-off for the phase).
+        pool_->run(count, [&](int p0, int p1) {
+            for (int p = p0; p < p1; ++p)
+                for (int k = 0; k < rounds; ++k) {
+                    sweep(p, 0, ny);
+                    planes[p].x->swap(*planes[p].scratch);
+                }
+        });
+        return;
+    }
     for (int k = 0; k < rounds; ++k) {
-        rows(ny, 2 * count * nx, [&](int j0, int j1) {
-            thread_local std::vector<float> ring;
-            if (ring.size() < static_cast<std::size_t>(3 * nx)) ring.resize(static_cast<std::size_t>(3 * nx));
-            for (int p = 0; p < count; ++p)
-                jacobiPair(planes[p].x->data(), planes[p].b->data(), planes[p].scratch->data(), ring.data(), nx, ny,
-                           j0, j1, inv);
+        rows(ny, rowCost, [&](int j0, int j1) {
+            for (int p = 0; p < count; ++p) sweep(p, j0, j1);
         });
         for (int p = 0; p < count; ++p) planes[p].x->swap(*planes[p].scratch);
     }

@@ -173,29 +173,36 @@ TEST(CpuFluid, InjectionDyesAroundTheOriginOnly) {
     EXPECT_NEAR(centroid(dye, 64, &Color::b).y, 47.5f, 0.6f);
 }
 
-TEST(CpuFluid, RowSplitGivesTheSameNumbersAsOneThread) {
-    // Big enough that every pass is split (a pass below 32768 cell updates a chunk runs on the caller),
-    // over three threads so the bands are uneven, under a dye of another size.
-    FluidGrid g = FluidGrid::make(256, 300, 300);
-    ASSERT_EQ(g.nx * g.ny, 65536);
-    CpuFluidSolver one(g, 1), three(g, 3);
-    engine::Random::initState(9);
-    for (int k = 0; k < 6; ++k) {
-        Vector2 uv(engine::Random::range(0.1f, 0.9f), engine::Random::range(0.1f, 0.9f));
-        Vector2 f = engine::Random::insideUnitCircle() * 7.5f;
-        FluidStep st = k % 3 == 2 ? stepOf(g.ny, 1 / 60.0f) : injecting(g.ny, 1 / 60.0f, uv, f, Color(1, 0.5f, 0, 1));
-        st.forceExponent = 20;  // a force window over the whole grid
-        one.step(st);
-        three.step(st);
+TEST(CpuFluid, PoolSplitGivesTheSameNumbersAsOneThread) {
+    // 256 x 256: big enough that every pass is split by rows (a pass below 32768 cell updates a chunk
+    // runs on the caller). 48 under 128 x 128 (the race): the velocity planes diffuse on threads of their
+    // own and the dye rows are split. Three threads, so the bands are uneven; dyes of other sizes.
+    struct Case {
+        int resolution, w, h;
+    };
+    for (const Case& c : {Case{256, 300, 300}, Case{48, 128, 128}}) {
+        SCOPED_TRACE(c.resolution);
+        FluidGrid g = FluidGrid::make(c.resolution, c.w, c.h);
+        CpuFluidSolver one(g, 1), three(g, 3);
+        engine::Random::initState(9);
+        for (int k = 0; k < 6; ++k) {
+            Vector2 uv(engine::Random::range(0.1f, 0.9f), engine::Random::range(0.1f, 0.9f));
+            Vector2 f = engine::Random::insideUnitCircle() * 7.5f;
+            FluidStep st =
+                k % 3 == 2 ? stepOf(g.ny, 1 / 60.0f) : injecting(g.ny, 1 / 60.0f, uv, f, Color(1, 0.5f, 0, 1));
+            st.forceExponent = 20;  // a force window over the whole grid
+            one.step(st);
+            three.step(st);
+        }
+        std::vector<Color> a, b;
+        one.readDye(a);
+        three.readDye(b);
+        EXPECT_EQ(a, b);
+        std::vector<Vector2> va, vb;
+        one.readVelocity(va);
+        three.readVelocity(vb);
+        EXPECT_EQ(va, vb);
     }
-    std::vector<Color> a, b;
-    one.readDye(a);
-    three.readDye(b);
-    EXPECT_EQ(a, b);
-    std::vector<Vector2> va, vb;
-    one.readVelocity(va);
-    three.readVelocity(vb);
-    EXPECT_EQ(va, vb);
 }
 
 // The solver's rearranged loops (tap tables, RGBA dye, scaled right-hand sides) against the plain
