@@ -33,31 +33,23 @@ inline float clampIndex(float p, float hi) {
     return p < hi ? p : hi;
 }
 
-struct Bilinear {
-    int i0, i1, j0, j1;
-    float fx, fy;
-};
-
-// Clamp-to-edge bilinear taps at continuous cell coordinates (cell centres at whole numbers).
-inline Bilinear taps(float px, float py, int w, int h) {
-    px = clampIndex(px, static_cast<float>(w - 1));
-    py = clampIndex(py, static_cast<float>(h - 1));
-    Bilinear b;
-    b.i0 = static_cast<int>(px);
-    b.j0 = static_cast<int>(py);
-    b.i1 = std::min(b.i0 + 1, w - 1);
-    b.j1 = std::min(b.j0 + 1, h - 1);
-    b.fx = px - static_cast<float>(b.i0);
-    b.fy = py - static_cast<float>(b.j0);
-    return b;
-}
-
-inline float sample(const float* p, const Bilinear& b, int w) {
-    const float* r0 = p + static_cast<std::ptrdiff_t>(b.j0) * w;
-    const float* r1 = p + static_cast<std::ptrdiff_t>(b.j1) * w;
-    float a = r0[b.i0] + (r0[b.i1] - r0[b.i0]) * b.fx;
-    float c = r1[b.i0] + (r1[b.i1] - r1[b.i0]) * b.fx;
-    return a + (c - a) * b.fy;
+// The clamp-to-edge bilinear taps of one row (at height y) of a w x h picture, back-traced from each
+// cell along the velocities vx, vy times kx, ky.
+inline void backTrace(const float* __restrict vx, const float* __restrict vy, float y, float kx, float ky, int w, int h,
+                      int* __restrict i0, int* __restrict i1, int* __restrict j0, int* __restrict j1,
+                      float* __restrict fx, float* __restrict fy) {
+    const float maxX = static_cast<float>(w - 1), maxY = static_cast<float>(h - 1);
+    for (int x = 0; x < w; ++x) {
+        const float px = clampIndex(static_cast<float>(x) - vx[x] * kx, maxX);
+        const float py = clampIndex(y - vy[x] * ky, maxY);
+        const int a = static_cast<int>(px), b = static_cast<int>(py);
+        i0[x] = a;
+        j0[x] = b;
+        i1[x] = std::min(a + 1, w - 1);
+        j1[x] = std::min(b + 1, h - 1);
+        fx[x] = px - static_cast<float>(a);
+        fy[x] = py - static_cast<float>(b);
+    }
 }
 
 // Four floats (one RGBA texel) handled as one SSE/NEON register.
@@ -90,7 +82,8 @@ inline std::uint8_t toByte(float f) {
 void toBytes(const float* __restrict d, std::uint8_t* __restrict o, std::size_t n) {
     std::size_t k = 0;
 #if defined(__SSE2__)
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), scale = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 scale = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
     auto four = [&](const float* p) {
         __m128 f = _mm_loadu_ps(p);
         f = _mm_and_ps(f, _mm_cmpeq_ps(_mm_sub_ps(f, f), zero));
@@ -159,21 +152,47 @@ void CpuFluidSolver::rows(int n, int rowCost, F&& body) {
     pool_->run(n, body, std::max(1, kCellsPerChunk / std::max(rowCost, 1)));
 }
 
+namespace {
+
+// Rows [j0, j1) of the advection: each cell's velocity sampled where that velocity carried it from.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void advectRows(const float* ux, const float* uy, float* ox, float* oy, int nx, int ny, float k, int j0, int j1) {
+    const std::size_t n = static_cast<std::size_t>(nx);
+    thread_local std::vector<float> fs;
+    thread_local std::vector<int> is;
+    if (fs.size() < 2 * n) fs.resize(2 * n);
+    if (is.size() < 4 * n) is.resize(4 * n);
+    float* __restrict fx = fs.data();
+    float* __restrict fy = fx + n;
+    int* __restrict i0 = is.data();
+    int* __restrict i1 = i0 + n;
+    int* __restrict r0 = i1 + n;
+    int* __restrict r1 = r0 + n;
+    for (int j = j0; j < j1; ++j) {
+        const std::ptrdiff_t c = static_cast<std::ptrdiff_t>(j) * nx;
+        backTrace(ux + c, uy + c, static_cast<float>(j), k, k, nx, ny, i0, i1, r0, r1, fx, fy);
+        for (int i = 0; i < nx; ++i) {
+            const std::ptrdiff_t a = static_cast<std::ptrdiff_t>(r0[i]) * nx;
+            const std::ptrdiff_t b = static_cast<std::ptrdiff_t>(r1[i]) * nx;
+            const float x0 = ux[a + i0[i]] + (ux[a + i1[i]] - ux[a + i0[i]]) * fx[i];
+            const float x1 = ux[b + i0[i]] + (ux[b + i1[i]] - ux[b + i0[i]]) * fx[i];
+            const float y0 = uy[a + i0[i]] + (uy[a + i1[i]] - uy[a + i0[i]]) * fx[i];
+            const float y1 = uy[b + i0[i]] + (uy[b + i1[i]] - uy[b + i0[i]]) * fx[i];
+            ox[c + i] = x0 + (x1 - x0) * fy[i];
+            oy[c + i] = y0 + (y1 - y0) * fy[i];
+        }
+    }
+}
+
+}  // namespace
+
 void CpuFluidSolver::advect(const Plane2& u, Plane2& out, float dt) {
     const int nx = grid_.nx, ny = grid_.ny;
     const float k = dt * static_cast<float>(ny);
-    const float* __restrict ux = u.x.data();
-    const float* __restrict uy = u.y.data();
-    float* __restrict ox = out.x.data();
-    float* __restrict oy = out.y.data();
     rows(ny, 4 * nx, [&](int j0, int j1) {
-        for (int j = j0; j < j1; ++j)
-            for (int i = 0; i < nx; ++i) {
-                const std::size_t c = static_cast<std::size_t>(j) * nx + i;
-                Bilinear b = taps(static_cast<float>(i) - ux[c] * k, static_cast<float>(j) - uy[c] * k, nx, ny);
-                ox[c] = sample(ux, b, nx);
-                oy[c] = sample(uy, b, nx);
-            }
+        advectRows(u.x.data(), u.y.data(), out.x.data(), out.y.data(), nx, ny, k, j0, j1);
     });
 }
 
@@ -338,24 +357,6 @@ struct DyePass {
     Vector2 origin;  // uv
     int bx0, bx1, by0, by1;  // the texels the injection can reach
 };
-
-// The bilinear taps of one texel row (at height y) back-traced along its velocities vx, vy.
-inline void backTrace(const float* __restrict vx, const float* __restrict vy, float y, float kx, float ky, int w, int h,
-                      int* __restrict i0, int* __restrict i1, int* __restrict j0, int* __restrict j1,
-                      float* __restrict fx, float* __restrict fy) {
-    const float maxX = static_cast<float>(w - 1), maxY = static_cast<float>(h - 1);
-    for (int x = 0; x < w; ++x) {
-        const float px = clampIndex(static_cast<float>(x) - vx[x] * kx, maxX);
-        const float py = clampIndex(y - vy[x] * ky, maxY);
-        const int a = static_cast<int>(px), b = static_cast<int>(py);
-        i0[x] = a;
-        j0[x] = b;
-        i1[x] = std::min(a + 1, w - 1);
-        j1[x] = std::min(b + 1, h - 1);
-        fx[x] = px - static_cast<float>(a);
-        fy[x] = py - static_cast<float>(b);
-    }
-}
 
 // Texel rows [y0, y1). The velocity at a texel is the bilinear sample of the grid, made of the grid rows
 // spread over the texel columns (each grid row once per chunk); then the back-traced taps of a whole row
