@@ -13,6 +13,15 @@
 using engine::Color;
 using engine::Vector2;
 
+// The heaviest loops are built twice, for AVX2 and for the baseline, and picked at load time (the same
+// operations in the same order, so the same numbers). Not under the thread sanitizer, whose start-up
+// cannot run the picker.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+#define KERNEL_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define KERNEL_CLONES
+#endif
+
 namespace StableFluids {
 
 namespace {
@@ -155,9 +164,7 @@ void CpuFluidSolver::rows(int n, int rowCost, F&& body) {
 namespace {
 
 // Rows [j0, j1) of the advection: each cell's velocity sampled where that velocity carried it from.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
-#endif
+KERNEL_CLONES
 void advectRows(const float* ux, const float* uy, float* ox, float* oy, int nx, int ny, float k, int j0, int j1) {
     const std::size_t n = static_cast<std::size_t>(nx);
     thread_local std::vector<float> fs;
@@ -212,11 +219,8 @@ inline void jacobiRow(const float* __restrict c, const float* __restrict dn, con
 
 // Two Jacobi passes x -> (scratch) -> out over rows [j0, j1) in one sweep: the first pass's rows are made
 // just ahead of the second's in `ring` (three rows), so each sweep reads x and b once. The numbers are
-// those of two separate passes. Built for AVX2 too where the compiler can pick at run time (the same
-// operations in the same order, so the same numbers).
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
-#endif
+// those of two separate passes.
+KERNEL_CLONES
 void jacobiPair(const float* x, const float* ab, float* out, float* ring, int nx, int ny, int j0, int j1,
                 float inv) {
     auto row = [nx](const float* p, int j) { return p + static_cast<std::ptrdiff_t>(j) * nx; };
@@ -361,9 +365,7 @@ struct DyePass {
 // Texel rows [y0, y1). The velocity at a texel is the bilinear sample of the grid, made of the grid rows
 // spread over the texel columns (each grid row once per chunk); then the back-traced taps of a whole row
 // (a loop the compiler vectorises), then the RGBA samples four floats at a time.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
-#endif
+KERNEL_CLONES
 void dyeRows(const DyePass& d, int y0, int y1) {
     const int w = d.w, h = d.h, nx = d.nx;
     const std::size_t n = static_cast<std::size_t>(w);
