@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "alloc_count.h"
 #include "games/growth/procedural/CpuFluidSolver.h"
 #include "games/growth/procedural/FluidJelly.h"
 #include "games/growth/procedural/PlainFluidSolver.h"
@@ -44,7 +45,9 @@ void BM_FluidStepCpu(benchmark::State& state) {
     StableFluids::CpuFluidSolver solver(g, static_cast<int>(state.range(0)));
     int k = 0;
     for (int i = 0; i < 5; ++i) solver.step(benchStep(g, k++));
+    const std::uint64_t before = bench::allocationCount();
     for (auto _ : state) solver.step(benchStep(g, k++));
+    state.counters["allocs"] = static_cast<double>(bench::allocationCount() - before);
 }
 BENCHMARK(BM_FluidStepCpu)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(40);
 
@@ -53,11 +56,15 @@ void raceSizeSteps(benchmark::State& state, int threads) {
     FluidGrid g = FluidGrid::make(48, 128, 128);
     StableFluids::CpuFluidSolver solver(g, threads);
     int k = 0;
-    for (auto _ : state) {
+    auto step = [&] {
         FluidStep s = benchStep(g, k++);
         s.forceExponent = 50;
         solver.step(s);
-    }
+    };
+    step();  // each thread's scratch rows are made by its first step
+    const std::uint64_t before = bench::allocationCount();
+    for (auto _ : state) step();
+    state.counters["allocs"] = static_cast<double>(bench::allocationCount() - before);
 }
 void BM_FluidStepRaceSize(benchmark::State& state) { raceSizeSteps(state, 0); }
 BENCHMARK(BM_FluidStepRaceSize)->Unit(benchmark::kMicrosecond)->Iterations(500);
