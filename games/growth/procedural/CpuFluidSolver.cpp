@@ -218,26 +218,33 @@ inline void jacobiRow(const float* __restrict c, const float* __restrict dn, con
     }
 }
 
-// Two Jacobi passes x -> (scratch) -> out over rows [j0, j1) in one sweep: the first pass's rows are made
-// just ahead of the second's in `ring` (three rows), so each sweep reads x and b once. The numbers are
-// those of two separate passes.
+// Passes per sweep: each sweep reads x and b once and writes out once, whatever its number of passes.
+constexpr int kPassesPerSweep = 4;
+
+// `passes` (2..kPassesPerSweep) Jacobi passes x -> ... -> out over rows [j0, j1) in one sweep. Pass l's
+// rows live in a ring of three rows (ring slot r % 3 of level l) and are made one step of the sweep
+// ahead of pass l + 1, which needs them one row below to one row above; a band's passes start far enough
+// below j0 (and end far enough above j1) that its rows are those of separate whole passes.
 KERNEL_CLONES
-void jacobiPair(const float* x, const float* ab, float* out, float* ring, int nx, int ny, int j0, int j1,
-                float inv) {
+void jacobiSweep(const float* x, const float* ab, float* out, float* ring, int nx, int ny, int j0, int j1,
+                 float inv, int passes) {
+    const int last = passes - 1;
     auto row = [nx](const float* p, int j) { return p + static_cast<std::ptrdiff_t>(j) * nx; };
-    // Row j of the first pass lives in ring slot j % 3; the slots are counted along, not divided out.
-    auto slot = [ring, nx](int k) { return ring + static_cast<std::ptrdiff_t>(k) * nx; };
-    auto after = [](int k) { return k == 2 ? 0 : k + 1; };
-    int next = std::max(j0 - 1, 0), nextSlot = next % 3, slotJ = j0 % 3;
-    for (int j = j0; j < j1; ++j) {
-        const int need = std::min(j + 1, ny - 1);
-        for (; next <= need; ++next, nextSlot = after(nextSlot))
-            jacobiRow(row(x, next), row(x, std::max(next - 1, 0)), row(x, std::min(next + 1, ny - 1)), row(ab, next),
-                      slot(nextSlot), nx, inv);
-        const int below = j > 0 ? (slotJ == 0 ? 2 : slotJ - 1) : slotJ, above = need > j ? after(slotJ) : slotJ;
-        jacobiRow(slot(slotJ), slot(below), slot(above), row(ab, j), out + static_cast<std::ptrdiff_t>(j) * nx, nx,
-                  inv);
-        slotJ = after(slotJ);
+    auto level = [&](int l, int r) -> const float* {
+        return l == 0 ? row(x, r) : ring + static_cast<std::ptrdiff_t>(3 * (l - 1) + r % 3) * nx;
+    };
+    auto pass = [&](int l, int r, float* o) {
+        jacobiRow(level(l - 1, r), level(l - 1, std::max(r - 1, 0)), level(l - 1, std::min(r + 1, ny - 1)),
+                  row(ab, r), o, nx, inv);
+    };
+    // At step t, pass l makes row t + passes - l: the row above what pass l + 1 makes at that step.
+    for (int t = j0 - 2 * last; t < j1; ++t) {
+        for (int l = 1; l <= last; ++l) {
+            const int r = t + passes - l;
+            if (r < std::max(j0 - (passes - l), 0) || r > ny - 1) continue;
+            pass(l, r, ring + static_cast<std::ptrdiff_t>(3 * (l - 1) + r % 3) * nx);
+        }
+        if (t >= j0) pass(passes, t, out + static_cast<std::ptrdiff_t>(t) * nx);
     }
 }
 
@@ -246,30 +253,34 @@ void jacobiPair(const float* x, const float* ab, float* out, float* ring, int nx
 void CpuFluidSolver::jacobiRounds(const JacobiPlane* planes, int count, int rounds, float beta) {
     const int nx = grid_.nx, ny = grid_.ny;
     const float inv = 1.0f / beta;
-    auto sweep = [&](int p, int j0, int j1) {
+    auto sweep = [&](int p, int j0, int j1, int passes) {
         thread_local std::vector<float> ring;
-        if (ring.size() < static_cast<std::size_t>(3 * nx)) ring.resize(static_cast<std::size_t>(3 * nx));
-        jacobiPair(planes[p].x->data(), planes[p].b->data(), planes[p].scratch->data(), ring.data(), nx, ny, j0, j1,
-                   inv);
+        const std::size_t need = static_cast<std::size_t>(3 * (kPassesPerSweep - 1) * nx);
+        if (ring.size() < need) ring.resize(need);
+        jacobiSweep(planes[p].x->data(), planes[p].b->data(), planes[p].scratch->data(), ring.data(), nx, ny, j0, j1,
+                    inv, passes);
     };
-    const int rowCost = 2 * count * nx;
+    const int total = 2 * std::max(rounds, 0);
+    auto passesFrom = [total](int done) { return std::min(kPassesPerSweep, total - done); };
+    const int rowCost = kPassesPerSweep * count * nx;
     const bool pooled = pool_ && !serial_;
     const bool splitRows = pooled && ny / std::max(1, kCellsPerChunk / rowCost) >= 2;
-    if (!splitRows && pooled && count > 1 && 2LL * rounds * nx * ny >= kCellsPerChunk) {
-        // A pass too small to split by rows: the planes are independent, so each runs all its rounds on
+    if (!splitRows && pooled && count > 1 && static_cast<long long>(total) * nx * ny >= kCellsPerChunk) {
+        // A pass too small to split by rows: the planes are independent, so each runs all its passes on
         // a thread of its own (one hand-off for the phase).
         pool_->run(count, [&](int p0, int p1) {
             for (int p = p0; p < p1; ++p)
-                for (int k = 0; k < rounds; ++k) {
-                    sweep(p, 0, ny);
+                for (int done = 0; done < total; done += passesFrom(done)) {
+                    sweep(p, 0, ny, passesFrom(done));
                     planes[p].x->swap(*planes[p].scratch);
                 }
         });
         return;
     }
-    for (int k = 0; k < rounds; ++k) {
-        rows(ny, rowCost, [&](int j0, int j1) {
-            for (int p = 0; p < count; ++p) sweep(p, j0, j1);
+    for (int done = 0; done < total; done += passesFrom(done)) {
+        const int passes = passesFrom(done);
+        rows(ny, passes * count * nx, [&](int j0, int j1) {
+            for (int p = 0; p < count; ++p) sweep(p, j0, j1, passes);
         });
         for (int p = 0; p < count; ++p) planes[p].x->swap(*planes[p].scratch);
     }
