@@ -177,11 +177,12 @@ TEST(CpuFluid, PoolSplitGivesTheSameNumbersAsOneThread) {
     // 256 x 256: big enough that every pass is split by rows (a pass below 32768 cell updates a chunk
     // runs on the caller). 48 under 128 x 128 (the race): the velocity planes diffuse on threads of their
     // own and the dye rows are split. Three threads, so the bands are uneven; dyes of other sizes.
+    // Three rounds: a sweep of four passes and one of two.
     struct Case {
-        int resolution, w, h;
+        int resolution, w, h, rounds;
     };
-    for (const Case& c : {Case{256, 300, 300}, Case{48, 128, 128}}) {
-        SCOPED_TRACE(c.resolution);
+    for (const Case& c : {Case{256, 300, 300, 20}, Case{48, 128, 128, 20}, Case{256, 64, 64, 3}}) {
+        SCOPED_TRACE(testing::Message() << c.resolution << " " << c.w << " rounds " << c.rounds);
         FluidGrid g = FluidGrid::make(c.resolution, c.w, c.h);
         CpuFluidSolver one(g, 1), three(g, 3);
         engine::Random::initState(9);
@@ -191,6 +192,7 @@ TEST(CpuFluid, PoolSplitGivesTheSameNumbersAsOneThread) {
             FluidStep st =
                 k % 3 == 2 ? stepOf(g.ny, 1 / 60.0f) : injecting(g.ny, 1 / 60.0f, uv, f, Color(1, 0.5f, 0, 1));
             st.forceExponent = 20;  // a force window over the whole grid
+            st.jacobiRounds = c.rounds;
             one.step(st);
             three.step(st);
         }
@@ -205,15 +207,17 @@ TEST(CpuFluid, PoolSplitGivesTheSameNumbersAsOneThread) {
     }
 }
 
-// The solver's rearranged loops (tap tables, RGBA dye, scaled right-hand sides) against the plain
-// solver, on grids smaller and larger than their dye, square and not, one thread and a pool.
+// The solver's rearranged loops (tap tables, RGBA dye, scaled right-hand sides, sweeps of several
+// passes) against the plain solver, on grids smaller and larger than their dye, square and not, one
+// thread and a pool, rounds that fill whole sweeps of four passes and rounds that leave two.
 TEST(CpuFluid, MatchesThePlainSolverUpToRounding) {
     struct Case {
-        int resolution, w, h, threads;
+        int resolution, w, h, threads, rounds;
     };
-    const Case cases[] = {{48, 128, 128, 1}, {40, 100, 60, 1}, {24, 16, 40, 1}, {96, 64, 48, 3}};
+    const Case cases[] = {{48, 128, 128, 1, 20}, {40, 100, 60, 1, 3}, {24, 16, 40, 1, 1}, {96, 64, 48, 3, 5}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.resolution << " " << c.w << "x" << c.h << " threads " << c.threads);
+        SCOPED_TRACE(testing::Message() << c.resolution << " " << c.w << "x" << c.h << " threads " << c.threads
+                                        << " rounds " << c.rounds);
         FluidGrid g = FluidGrid::make(c.resolution, c.w, c.h);
         CpuFluidSolver fast(g, c.threads);
         PlainFluidSolver plain(g);
@@ -223,6 +227,7 @@ TEST(CpuFluid, MatchesThePlainSolverUpToRounding) {
             FluidStep st = injecting(g.ny, 1 / 60.0f, uv, engine::Random::insideUnitCircle() * 7.5f,
                                      k % 2 ? Color(0, 0.4f, 1, 1) : Color(1, 0.5f, 0, 1));
             st.forceExponent = 30;
+            st.jacobiRounds = c.rounds;
             fast.step(st);
             plain.step(st);
         }
