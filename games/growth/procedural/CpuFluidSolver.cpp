@@ -261,10 +261,12 @@ void CpuFluidSolver::jacobiRounds(const JacobiPlane* planes, int count, int roun
                     inv, passes);
     };
     const int total = 2 * std::max(rounds, 0);
-    auto passesFrom = [total](int done) { return std::min(kPassesPerSweep, total - done); };
-    const int rowCost = kPassesPerSweep * count * nx;
     const bool pooled = pool_ && !serial_;
-    const bool splitRows = pooled && ny / std::max(1, kCellsPerChunk / rowCost) >= 2;
+    const bool splitRows = pooled && ny / std::max(1, kCellsPerChunk / (kPassesPerSweep * count * nx)) >= 2;
+    // Sweeps of four passes halve the hand-offs of a phase split by rows; a plane on one thread keeps
+    // the lighter bookkeeping of pairs.
+    const int perSweep = splitRows ? kPassesPerSweep : 2;
+    auto passesFrom = [total, perSweep](int done) { return std::min(perSweep, total - done); };
     if (!splitRows && pooled && count > 1 && static_cast<long long>(total) * nx * ny >= kCellsPerChunk) {
         // A pass too small to split by rows: the planes are independent, so each runs all its passes on
         // a thread of its own (one hand-off for the phase).
