@@ -1,8 +1,36 @@
 #include "platform/core/ThreadPool.h"
 
 #include <algorithm>
+#include <chrono>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace engine {
+
+namespace {
+
+// How long an idle worker or a waiting caller polls before it sleeps on the condition variable.
+constexpr auto kSpin = std::chrono::microseconds(30);
+
+// Polls `done` for up to kSpin, yielding now and then; true when it came true.
+template <class P>
+bool spinUntil(P&& done) {
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (unsigned i = 1;; ++i) {
+        if (done()) return true;
+        if (i % 64 == 0) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::yield();
+        } else {
+#if defined(__SSE2__)
+            _mm_pause();
+#endif
+        }
+    }
+}
+
+}  // namespace
 
 ThreadPool::ThreadPool(int threads) {
     if (threads <= 0) {
@@ -46,6 +74,7 @@ void ThreadPool::drain() {
 void ThreadPool::workerLoop() {
     std::uint64_t seen = 0;
     for (;;) {
+        spinUntil([&] { return posted_.load(std::memory_order_acquire) != seen; });
         {
             std::unique_lock<std::mutex> lock(m_);
             wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
@@ -81,9 +110,13 @@ void ThreadPool::runErased(int n, int minChunk, void* ctx, Body fn) {
         next_.store(0, std::memory_order_relaxed);
         remaining_.store(chunks, std::memory_order_relaxed);
         ++generation_;
+        posted_.store(generation_, std::memory_order_release);
     }
     wake_.notify_all();
     drain();
+    spinUntil([&] {
+        return remaining_.load(std::memory_order_acquire) == 0 && active_.load(std::memory_order_acquire) == 0;
+    });
     std::unique_lock<std::mutex> lock(m_);
     // Every worker has also left drain(), so none can take a chunk of the next run with this run's body.
     done_.wait(lock, [&] { return remaining_.load(std::memory_order_acquire) == 0 && active_ == 0; });

@@ -1,7 +1,9 @@
 #pragma once
 // A small pool of worker threads for data-parallel loops: run(n, body) calls body(begin, end) on
 // disjoint ranges that cover [0, n), on the workers and the calling thread, and returns when all are
-// done. A run allocates nothing; runs from several threads at once are serialised.
+// done. A run allocates nothing; runs from several threads at once are serialised. Idle workers and a
+// waiting caller spin for a few microseconds before they sleep, so back-to-back runs (the passes of one
+// solver step) hand off without a wake-up.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -49,7 +51,8 @@ private:
     void* ctx_ = nullptr;
     Body fn_ = nullptr;
     int n_ = 0, chunks_ = 0;
-    int active_ = 0;  // workers inside drain()
+    std::atomic<int> active_{0};  // workers inside drain(); changed under m_
+    std::atomic<std::uint64_t> posted_{0};  // generation_, for workers spinning without the lock
     std::atomic<int> next_{0};
     std::atomic<int> remaining_{0};
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -34,6 +35,22 @@ TEST(ThreadPool, RunsFromTwoThreadsAtOnce) {
     work();
     other.join();
     EXPECT_EQ(sum.load(), 2L * 200 * (63 * 64 / 2));
+}
+
+// Runs spaced out far enough that the workers stop polling and sleep are still woken and covered; a
+// pool destroyed just after a run (its workers still polling) stops.
+TEST(ThreadPool, RunsAfterTheWorkersHaveGoneToSleep) {
+    for (int gapUs : {0, 200, 2000}) {
+        engine::ThreadPool pool(4);
+        std::vector<int> hits(100, 0);
+        for (int rep = 0; rep < 5; ++rep) {
+            std::this_thread::sleep_for(std::chrono::microseconds(gapUs));
+            pool.run(100, [&](int b, int e) {
+                for (int i = b; i < e; ++i) ++hits[static_cast<std::size_t>(i)];
+            });
+        }
+        for (int i = 0; i < 100; ++i) ASSERT_EQ(hits[static_cast<std::size_t>(i)], 5) << gapUs << " " << i;
+    }
 }
 
 }  // namespace

@@ -2,12 +2,26 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/core/ThreadPool.h"
 #include "platform/render/Texture.h"
 
 using engine::Color;
 using engine::Vector2;
+
+// The heaviest loops are built twice, for AVX2 and for the baseline, and picked at load time (the same
+// operations in the same order, so the same numbers). Not under the thread sanitizer, whose start-up
+// cannot run the picker.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+#define KERNEL_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define KERNEL_CLONES
+#endif
 
 namespace StableFluids {
 
@@ -17,35 +31,45 @@ namespace {
 // from an origin are skipped.
 constexpr float kWeightCut = 17.0f;
 
-// Rows per thread chunk so that a chunk holds at least this many cells.
+// A pass is split over the pool in chunks of at least this many cell updates: below it the hand-off
+// costs more than the chunk's work.
 constexpr int kCellsPerChunk = 32768;
+// A dye texel (two bilinear samples and a blend) against one Jacobi cell update.
+constexpr int kDyeTexelCost = 8;
 
-struct Bilinear {
-    int i0, i1, j0, j1;
-    float fx, fy;
-};
-
-// Clamp-to-edge bilinear taps at continuous cell coordinates (cell centres at whole numbers).
-inline Bilinear taps(float px, float py, int w, int h) {
-    px = std::clamp(px, 0.0f, static_cast<float>(w - 1));
-    py = std::clamp(py, 0.0f, static_cast<float>(h - 1));
-    Bilinear b;
-    b.i0 = static_cast<int>(px);
-    b.j0 = static_cast<int>(py);
-    b.i1 = std::min(b.i0 + 1, w - 1);
-    b.j1 = std::min(b.j0 + 1, h - 1);
-    b.fx = px - static_cast<float>(b.i0);
-    b.fy = py - static_cast<float>(b.j0);
-    return b;
+// Clamps to [0, hi]; NaN goes to 0, so a broken velocity never indexes outside a buffer.
+inline float clampIndex(float p, float hi) {
+    p = p > 0.0f ? p : 0.0f;
+    return p < hi ? p : hi;
 }
 
-inline float sample(const float* p, const Bilinear& b, int w) {
-    const float* r0 = p + static_cast<std::ptrdiff_t>(b.j0) * w;
-    const float* r1 = p + static_cast<std::ptrdiff_t>(b.j1) * w;
-    float a = r0[b.i0] + (r0[b.i1] - r0[b.i0]) * b.fx;
-    float c = r1[b.i0] + (r1[b.i1] - r1[b.i0]) * b.fx;
-    return a + (c - a) * b.fy;
+// The clamp-to-edge bilinear taps of one row (at height y) of a w x h picture, back-traced from each
+// cell along the velocities vx, vy times kx, ky.
+inline void backTrace(const float* __restrict vx, const float* __restrict vy, float y, float kx, float ky, int w, int h,
+                      int* __restrict i0, int* __restrict i1, int* __restrict j0, int* __restrict j1,
+                      float* __restrict fx, float* __restrict fy) {
+    const float maxX = static_cast<float>(w - 1), maxY = static_cast<float>(h - 1);
+    for (int x = 0; x < w; ++x) {
+        const float px = clampIndex(static_cast<float>(x) - vx[x] * kx, maxX);
+        const float py = clampIndex(y - vy[x] * ky, maxY);
+        const int a = static_cast<int>(px), b = static_cast<int>(py);
+        i0[x] = a;
+        j0[x] = b;
+        i1[x] = std::min(a + 1, w - 1);
+        j1[x] = std::min(b + 1, h - 1);
+        fx[x] = px - static_cast<float>(a);
+        fy[x] = py - static_cast<float>(b);
+    }
 }
+
+// Four floats (one RGBA texel) handled as one SSE/NEON register.
+using F4 = float __attribute__((vector_size(16)));
+inline F4 load4(const float* p) {
+    F4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store4(float* p, F4 v) { std::memcpy(p, &v, sizeof v); }
 
 // The index range [lo, hi) of cells whose centre (k + 0.5) / n lies within r of c (uv units).
 inline void window(float c, float r, int n, int& lo, int& hi) {
@@ -58,7 +82,36 @@ inline void window(float c, float r, int n, int& lo, int& hi) {
     hi = std::min(n, static_cast<int>(std::ceil(b)) + 1);
 }
 
+// Colour bytes of floats: not a number and the infinities give 0, the rest is clamped to [0, 1], then
+// f * 255 rounded.
+inline std::uint8_t toByte(float f) {
+    f = f - f == 0.0f ? f : 0.0f;
+    f = std::min(std::max(f, 0.0f), 1.0f);
+    return static_cast<std::uint8_t>(static_cast<int>(f * 255.0f + 0.5f));
+}
+void toBytes(const float* __restrict d, std::uint8_t* __restrict o, std::size_t n) {
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 scale = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
+    auto four = [&](const float* p) {
+        __m128 f = _mm_loadu_ps(p);
+        f = _mm_and_ps(f, _mm_cmpeq_ps(_mm_sub_ps(f, f), zero));
+        f = _mm_min_ps(_mm_max_ps(f, zero), one);
+        return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(f, scale), half));
+    };
+    for (; k + 16 <= n; k += 16) {
+        const __m128i lo = _mm_packs_epi32(four(d + k), four(d + k + 4));
+        const __m128i hi = _mm_packs_epi32(four(d + k + 8), four(d + k + 12));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; k < n; ++k) o[k] = toByte(d[k]);
+}
+
 void resizePlane(std::vector<float>& p, std::size_t n) { p.assign(n, 0.0f); }
+
+bool finite(Vector2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 }  // namespace
 
@@ -75,88 +128,163 @@ CpuFluidSolver::CpuFluidSolver(const FluidGrid& grid, int threads) : grid_(grid)
     }
     resizePlane(p1_, cells);
     resizePlane(p2_, cells);
-    const std::size_t texels =
-        static_cast<std::size_t>(grid_.textureWidth) * static_cast<std::size_t>(grid_.textureHeight);
-    for (int c = 0; c < 4; ++c) {
-        resizePlane(dye_[c], texels);
-        resizePlane(scratch_[c], texels);
-    }
-    texture_ = std::make_shared<engine::Texture>(grid_.textureWidth, grid_.textureHeight, Color(0, 0, 0, 0));
+    const int w = grid_.textureWidth, h = grid_.textureHeight;
+    const std::size_t texels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    resizePlane(dye_, 4 * texels);
+    resizePlane(dyeNext_, 4 * texels);
+    // Texel centre (x + 0.5) / W in grid cells is that times NX, less half a cell.
+    auto tapsOf = [](int texels, int cells) {
+        std::vector<Tap> out(static_cast<std::size_t>(texels));
+        for (int t = 0; t < texels; ++t) {
+            const float u = (static_cast<float>(t) + 0.5f) / static_cast<float>(texels);
+            const float p = clampIndex(u * static_cast<float>(cells) - 0.5f, static_cast<float>(cells - 1));
+            Tap& k = out[static_cast<std::size_t>(t)];
+            k.i0 = static_cast<int>(p);
+            k.i1 = std::min(k.i0 + 1, cells - 1);
+            k.f = p - static_cast<float>(k.i0);
+        }
+        return out;
+    };
+    texelCols_ = tapsOf(w, grid_.nx);
+    texelRows_ = tapsOf(h, grid_.ny);
+    texture_ = std::make_shared<engine::Texture>(w, h, Color(0, 0, 0, 0));
     texture_->filterMode = engine::FilterMode::Bilinear;
 }
 
 CpuFluidSolver::~CpuFluidSolver() = default;
 
 template <class F>
-void CpuFluidSolver::rows(int n, F&& body) {
-    const int width = std::max(grid_.nx, grid_.textureWidth);
+void CpuFluidSolver::rows(int n, int rowCost, F&& body) {
     if (serial_ || !pool_) {
         body(0, n);
         return;
     }
-    pool_->run(n, body, std::max(1, kCellsPerChunk / std::max(width, 1)));
-}
-
-void CpuFluidSolver::advect(const Plane2& u, Plane2& out, float dt) {
-    const int nx = grid_.nx, ny = grid_.ny;
-    const float k = dt * static_cast<float>(ny);
-    const float* __restrict ux = u.x.data();
-    const float* __restrict uy = u.y.data();
-    float* __restrict ox = out.x.data();
-    float* __restrict oy = out.y.data();
-    rows(ny, [&](int j0, int j1) {
-        for (int j = j0; j < j1; ++j)
-            for (int i = 0; i < nx; ++i) {
-                const std::size_t c = static_cast<std::size_t>(j) * nx + i;
-                Bilinear b = taps(static_cast<float>(i) - ux[c] * k, static_cast<float>(j) - uy[c] * k, nx, ny);
-                ox[c] = sample(ux, b, nx);
-                oy[c] = sample(uy, b, nx);
-            }
-    });
+    pool_->run(n, body, std::max(1, kCellsPerChunk / std::max(rowCost, 1)));
 }
 
 namespace {
 
-// One row of a Jacobi pass: (left + right + below + above + alpha * b) / beta, neighbours clamped.
-inline void jacobiRow(const float* __restrict c, const float* __restrict dn, const float* __restrict up,
-                      const float* __restrict b, float* __restrict o, int nx, float alpha, float inv) {
-    o[0] = (c[0] + c[std::min(1, nx - 1)] + dn[0] + up[0] + alpha * b[0]) * inv;
-    for (int i = 1; i < nx - 1; ++i) o[i] = (c[i - 1] + c[i + 1] + dn[i] + up[i] + alpha * b[i]) * inv;
-    if (nx > 1) {
-        const int l = nx - 1;
-        o[l] = (c[l - 1] + c[l] + dn[l] + up[l] + alpha * b[l]) * inv;
-    }
-}
-
-// Two Jacobi passes x -> (scratch) -> out over rows [j0, j1) in one sweep: the first pass's rows are made
-// just ahead of the second's in a ring of three rows, so each sweep reads x and b once. The numbers are
-// those of two separate passes.
-void jacobiPair(const float* x, const float* b, float* out, int nx, int ny, int j0, int j1, float alpha,
-                float beta) {
-    thread_local std::vector<float> ring;
-    if (ring.size() < static_cast<std::size_t>(3 * nx)) ring.resize(static_cast<std::size_t>(3 * nx));
-    const float inv = 1.0f / beta;
-    auto row = [nx](const float* p, int j) { return p + static_cast<std::ptrdiff_t>(j) * nx; };
-    auto mid = [&](int j) { return ring.data() + static_cast<std::ptrdiff_t>(j % 3) * nx; };
-    int next = std::max(j0 - 1, 0);
+// Rows [j0, j1) of the advection: each cell's velocity sampled where that velocity carried it from.
+KERNEL_CLONES
+void advectRows(const float* ux, const float* uy, float* ox, float* oy, int nx, int ny, float k, int j0, int j1) {
+    const std::size_t n = static_cast<std::size_t>(nx);
+    thread_local std::vector<float> fs;
+    thread_local std::vector<int> is;
+    if (fs.size() < 2 * n) fs.resize(2 * n);
+    if (is.size() < 4 * n) is.resize(4 * n);
+    float* __restrict fx = fs.data();
+    float* __restrict fy = fx + n;
+    int* __restrict i0 = is.data();
+    int* __restrict i1 = i0 + n;
+    int* __restrict r0 = i1 + n;
+    int* __restrict r1 = r0 + n;
     for (int j = j0; j < j1; ++j) {
-        const int need = std::min(j + 1, ny - 1);
-        for (; next <= need; ++next)
-            jacobiRow(row(x, next), row(x, std::max(next - 1, 0)), row(x, std::min(next + 1, ny - 1)), row(b, next),
-                      mid(next), nx, alpha, inv);
-        jacobiRow(mid(j), mid(std::max(j - 1, 0)), mid(need), row(b, j), out + static_cast<std::ptrdiff_t>(j) * nx, nx,
-                  alpha, inv);
+        const std::ptrdiff_t c = static_cast<std::ptrdiff_t>(j) * nx;
+        backTrace(ux + c, uy + c, static_cast<float>(j), k, k, nx, ny, i0, i1, r0, r1, fx, fy);
+        for (int i = 0; i < nx; ++i) {
+            const std::ptrdiff_t a = static_cast<std::ptrdiff_t>(r0[i]) * nx;
+            const std::ptrdiff_t b = static_cast<std::ptrdiff_t>(r1[i]) * nx;
+            const float x0 = ux[a + i0[i]] + (ux[a + i1[i]] - ux[a + i0[i]]) * fx[i];
+            const float x1 = ux[b + i0[i]] + (ux[b + i1[i]] - ux[b + i0[i]]) * fx[i];
+            const float y0 = uy[a + i0[i]] + (uy[a + i1[i]] - uy[a + i0[i]]) * fx[i];
+            const float y1 = uy[b + i0[i]] + (uy[b + i1[i]] - uy[b + i0[i]]) * fx[i];
+            ox[c + i] = x0 + (x1 - x0) * fy[i];
+            oy[c + i] = y0 + (y1 - y0) * fy[i];
+        }
     }
 }
 
 }  // namespace
 
-void CpuFluidSolver::jacobiRounds(std::vector<float>& x, const std::vector<float>& b, std::vector<float>& scratch,
-                                  int rounds, float alpha, float beta) {
+void CpuFluidSolver::advect(const Plane2& u, Plane2& out, float dt) {
     const int nx = grid_.nx, ny = grid_.ny;
-    for (int k = 0; k < rounds; ++k) {
-        rows(ny, [&](int j0, int j1) { jacobiPair(x.data(), b.data(), scratch.data(), nx, ny, j0, j1, alpha, beta); });
-        x.swap(scratch);
+    const float k = dt * static_cast<float>(ny);
+    rows(ny, 4 * nx, [&](int j0, int j1) {
+        advectRows(u.x.data(), u.y.data(), out.x.data(), out.y.data(), nx, ny, k, j0, j1);
+    });
+}
+
+namespace {
+
+// One row of a Jacobi pass: (left + right + below + above + ab) * inv, neighbours clamped, where ab is
+// alpha times the right-hand side and inv is 1 / beta.
+inline void jacobiRow(const float* __restrict c, const float* __restrict dn, const float* __restrict up,
+                      const float* __restrict ab, float* __restrict o, int nx, float inv) {
+    o[0] = (c[0] + c[std::min(1, nx - 1)] + dn[0] + up[0] + ab[0]) * inv;
+    for (int i = 1; i < nx - 1; ++i) o[i] = (c[i - 1] + c[i + 1] + dn[i] + up[i] + ab[i]) * inv;
+    if (nx > 1) {
+        const int l = nx - 1;
+        o[l] = (c[l - 1] + c[l] + dn[l] + up[l] + ab[l]) * inv;
+    }
+}
+
+// Passes per sweep: each sweep reads x and b once and writes out once, whatever its number of passes.
+constexpr int kPassesPerSweep = 4;
+
+// `passes` (2..kPassesPerSweep) Jacobi passes x -> ... -> out over rows [j0, j1) in one sweep. Pass l's
+// rows live in a ring of three rows (ring slot r % 3 of level l) and are made one step of the sweep
+// ahead of pass l + 1, which needs them one row below to one row above; a band's passes start far enough
+// below j0 (and end far enough above j1) that its rows are those of separate whole passes.
+KERNEL_CLONES
+void jacobiSweep(const float* x, const float* ab, float* out, float* ring, int nx, int ny, int j0, int j1,
+                 float inv, int passes) {
+    const int last = passes - 1;
+    auto row = [nx](const float* p, int j) { return p + static_cast<std::ptrdiff_t>(j) * nx; };
+    auto level = [&](int l, int r) -> const float* {
+        return l == 0 ? row(x, r) : ring + static_cast<std::ptrdiff_t>(3 * (l - 1) + r % 3) * nx;
+    };
+    auto pass = [&](int l, int r, float* o) {
+        jacobiRow(level(l - 1, r), level(l - 1, std::max(r - 1, 0)), level(l - 1, std::min(r + 1, ny - 1)),
+                  row(ab, r), o, nx, inv);
+    };
+    // At step t, pass l makes row t + passes - l: the row above what pass l + 1 makes at that step.
+    for (int t = j0 - 2 * last; t < j1; ++t) {
+        for (int l = 1; l <= last; ++l) {
+            const int r = t + passes - l;
+            if (r < std::max(j0 - (passes - l), 0) || r > ny - 1) continue;
+            pass(l, r, ring + static_cast<std::ptrdiff_t>(3 * (l - 1) + r % 3) * nx);
+        }
+        if (t >= j0) pass(passes, t, out + static_cast<std::ptrdiff_t>(t) * nx);
+    }
+}
+
+}  // namespace
+
+void CpuFluidSolver::jacobiRounds(const JacobiPlane* planes, int count, int rounds, float beta) {
+    const int nx = grid_.nx, ny = grid_.ny;
+    const float inv = 1.0f / beta;
+    auto sweep = [&](int p, int j0, int j1, int passes) {
+        thread_local std::vector<float> ring;
+        const std::size_t need = static_cast<std::size_t>(3 * (kPassesPerSweep - 1) * nx);
+        if (ring.size() < need) ring.resize(need);
+        jacobiSweep(planes[p].x->data(), planes[p].b->data(), planes[p].scratch->data(), ring.data(), nx, ny, j0, j1,
+                    inv, passes);
+    };
+    const int total = 2 * std::max(rounds, 0);
+    const bool pooled = pool_ && !serial_;
+    const bool splitRows = pooled && ny / std::max(1, kCellsPerChunk / (kPassesPerSweep * count * nx)) >= 2;
+    // Sweeps of four passes halve the hand-offs of a phase split by rows; a plane on one thread keeps
+    // the lighter bookkeeping of pairs.
+    const int perSweep = splitRows ? kPassesPerSweep : 2;
+    auto passesFrom = [total, perSweep](int done) { return std::min(perSweep, total - done); };
+    if (!splitRows && pooled && count > 1 && static_cast<long long>(total) * nx * ny >= kCellsPerChunk) {
+        // A pass too small to split by rows: the planes are independent, so each runs all its passes on
+        // a thread of its own (one hand-off for the phase).
+        pool_->run(count, [&](int p0, int p1) {
+            for (int p = p0; p < p1; ++p)
+                for (int done = 0; done < total; done += passesFrom(done)) {
+                    sweep(p, 0, ny, passesFrom(done));
+                    planes[p].x->swap(*planes[p].scratch);
+                }
+        });
+        return;
+    }
+    for (int done = 0; done < total; done += passesFrom(done)) {
+        const int passes = passesFrom(done);
+        rows(ny, passes * count * nx, [&](int j0, int j1) {
+            for (int p = 0; p < count; ++p) sweep(p, j0, j1, passes);
+        });
+        for (int p = 0; p < count; ++p) planes[p].x->swap(*planes[p].scratch);
     }
 }
 
@@ -176,7 +304,7 @@ void CpuFluidSolver::force(const Plane2& w, Plane2& out, Vector2 origin, Vector2
     if (i0 >= i1 || j0 >= j1) return;
     float* __restrict ox = out.x.data();
     float* __restrict oy = out.y.data();
-    rows(j1 - j0, [&](int a, int b) {
+    rows(j1 - j0, 8 * (i1 - i0), [&](int a, int b) {
         for (int j = j0 + a; j < j0 + b; ++j) {
             const float dy = (static_cast<float>(j) + 0.5f) / static_cast<float>(ny) - o.y;
             for (int i = i0; i < i1; ++i) {
@@ -190,10 +318,10 @@ void CpuFluidSolver::force(const Plane2& w, Plane2& out, Vector2 origin, Vector2
     });
 }
 
-void CpuFluidSolver::pSetup(const Plane2& w, std::vector<float>& div, std::vector<float>& p) {
+void CpuFluidSolver::pSetup(const Plane2& w, std::vector<float>& div, std::vector<float>& p, float alpha) {
     const int nx = grid_.nx, ny = grid_.ny;
     const float half = 0.5f * static_cast<float>(ny);
-    rows(ny, [&](int j0, int j1) {
+    rows(ny, nx, [&](int j0, int j1) {
         for (int j = j0; j < j1; ++j) {
             const std::size_t r = static_cast<std::size_t>(j) * nx;
             const float* __restrict wx = w.x.data() + r;
@@ -201,11 +329,11 @@ void CpuFluidSolver::pSetup(const Plane2& w, std::vector<float>& div, std::vecto
             const float* __restrict wu = w.y.data() + static_cast<std::size_t>(std::min(j + 1, ny - 1)) * nx;
             float* __restrict d = div.data() + r;
             float* __restrict pp = p.data() + r;
-            for (int i = 0; i < nx; ++i) {
-                const float l = wx[std::max(i - 1, 0)], rt = wx[std::min(i + 1, nx - 1)];
-                d[i] = ((rt - l) + (wu[i] - wd[i])) * half;
-                pp[i] = 0;
-            }
+            auto cell = [&](int i, float l, float rt) { d[i] = alpha * (((rt - l) + (wu[i] - wd[i])) * half); };
+            cell(0, wx[0], wx[std::min(1, nx - 1)]);
+            for (int i = 1; i < nx - 1; ++i) d[i] = alpha * (((wx[i + 1] - wx[i - 1]) + (wu[i] - wd[i])) * half);
+            if (nx > 1) cell(nx - 1, wx[nx - 2], wx[nx - 1]);
+            std::fill(pp, pp + nx, 0.0f);
         }
     });
 }
@@ -213,7 +341,7 @@ void CpuFluidSolver::pSetup(const Plane2& w, std::vector<float>& div, std::vecto
 void CpuFluidSolver::pFinish(const Plane2& w, const std::vector<float>& p, Plane2& out) {
     const int nx = grid_.nx, ny = grid_.ny;
     const float half = 0.5f * static_cast<float>(ny);
-    rows(ny, [&](int j0, int j1) {
+    rows(ny, nx, [&](int j0, int j1) {
         for (int j = j0; j < j1; ++j) {
             const std::size_t r = static_cast<std::size_t>(j) * nx;
             const float* __restrict pc = p.data() + r;
@@ -223,80 +351,170 @@ void CpuFluidSolver::pFinish(const Plane2& w, const std::vector<float>& p, Plane
             const float* __restrict wy = w.y.data() + r;
             float* __restrict ox = out.x.data() + r;
             float* __restrict oy = out.y.data() + r;
-            for (int i = 0; i < nx; ++i) {
-                const float gx = (pc[std::min(i + 1, nx - 1)] - pc[std::max(i - 1, 0)]) * half;
-                ox[i] = wx[i] - gx;
-                oy[i] = wy[i] - (pu[i] - pd[i]) * half;
-            }
+            for (int i = 0; i < nx; ++i) oy[i] = wy[i] - (pu[i] - pd[i]) * half;
+            ox[0] = wx[0] - (pc[std::min(1, nx - 1)] - pc[0]) * half;
+            for (int i = 1; i < nx - 1; ++i) ox[i] = wx[i] - (pc[i + 1] - pc[i - 1]) * half;
+            if (nx > 1) ox[nx - 1] = wx[nx - 1] - (pc[nx - 1] - pc[nx - 2]) * half;
         }
     });
 }
 
-void CpuFluidSolver::dye(float dt, Vector2 origin, float exponent, const Color& c) {
-    const int w = grid_.textureWidth, h = grid_.textureHeight, nx = grid_.nx, ny = grid_.ny;
+namespace {
+
+// One dye pass's inputs: back-trace each texel along the velocity, sample the old dye there, blend the
+// injection colour in by the weight.
+struct DyePass {
+    const float* src;
+    float* dst;
+    const float *velX, *velY;  // the grid's V1
+    const CpuFluidSolver::Tap *cols, *rows;
+    int w, h, nx;
+    float kx, ky;  // texel displacement per unit of velocity
+    F4 color;
+    float exponent;
+    Vector2 origin;  // uv
+    int bx0, bx1, by0, by1;  // the texels the injection can reach
+};
+
+// Texel rows [y0, y1). The velocity at a texel is the bilinear sample of the grid, made of the grid rows
+// spread over the texel columns (each grid row once per chunk); then the back-traced taps of a whole row
+// (a loop the compiler vectorises), then the RGBA samples four floats at a time.
+KERNEL_CLONES
+void dyeRows(const DyePass& d, int y0, int y1) {
+    const int w = d.w, h = d.h, nx = d.nx;
+    const std::size_t n = static_cast<std::size_t>(w);
+    thread_local std::vector<float> fs;
+    thread_local std::vector<int> is;
+    if (fs.size() < 9 * n) fs.resize(9 * n);
+    if (is.size() < 4 * n) is.resize(4 * n);
+    // Two grid rows spread over the texel columns (x then y components), tagged with their grid row.
+    float* spread[2] = {fs.data(), fs.data() + 2 * n};
+    int tag[2] = {-1, -1};
+    float* __restrict vx = fs.data() + 4 * n;
+    float* __restrict vy = vx + n;
+    float* __restrict fx = vy + n;
+    float* __restrict fy = fx + n;
+    float* __restrict wg = fy + n;
+    int* __restrict i0 = is.data();
+    int* __restrict i1 = i0 + n;
+    int* __restrict j0 = i1 + n;
+    int* __restrict j1 = j0 + n;
+    auto spreadRow = [&](int j, int keep) {
+        if (tag[0] == j) return spread[0];
+        if (tag[1] == j) return spread[1];
+        const int slot = tag[0] == keep ? 1 : 0;
+        float* __restrict ex = spread[slot];
+        float* __restrict ey = ex + n;
+        const float* rx = d.velX + static_cast<std::ptrdiff_t>(j) * nx;
+        const float* ry = d.velY + static_cast<std::ptrdiff_t>(j) * nx;
+        for (int x = 0; x < w; ++x) {
+            const CpuFluidSolver::Tap& t = d.cols[x];
+            ex[x] = rx[t.i0] + (rx[t.i1] - rx[t.i0]) * t.f;
+            ey[x] = ry[t.i0] + (ry[t.i1] - ry[t.i0]) * t.f;
+        }
+        tag[slot] = j;
+        return ex;
+    };
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
-    const float fnx = static_cast<float>(nx), fny = static_cast<float>(ny);
-    // Texel displacement per unit of velocity.
-    const float kx = dt * fny / fnx * fw, ky = dt * fh;
-    const Vector2 o = origin + Vector2(0.5f);
-    int bx0 = 0, bx1 = 0, by0 = 0, by1 = 0;
-    if (exponent > 0) {
-        const float r = kWeightCut / exponent;
-        window(o.x, r, w, bx0, bx1);
-        window(o.y, r, h, by0, by1);
-    } else if (std::abs(o.x) < 1e6f && std::abs(o.y) < 1e6f) {
-        bx1 = w;
-        by1 = h;
-    }
-    const float col[4] = {c.r, c.g, c.b, c.a};
-    rows(h, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const float v = (static_cast<float>(y) + 0.5f) / fh;
-            const float vy = v * fny - 0.5f;
-            const bool inBand = y >= by0 && y < by1;
-            const std::size_t r = static_cast<std::size_t>(y) * w;
-            for (int x = 0; x < w; ++x) {
-                const float u = (static_cast<float>(x) + 0.5f) / fw;
-                Bilinear bv = taps(u * fnx - 0.5f, vy, nx, ny);
-                const float velx = sample(v1_.x.data(), bv, nx), vely = sample(v1_.y.data(), bv, nx);
-                Bilinear bd = taps(static_cast<float>(x) - velx * kx, static_cast<float>(y) - vely * ky, w, h);
-                float wgt = 0;
-                if (inBand && x >= bx0 && x < bx1) {
-                    const float dx = u - o.x, dy = v - o.y;
-                    wgt = std::clamp(std::exp(-exponent * std::sqrt(dx * dx + dy * dy)), 0.0f, 1.0f);
-                }
-                for (int ch = 0; ch < 4; ++ch) {
-                    const float s = sample(dye_[ch].data(), bd, w);
-                    scratch_[ch][r + x] = s + (col[ch] - s) * wgt;
-                }
+    const float kx = d.kx, ky = d.ky, exponent = d.exponent;
+    const F4 color = d.color;
+    const float* __restrict src = d.src;
+    for (int y = y0; y < y1; ++y) {
+        const CpuFluidSolver::Tap& ty = d.rows[y];
+        const float* __restrict a = spreadRow(ty.i0, ty.i1);
+        const float* __restrict b = spreadRow(ty.i1, ty.i0);
+        const float fy0 = static_cast<float>(y), t = ty.f;
+        for (int x = 0; x < w; ++x) {
+            vx[x] = a[x] + (b[x] - a[x]) * t;
+            vy[x] = a[n + x] + (b[n + x] - a[n + x]) * t;
+        }
+        backTrace(vx, vy, fy0, kx, ky, w, h, i0, i1, j0, j1, fx, fy);
+        std::fill(wg, wg + w, 0.0f);
+        if (y >= d.by0 && y < d.by1) {
+            const float dy = (fy0 + 0.5f) / fh - d.origin.y;
+            for (int x = d.bx0; x < d.bx1; ++x) {
+                const float dx = (static_cast<float>(x) + 0.5f) / fw - d.origin.x;
+                wg[x] = std::clamp(std::exp(-exponent * std::sqrt(dx * dx + dy * dy)), 0.0f, 1.0f);
             }
         }
-    });
-    for (int ch = 0; ch < 4; ++ch) dye_[ch].swap(scratch_[ch]);
+        float* out = d.dst + static_cast<std::ptrdiff_t>(y) * w * 4;
+        for (int x = 0; x < w; ++x) {
+            const float* r0 = src + static_cast<std::ptrdiff_t>(j0[x]) * w * 4;
+            const float* r1 = src + static_cast<std::ptrdiff_t>(j1[x]) * w * 4;
+            const F4 a00 = load4(r0 + 4 * i0[x]), a01 = load4(r0 + 4 * i1[x]);
+            const F4 a10 = load4(r1 + 4 * i0[x]), a11 = load4(r1 + 4 * i1[x]);
+            const F4 p = a00 + (a01 - a00) * fx[x];
+            const F4 q = a10 + (a11 - a10) * fx[x];
+            const F4 s = p + (q - p) * fy[x];
+            store4(out + 4 * x, s + (color - s) * wg[x]);
+        }
+    }
+}
+
+}  // namespace
+
+void CpuFluidSolver::dye(float dt, Vector2 origin, float exponent, const Color& c) {
+    const int w = grid_.textureWidth, h = grid_.textureHeight;
+    const float fnx = static_cast<float>(grid_.nx), fny = static_cast<float>(grid_.ny);
+    DyePass d;
+    d.src = dye_.data();
+    d.dst = dyeNext_.data();
+    d.velX = v1_.x.data();
+    d.velY = v1_.y.data();
+    d.cols = texelCols_.data();
+    d.rows = texelRows_.data();
+    d.w = w;
+    d.h = h;
+    d.nx = grid_.nx;
+    d.kx = dt * fny / fnx * static_cast<float>(w);
+    d.ky = dt * static_cast<float>(h);
+    d.color = F4{c.r, c.g, c.b, c.a};
+    d.exponent = exponent;
+    d.origin = origin + Vector2(0.5f);
+    d.bx0 = d.bx1 = d.by0 = d.by1 = 0;
+    if (exponent > 0) {
+        const float r = kWeightCut / exponent;
+        window(d.origin.x, r, w, d.bx0, d.bx1);
+        window(d.origin.y, r, h, d.by0, d.by1);
+    } else if (std::abs(d.origin.x) < 1e6f && std::abs(d.origin.y) < 1e6f) {
+        d.bx1 = w;
+        d.by1 = h;
+    }
+    rows(h, kDyeTexelCost * w, [&d](int y0, int y1) { dyeRows(d, y0, y1); });
+    dye_.swap(dyeNext_);
 }
 
 void CpuFluidSolver::step(const FluidStep& s) {
     const float dt = std::isfinite(s.dt) && s.dt > 0 ? s.dt : 0.0f;
+    const float exponent = std::max(s.forceExponent, 0.0f);
     advect(v1_, v2_, dt);
     if (s.diffuse) {
-        v1_.x = v2_.x;
-        v1_.y = v2_.y;
+        // The right-hand side is the advected velocity; V1 holds it times alpha (V1 is rewritten at the end).
+        const float alpha = s.diffuseAlpha;
+        const std::size_t n = v2_.x.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            v1_.x[k] = alpha * v2_.x[k];
+            v1_.y[k] = alpha * v2_.y[k];
+        }
         // Each round is the pair V2 -> V3 -> V2; the result ends in V2.
-        jacobiRounds(v2_.x, v1_.x, v3_.x, s.jacobiRounds, s.diffuseAlpha, s.diffuseBeta);
-        jacobiRounds(v2_.y, v1_.y, v3_.y, s.jacobiRounds, s.diffuseAlpha, s.diffuseBeta);
+        const JacobiPlane planes[2] = {{&v2_.x, &v1_.x, &v3_.x}, {&v2_.y, &v1_.y, &v3_.y}};
+        jacobiRounds(planes, 2, s.jacobiRounds, s.diffuseBeta);
     }
-    force(v2_, v3_, s.forceOrigin, s.forceVector, std::max(s.forceExponent, 0.0f));
-    pSetup(v3_, v2_.x, p1_);
-    jacobiRounds(p1_, v2_.x, p2_, s.jacobiRounds, s.pressureAlpha, s.pressureBeta);
+    // A force that is not a number pushes nothing.
+    const bool push = finite(s.forceVector) && finite(s.forceOrigin);
+    force(v2_, v3_, s.forceOrigin, push ? s.forceVector : Vector2(0), exponent);
+    pSetup(v3_, v2_.x, p1_, s.pressureAlpha);
+    const JacobiPlane pressure = {&p1_, &v2_.x, &p2_};
+    jacobiRounds(&pressure, 1, s.jacobiRounds, s.pressureBeta);
     pFinish(v3_, p1_, v1_);
-    dye(dt, s.dyeOrigin, std::max(s.forceExponent, 0.0f), s.injectionColor);
+    dye(dt, s.dyeOrigin, exponent, s.injectionColor);
     textureStale_ = true;
 }
 
 void CpuFluidSolver::readDye(std::vector<Color>& out) {
-    const std::size_t n = dye_[0].size();
+    const std::size_t n = dye_.size() / 4;
     out.resize(n);
-    for (std::size_t k = 0; k < n; ++k) out[k] = Color(dye_[0][k], dye_[1][k], dye_[2][k], dye_[3][k]);
+    for (std::size_t k = 0; k < n; ++k) out[k] = Color(dye_[4 * k], dye_[4 * k + 1], dye_[4 * k + 2], dye_[4 * k + 3]);
 }
 
 void CpuFluidSolver::readVelocity(std::vector<Vector2>& out) {
@@ -312,13 +530,14 @@ void CpuFluidSolver::reset(const std::vector<Color>* dye) {
     }
     std::fill(p1_.begin(), p1_.end(), 0.0f);
     std::fill(p2_.begin(), p2_.end(), 0.0f);
-    const std::size_t n = dye_[0].size();
+    const std::size_t n = dye_.size() / 4;
+    const bool given = dye && dye->size() == n;
     for (std::size_t k = 0; k < n; ++k) {
-        Color c = dye && dye->size() == n ? (*dye)[k] : Color(0, 0, 0, 0);
-        dye_[0][k] = c.r;
-        dye_[1][k] = c.g;
-        dye_[2][k] = c.b;
-        dye_[3][k] = c.a;
+        const Color c = given ? (*dye)[k] : Color(0, 0, 0, 0);
+        dye_[4 * k] = c.r;
+        dye_[4 * k + 1] = c.g;
+        dye_[4 * k + 2] = c.b;
+        dye_[4 * k + 3] = c.a;
     }
     textureStale_ = true;
 }
@@ -346,13 +565,7 @@ std::shared_ptr<engine::Texture> CpuFluidSolver::displayTexture() {
     if (!textureStale_) return texture_;
     textureStale_ = false;
     std::vector<std::uint8_t>& px = texture_->mutableData();
-    const std::size_t n = dye_[0].size();
-    auto byte = [](float f) {
-        f = std::isfinite(f) ? std::clamp(f, 0.0f, 1.0f) : 0.0f;
-        return static_cast<std::uint8_t>(f * 255.0f + 0.5f);
-    };
-    for (std::size_t k = 0; k < n && 4 * k + 3 < px.size(); ++k)
-        for (int ch = 0; ch < 4; ++ch) px[4 * k + ch] = byte(dye_[ch][k]);
+    toBytes(dye_.data(), px.data(), std::min(dye_.size(), px.size()));
     texture_->apply();
     return texture_;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The CPU back end of the dye surface's solver: one float plane per channel, rows split over a thread
-// pool, every buffer made at construction so a step allocates nothing. Jacobi rounds read one buffer
-// and write the other, so any split of the rows gives the same numbers.
+// The CPU back end of the dye surface's solver: one float plane per velocity channel and an RGBA float
+// picture for the dye, rows split over a thread pool when a pass is big enough to pay for the hand-off,
+// every buffer made at construction so a step allocates nothing. Jacobi rounds read one buffer and
+// write the other, so any split of the rows gives the same numbers.
 #include <memory>
 #include <vector>
 
@@ -40,15 +41,28 @@ public:
     // Sets the velocity everywhere (the next step starts from it).
     void setUniformVelocity(engine::Vector2 v);
 
+    // The two grid columns (or rows) a dye texel column (row) samples the velocity between, and the weight.
+    struct Tap {
+        int i0, i1;
+        float f;
+    };
+
 private:
+    // Runs body over [0, n) rows of `rowCost` cell updates each, split over the pool when that pays.
     template <class F>
-    void rows(int n, F&& body);
+    void rows(int n, int rowCost, F&& body);
     void advect(const Plane2& u, Plane2& out, float dt);
-    // `rounds` pairs of Jacobi passes on one plane; the result ends in x (scratch is overwritten).
-    void jacobiRounds(std::vector<float>& x, const std::vector<float>& b, std::vector<float>& scratch, int rounds,
-                      float alpha, float beta);
+    // One plane of a Jacobi phase: b holds alpha times the right-hand side; the result ends in x.
+    struct JacobiPlane {
+        std::vector<float>* x;
+        const std::vector<float>* b;
+        std::vector<float>* scratch;
+    };
+    // `rounds` pairs of Jacobi passes on `count` planes, the planes in the same sweeps.
+    void jacobiRounds(const JacobiPlane* planes, int count, int rounds, float beta);
     void force(const Plane2& w, Plane2& out, engine::Vector2 origin, engine::Vector2 f, float exponent);
-    void pSetup(const Plane2& w, std::vector<float>& div, std::vector<float>& p);
+    // Writes alpha times the divergence of w to div, and clears p.
+    void pSetup(const Plane2& w, std::vector<float>& div, std::vector<float>& p, float alpha);
     void pFinish(const Plane2& w, const std::vector<float>& p, Plane2& out);
     void dye(float dt, engine::Vector2 origin, float exponent, const engine::Color& c);
 
@@ -58,8 +72,9 @@ private:
     bool serial_ = false;
     Plane2 v1_, v2_, v3_;
     std::vector<float> p1_, p2_;
-    // Dye, current and scratch: r, g, b, a planes.
-    std::vector<float> dye_[4], scratch_[4];
+    // Dye, current and next: RGBA floats per texel, bottom row first.
+    std::vector<float> dye_, dyeNext_;
+    std::vector<Tap> texelCols_, texelRows_;
     std::shared_ptr<engine::Texture> texture_;
     bool textureStale_ = true;
 };

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
 #include "games/growth/procedural/CpuFluidSolver.h"
 #include "games/growth/procedural/FluidJelly.h"
 #include "games/growth/procedural/FluitInjecter.h"
+#include "games/growth/procedural/PlainFluidSolver.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
@@ -15,6 +17,7 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/Texture.h"
 #include "platform/testing/Harness.h"
 
 using namespace StableFluids;
@@ -170,25 +173,127 @@ TEST(CpuFluid, InjectionDyesAroundTheOriginOnly) {
     EXPECT_NEAR(centroid(dye, 64, &Color::b).y, 47.5f, 0.6f);
 }
 
-TEST(CpuFluid, RowSplitGivesTheSameNumbersAsOneThread) {
-    FluidGrid g = FluidGrid::make(200, 256, 160);
-    CpuFluidSolver one(g, 1), four(g, 4);
-    engine::Random::initState(9);
-    for (int k = 0; k < 12; ++k) {
-        Vector2 uv(engine::Random::range(0.1f, 0.9f), engine::Random::range(0.1f, 0.9f));
-        Vector2 f = engine::Random::insideUnitCircle() * 7.5f;
-        FluidStep st = k % 3 == 2 ? stepOf(g.ny, 1 / 60.0f) : injecting(g.ny, 1 / 60.0f, uv, f, Color(1, 0.5f, 0, 1));
-        one.step(st);
-        four.step(st);
+TEST(CpuFluid, PoolSplitGivesTheSameNumbersAsOneThread) {
+    // 256 x 256: big enough that every pass is split by rows (a pass below 32768 cell updates a chunk
+    // runs on the caller). 48 under 128 x 128 (the race): the velocity planes diffuse on threads of their
+    // own and the dye rows are split. Three threads, so the bands are uneven; dyes of other sizes.
+    // Three rounds: a sweep of four passes and one of two.
+    struct Case {
+        int resolution, w, h, rounds;
+    };
+    for (const Case& c : {Case{256, 300, 300, 20}, Case{48, 128, 128, 20}, Case{256, 64, 64, 3}}) {
+        SCOPED_TRACE(testing::Message() << c.resolution << " " << c.w << " rounds " << c.rounds);
+        FluidGrid g = FluidGrid::make(c.resolution, c.w, c.h);
+        CpuFluidSolver one(g, 1), three(g, 3);
+        engine::Random::initState(9);
+        for (int k = 0; k < 6; ++k) {
+            Vector2 uv(engine::Random::range(0.1f, 0.9f), engine::Random::range(0.1f, 0.9f));
+            Vector2 f = engine::Random::insideUnitCircle() * 7.5f;
+            FluidStep st =
+                k % 3 == 2 ? stepOf(g.ny, 1 / 60.0f) : injecting(g.ny, 1 / 60.0f, uv, f, Color(1, 0.5f, 0, 1));
+            st.forceExponent = 20;  // a force window over the whole grid
+            st.jacobiRounds = c.rounds;
+            one.step(st);
+            three.step(st);
+        }
+        std::vector<Color> a, b;
+        one.readDye(a);
+        three.readDye(b);
+        EXPECT_EQ(a, b);
+        std::vector<Vector2> va, vb;
+        one.readVelocity(va);
+        three.readVelocity(vb);
+        EXPECT_EQ(va, vb);
     }
-    std::vector<Color> a, b;
-    one.readDye(a);
-    four.readDye(b);
-    EXPECT_EQ(a, b);
-    std::vector<Vector2> va, vb;
-    one.readVelocity(va);
-    four.readVelocity(vb);
-    EXPECT_EQ(va, vb);
+}
+
+// The solver's rearranged loops (tap tables, RGBA dye, scaled right-hand sides, sweeps of several
+// passes) against the plain solver, on grids smaller and larger than their dye, square and not, one
+// thread and a pool, rounds that fill whole sweeps of four passes and rounds that leave two.
+TEST(CpuFluid, MatchesThePlainSolverUpToRounding) {
+    struct Case {
+        int resolution, w, h, threads, rounds;
+    };
+    const Case cases[] = {{48, 128, 128, 1, 20}, {40, 100, 60, 1, 3}, {24, 16, 40, 1, 1}, {96, 64, 48, 3, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.resolution << " " << c.w << "x" << c.h << " threads " << c.threads
+                                        << " rounds " << c.rounds);
+        FluidGrid g = FluidGrid::make(c.resolution, c.w, c.h);
+        CpuFluidSolver fast(g, c.threads);
+        PlainFluidSolver plain(g);
+        engine::Random::initState(4);
+        for (int k = 0; k < 10; ++k) {
+            Vector2 uv(engine::Random::range(0.1f, 0.9f), engine::Random::range(0.1f, 0.9f));
+            FluidStep st = injecting(g.ny, 1 / 60.0f, uv, engine::Random::insideUnitCircle() * 7.5f,
+                                     k % 2 ? Color(0, 0.4f, 1, 1) : Color(1, 0.5f, 0, 1));
+            st.forceExponent = 30;
+            st.jacobiRounds = c.rounds;
+            fast.step(st);
+            plain.step(st);
+        }
+        std::vector<Color> dye;
+        std::vector<Vector2> vel;
+        fast.readDye(dye);
+        fast.readVelocity(vel);
+        ASSERT_EQ(dye.size(), plain.dye.size());
+        ASSERT_EQ(vel.size(), plain.v1.size());
+        float dyeErr = 0, velErr = 0, velMax = 0;
+        for (std::size_t k = 0; k < dye.size(); ++k) {
+            const Color d = dye[k] - plain.dye[k];
+            dyeErr = std::max({dyeErr, std::abs(d.r), std::abs(d.g), std::abs(d.b), std::abs(d.a)});
+        }
+        for (std::size_t k = 0; k < vel.size(); ++k) {
+            velErr = std::max({velErr, std::abs(vel[k].x - plain.v1[k].x), std::abs(vel[k].y - plain.v1[k].y)});
+            velMax = std::max({velMax, std::abs(vel[k].x), std::abs(vel[k].y)});
+        }
+        EXPECT_GT(velMax, 0.1f);  // the field did move
+        EXPECT_LT(velErr, 1e-4f * velMax);
+        EXPECT_LT(dyeErr, 1e-4f);
+    }
+}
+
+// A velocity that is not a number, or infinite, samples the edge (never outside a buffer); a force that
+// is not a number pushes nothing.
+TEST(CpuFluid, BrokenVelocityOrForceStaysInsideTheBuffers) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+    FluidGrid g = FluidGrid::make(16, 40, 24);
+    for (Vector2 v : {Vector2(nan, 0), Vector2(0, nan), Vector2(inf, -inf), Vector2(-inf, inf)}) {
+        SCOPED_TRACE(testing::Message() << v.x << "," << v.y);
+        CpuFluidSolver s(g, 1);
+        std::vector<Color> dye(static_cast<std::size_t>(40 * 24), Color(0.5f, 0.25f, 0, 1));
+        s.reset(&dye);
+        s.setUniformVelocity(v);
+        s.step(stepOf(g.ny, 1 / 60.0f));
+        s.readDye(dye);
+        EXPECT_TRUE(allFinite(dye));
+    }
+    CpuFluidSolver s(g, 1);
+    for (Vector2 f : {Vector2(nan, 1), Vector2(1, inf)}) {
+        s.step(injecting(g.ny, 1 / 60.0f, Vector2(0.5f), f, Color::red()));
+        std::vector<Vector2> vel;
+        s.readVelocity(vel);
+        for (const Vector2& x : vel) ASSERT_EQ(x, Vector2(0));
+    }
+}
+
+// The shown texture: 8-bit dye, clamped, with not-a-number and the infinities as 0, the same in the
+// 16-float blocks and the tail (15 texels: three blocks and 12 floats).
+TEST(CpuFluid, DisplayTextureBytes) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+    FluidGrid g = FluidGrid::make(8, 5, 3);
+    CpuFluidSolver s(g, 1);
+    const Color texels[2] = {Color(nan, inf, -inf, -1), Color(0.5f, 2, 0.2f, 1)};
+    for (int at : {0, 13}) {  // in a block, in the tail
+        std::vector<Color> dye(15, Color(0, 0, 0, 0));
+        dye[static_cast<std::size_t>(at)] = texels[0];
+        dye[static_cast<std::size_t>(at) + 1] = texels[1];
+        s.reset(&dye);
+        const std::vector<std::uint8_t>& px = s.displayTexture()->data();
+        ASSERT_EQ(px.size(), 60u);
+        const std::uint8_t want[8] = {0, 0, 0, 0, 128, 255, 51, 255};
+        for (int k = 0; k < 8; ++k) EXPECT_EQ(px[static_cast<std::size_t>(4 * at + k)], want[k]) << at << " " << k;
+        EXPECT_EQ(px[static_cast<std::size_t>(at == 0 ? 59 : 0)], 0);
+    }
 }
 
 // A jelly surface (a 10 x 10 plane facing up, its texture coordinates from its mesh) in a harness scene.
