@@ -99,6 +99,7 @@ struct ColliderRec {
     bool relativeSet = false;
     bool posed = false;              // pose (or relative) computed at least once
     unsigned long poseStamp = 0;     // transform change counter when it was computed
+    bool poseFresh = true;           // pose computed again by the last flush (static colliders)
 };
 
 struct BodyRec {
@@ -341,6 +342,9 @@ private:
     // Wakes the bodies touching `o` (it is about to move or go away).
     void wakeTouching(const btCollisionObject* o);
     void placeAttachedTriggers(bool updateAabb);
+    // Live triggers that are part of a body, listed again after membership or trigger changes.
+    std::vector<physics::ColliderRec*> attachedTriggers;
+    bool attachedTriggersDirty = true;
     // Poses of the objects from their transforms; with forStep also what only the step uses.
     void computePoses(bool forStep);
     // Live bodies parents first, each with its parent body; made again when bodies or parents changed.

@@ -262,6 +262,7 @@ BodyRec* PhysicsWorld::Impl::findBody(const GameObject& g) const {
 
 void PhysicsWorld::Impl::moveCollider(ColliderRec* c, BodyRec* to) {
     if (c->body == to) return;
+    attachedTriggersDirty = true;
     if (c->body) {
         auto& list = c->body->colliders;
         list.erase(std::remove(list.begin(), list.end(), c), list.end());
@@ -581,8 +582,14 @@ void PhysicsWorld::Impl::placeOwnObject(ColliderRec& r) {
 }
 
 void PhysicsWorld::Impl::placeAttachedTriggers(bool updateAabb) {
-    for (auto& up : colliders) {
-        ColliderRec& r = *up;
+    if (attachedTriggersDirty) {
+        attachedTriggers.clear();
+        for (auto& up : colliders)
+            if (!up->dead && up->body && up->trigger) attachedTriggers.push_back(up.get());
+        attachedTriggersDirty = false;
+    }
+    for (ColliderRec* rp : attachedTriggers) {
+        ColliderRec& r = *rp;
         if (r.dead || !r.body || !r.trigger || !r.object || !r.body->body) continue;
         const btTransform t = r.body->body->getWorldTransform() * r.local;
         if (t == r.object->getWorldTransform()) continue;  // in place (a new shape is re-added whole)
@@ -676,8 +683,8 @@ void PhysicsWorld::Impl::computePoses(bool forStep) {
         ColliderRec& r = *up;
         if (r.dead) continue;
         if (forStep) r.layer = r.collider->gameObject().layer();
-        if (!r.body && (!r.posed || (posesMoved && r.collider->transform().changedSince(r.poseStamp))))
-            r.pose = worldPose(r.collider->transform());
+        r.poseFresh = !r.body && (!r.posed || (posesMoved && r.collider->transform().changedSince(r.poseStamp)));
+        if (r.poseFresh) r.pose = worldPose(r.collider->transform());
     }
 }
 
@@ -761,13 +768,17 @@ void PhysicsWorld::Impl::flush(bool withJoints) {
             changed = true;
         }
         if (c.isTrigger != r.trigger || c.center != r.center) {
+            if (r.trigger != c.isTrigger) attachedTriggersDirty = true;
             r.trigger = c.isTrigger;
             r.center = c.center;
             r.placed = false;
             changed = true;
         }
         if (changed && r.body) r.body->shapeDirty = true;
-        placeOwnObject(r);
+        // A static collider placed at a pose that was not computed again, as built, stays where it is.
+        const bool settled = !r.body && !changed && !r.poseFresh && r.placed && r.inWorld && r.object &&
+                             r.object->getCollisionShape() == r.shape.get() && !r.tag.body && r.tag.trigger == r.trigger;
+        if (!settled && (r.object || (r.shape && (!r.body || r.trigger)))) placeOwnObject(r);
     }
 
     // Bodies: shape, settings, then the pose from the transform.
@@ -809,6 +820,7 @@ void PhysicsWorld::Impl::freeDead() {
         }
     colliders.erase(std::remove_if(colliders.begin(), colliders.end(), [](const auto& c) { return c->dead; }),
                     colliders.end());
+    attachedTriggersDirty = true;  // the list may hold freed records
     anyDead = false;
 }
 
