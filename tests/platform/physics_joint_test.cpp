@@ -238,6 +238,16 @@ TEST(PhysicsJoint, JointChangesBetweenAQueryAndTheStepAreTaken) {
         float tolerance;
     };
     const Case cases[] = {
+        {"connected body changed",
+         [](ConfigurableJoint& j) {
+             GameObject* other = j.gameObject().scene()->createObject("other anchor");
+             other->transform().setPosition({1, 5, 0});
+             auto* rb = other->addComponent<RigidBody>();
+             rb->isKinematic = true;
+             j.connectedBody = rb;
+         },
+         {1, 0, 0}, 0.1f},
+        {"tied to the world", [](ConfigurableJoint& j) { j.connectedBody = nullptr; }, {0, -5, 0}, 0.1f},
         {"anchor moved", [](ConfigurableJoint& j) { j.anchor = {0, 1, 0}; }, {0, -1, 0}, 0.05f},
         {"connected anchor moved", [](ConfigurableJoint& j) { j.connectedAnchor = {0.5f, 0, 0}; }, {0.5f, 0, 0}, 0.05f},
         {"axes freed", [](ConfigurableJoint& j) { j.xMotion = j.yMotion = j.zMotion = M::Free; }, {0, -5, 0}, 0.3f},
