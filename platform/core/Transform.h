@@ -92,6 +92,9 @@ public:
         return false;
     }
 
+    // This transform's own local pose or parent changed after `stamp` (its ancestors are not looked at).
+    bool changedItselfSince(unsigned long stamp) const { return changedAt_ > stamp; }
+
     // Moves with every change of a parent and every component destroyed or canvas made, so answers
     // worked out from the ancestors' components (the root canvas of a rect) can be kept until it moves.
     static unsigned long hierarchyEpoch() { return s_hierarchy; }

@@ -102,6 +102,7 @@ struct ColliderRec {
     bool relativeSet = false;
     bool posed = false;              // pose (or relative) computed at least once
     unsigned long poseStamp = 0;     // transform change counter when it was computed
+    bool poseFresh = true;           // pose computed again by the last flush (static colliders)
 };
 
 struct BodyRec {
@@ -140,6 +141,21 @@ struct BodyRec {
     btVector3 preVelocity{0, 0, 0};
     bool wasAwake = false;
     int depth = 0;
+    // The nearest body above this one (set by orderBodies), and the pose bookkeeping of the last flushes:
+    // whether the pose was computed again, and the change stamps it was checked at.
+    BodyRec* parentBody = nullptr;
+    bool poseChanged = true;
+    unsigned long posedAt = 0, prevPosedAt = 0;
+};
+
+// The settings of a joint that are applied to a built constraint, flattened for a bitwise comparison
+// (a value that is not a number equals itself, so it configures the constraint once).
+struct JointSettings {
+    static constexpr int kMax = 40;
+    float v[kMax] = {};
+    int n = 0;
+    void push(float x) { v[n < kMax ? n++ : kMax - 1] = x; }
+    bool operator==(const JointSettings& o) const;
 };
 
 struct JointRec {
@@ -148,6 +164,16 @@ struct JointRec {
     Joint* joint = nullptr;
     std::uint64_t seq = 0;
     bool dead = false;
+    // The joint's kind, resolved once: at most one of these is set (neither for a fixed joint).
+    bool kindKnown = false;
+    ConfigurableJoint* configurable = nullptr;
+    HingeJoint* hinge = nullptr;
+    // The bodies as last looked up; they stand while the world's body epoch and the connected component
+    // are unchanged (records are only freed after an epoch change).
+    std::uint64_t lookedEpoch = 0;
+    RigidBody* lookedConnectedRb = nullptr;
+    BodyRec* lookedOwn = nullptr;
+    BodyRec* lookedConnected = nullptr;
     BodyRec* own = nullptr;
     BodyRec* connected = nullptr;
     btRigidBody* ownBt = nullptr;
@@ -161,10 +187,18 @@ struct JointRec {
     Vector3 anchor{0}, connectedAnchor{0}, axis{0}, secondary{0};
     bool autoAnchor = true, collide = false;
     bool configured = false;
-    std::vector<float> settings;
+    JointSettings settings;
     // Linear drives as configured (spring, damper, force cap, target) and which axes have one.
     bool drives[3] = {false, false, false};
     float driveSpring[3] = {0, 0, 0}, driveDamper[3] = {0, 0, 0}, driveMax[3] = {0, 0, 0}, driveTarget[3] = {0, 0, 0};
+};
+
+// A hit of a ray before it is sorted and filled in.
+struct RayHitRec {
+    ColliderRec* rec;
+    btScalar fraction;
+    btVector3 normal;
+    int triangle;
 };
 
 // A pair of colliders touching (or overlapping, for triggers) after a step.
@@ -225,6 +259,8 @@ struct PhysicsWorld::Impl {
     std::vector<int> freeSlots;
     std::uint64_t nextSeq = 1;
     bool anyDead = false;
+    // Moves whenever a body joins or leaves the world or gets its Bullet body: joint look-ups follow.
+    std::uint64_t bodyEpoch = 1;
     Vector3 gravity{0};
     std::set<std::pair<std::uint64_t, std::uint64_t>> ignoredPairs;
     long steps = 0;
@@ -248,10 +284,12 @@ struct PhysicsWorld::Impl {
     std::vector<Transform*> adoptStack;  // addBody's walk below the body
     void moveCollider(physics::ColliderRec* c, physics::BodyRec* to);
 
-    // Brings the Bullet objects up to date with the components and transforms.
-    void flush();
+    // Brings the Bullet objects up to date with the components and transforms. Queries pass
+    // withJoints = false: constraints do not change what they find, and the step brings them up to date.
+    void flush(bool withJoints = true);
     // Hits of a single-hit query, kept between queries.
     std::vector<RaycastHit> rayScratch;
+    std::vector<physics::RayHitRec> rayHits;
     void step(float dt);
     void restart();
 
@@ -312,7 +350,17 @@ private:
     // Wakes the bodies touching `o` (it is about to move or go away).
     void wakeTouching(const btCollisionObject* o);
     void placeAttachedTriggers(bool updateAabb);
-    void computePoses();
+    // Live triggers that are part of a body, listed again after membership or trigger changes.
+    std::vector<physics::ColliderRec*> attachedTriggers;
+    bool attachedTriggersDirty = true;
+    // Poses of the objects from their transforms; with forStep also what only the step uses.
+    void computePoses(bool forStep);
+    // Live bodies parents first, each with its parent body; made again when bodies or parents changed.
+    void orderBodies();
+    unsigned long orderedHierarchy = 0;
+    std::uint64_t orderedBodyEpoch = 0;
+    unsigned long posesStamp = 0;  // transform change counter at the last computePoses
+    bool posesMoved = true;        // some transform changed between the last two computePoses
     void freeDead();
 };
 

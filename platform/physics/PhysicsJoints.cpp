@@ -2,6 +2,7 @@
 // and the joint's own body, plus a distance limit for configurable joints with limited linear axes.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/physics/PhysicsInternal.h"
 
@@ -106,46 +107,62 @@ Vector3 divide(const Vector3& v, const Vector3& s) {
     return r;
 }
 
-// The joint's settings that are applied to a built constraint, flattened for comparison.
-void settingsOf(const Joint& j, std::vector<float>& s) {
-    s.clear();
-    auto lim = [&](const SoftJointLimit& l) { s.insert(s.end(), {l.limit, l.bounciness, l.contactDistance}); };
-    auto drive = [&](const JointDrive& d) { s.insert(s.end(), {d.positionSpring, d.positionDamper, d.maximumForce}); };
-    if (auto* c = dynamic_cast<const ConfigurableJoint*>(&j)) {
-        s.push_back(1);
+// Bitwise equality: a value that is not a number matches itself.
+bool same(const Vector3& a, const Vector3& b) { return std::memcmp(&a, &b, sizeof(Vector3)) == 0; }
+
+// Settings that are not numbers hold nothing: no bounce, no offset from the anchor.
+float finiteOr0(float v) { return std::isfinite(v) ? v : 0.0f; }
+Vector3 finiteOr0(const Vector3& v) { return {finiteOr0(v.x), finiteOr0(v.y), finiteOr0(v.z)}; }
+
+void settingsOf(const JointRec& r, JointSettings& s) {
+    s.n = 0;
+    auto lim = [&](const SoftJointLimit& l) {
+        s.push(l.limit);
+        s.push(l.bounciness);
+        s.push(l.contactDistance);
+    };
+    auto drive = [&](const JointDrive& d) {
+        s.push(d.positionSpring);
+        s.push(d.positionDamper);
+        s.push(d.maximumForce);
+    };
+    if (const ConfigurableJoint* c = r.configurable) {
+        s.push(1);
         for (auto m : {c->xMotion, c->yMotion, c->zMotion, c->angularXMotion, c->angularYMotion, c->angularZMotion})
-            s.push_back(static_cast<float>(static_cast<int>(m)));
+            s.push(static_cast<float>(static_cast<int>(m)));
         lim(c->linearLimit);
         lim(c->lowAngularXLimit);
         lim(c->highAngularXLimit);
         lim(c->angularYLimit);
         lim(c->angularZLimit);
-        s.insert(s.end(), {c->targetPosition.x, c->targetPosition.y, c->targetPosition.z});
+        for (int i = 0; i < 3; ++i) s.push(c->targetPosition[i]);
         drive(c->xDrive);
         drive(c->yDrive);
         drive(c->zDrive);
-    } else if (auto* h = dynamic_cast<const HingeJoint*>(&j)) {
-        s.push_back(2);
-        s.insert(s.end(), {h->useSpring ? 1.0f : 0.0f, h->spring.spring, h->spring.damper, h->spring.targetPosition,
-                           h->useLimits ? 1.0f : 0.0f, h->limits.min, h->limits.max, h->limits.bounciness,
-                           h->useMotor ? 1.0f : 0.0f, h->motor.targetVelocity, h->motor.force});
+    } else if (const HingeJoint* h = r.hinge) {
+        s.push(2);
+        for (float v : {h->useSpring ? 1.0f : 0.0f, h->spring.spring, h->spring.damper, h->spring.targetPosition,
+                        h->useLimits ? 1.0f : 0.0f, h->limits.min, h->limits.max, h->limits.bounciness,
+                        h->useMotor ? 1.0f : 0.0f, h->motor.targetVelocity, h->motor.force})
+            s.push(v);
     } else {
-        s.push_back(0);
+        s.push(0);
     }
 }
 
-Vector3 axisOf(const Joint& j) {
-    if (auto* c = dynamic_cast<const ConfigurableJoint*>(&j)) return c->axis;
-    if (auto* h = dynamic_cast<const HingeJoint*>(&j)) return h->axis;
+Vector3 axisOf(const JointRec& r) {
+    if (r.configurable) return r.configurable->axis;
+    if (r.hinge) return r.hinge->axis;
     return math::right;
 }
 
-Vector3 secondaryOf(const Joint& j) {
-    if (auto* c = dynamic_cast<const ConfigurableJoint*>(&j)) return c->secondaryAxis;
-    return math::up;
-}
+Vector3 secondaryOf(const JointRec& r) { return r.configurable ? r.configurable->secondaryAxis : math::up; }
 
 }  // namespace
+
+bool JointSettings::operator==(const JointSettings& o) const {
+    return n == o.n && std::memcmp(v, o.v, sizeof(float) * static_cast<std::size_t>(n)) == 0;
+}
 
 void PhysicsWorld::Impl::dropConstraint(JointRec& j) {
     // What the joint held starts moving again.
@@ -164,31 +181,41 @@ void PhysicsWorld::Impl::dropConstraint(JointRec& j) {
 
 void PhysicsWorld::Impl::updateJoint(JointRec& j) {
     Joint& jt = *j.joint;
-    RigidBody* ownRb = jt.getComponent<RigidBody>();
-    BodyRec* own = ownRb && ownRb->world_ == &owner ? ownRb->rec_ : nullptr;
-    BodyRec* conn = nullptr;
-    bool valid = own && own->body;
-    if (RigidBody* cb = jt.connectedBody.get()) {
-        conn = cb->world_ == &owner ? cb->rec_ : nullptr;
-        if (!conn || conn == own || !conn->body) valid = false;
+    if (!j.kindKnown) {
+        j.configurable = dynamic_cast<ConfigurableJoint*>(&jt);
+        j.hinge = j.configurable ? nullptr : dynamic_cast<HingeJoint*>(&jt);
+        j.kindKnown = true;
     }
+    // Bodies are looked up again only when one joined or left the world or the connected one changed.
+    RigidBody* cb = jt.connectedBody.get();
+    if (j.lookedEpoch != bodyEpoch || cb != j.lookedConnectedRb) {
+        RigidBody* ownRb = jt.getComponent<RigidBody>();
+        j.lookedOwn = ownRb && ownRb->world_ == &owner ? ownRb->rec_ : nullptr;
+        j.lookedConnected = cb && cb->world_ == &owner ? cb->rec_ : nullptr;
+        j.lookedConnectedRb = cb;
+        j.lookedEpoch = bodyEpoch;
+    }
+    BodyRec* own = j.lookedOwn;
+    BodyRec* conn = j.lookedConnected;
+    bool valid = own && own->body;
+    if (cb && (!conn || conn == own || !conn->body)) valid = false;
     if (!valid || jt.broken_) {
         if (j.constraint) dropConstraint(j);
         return;
     }
     btRigidBody* ownBt = own->body.get();
     btRigidBody* connBt = conn ? conn->body.get() : &btTypedConstraint::getFixedBody();
-    Vector3 axis = axisOf(jt), secondary = secondaryOf(jt);
+    Vector3 axis = axisOf(j), secondary = secondaryOf(j);
     bool rebuild = !j.constraint || own != j.own || conn != j.connected || ownBt != j.ownBt || connBt != j.connectedBt ||
-                   jt.anchor != j.anchor || axis != j.axis || secondary != j.secondary ||
+                   !same(jt.anchor, j.anchor) || !same(axis, j.axis) || !same(secondary, j.secondary) ||
                    jt.autoConfigureConnectedAnchor != j.autoAnchor || jt.enableCollision != j.collide ||
-                   (!jt.autoConfigureConnectedAnchor && jt.connectedAnchor != j.connectedAnchor);
+                   (!jt.autoConfigureConnectedAnchor && !same(jt.connectedAnchor, j.connectedAnchor));
     if (rebuild) {
         dropConstraint(j);
         const Pose& po = own->lastPose;
         Pose pc = conn ? conn->lastPose : Pose{};
-        btMatrix3x3 basis = jointBasis(axis, secondary);
-        Vector3 anchorOwn = po.scale * jt.anchor;
+        btMatrix3x3 basis = jointBasis(finiteOr0(axis), finiteOr0(secondary));
+        Vector3 anchorOwn = po.scale * finiteOr0(jt.anchor);
         j.frameOwn = btTransform(basis, toBt(anchorOwn));
         Vector3 worldAnchor = po.position + po.rotation * anchorOwn;
         btMatrix3x3 worldBasis = btMatrix3x3(toBt(po.rotation)) * basis;
@@ -198,7 +225,7 @@ void PhysicsWorld::Impl::updateJoint(JointRec& j) {
             anchorConn = invC * (worldAnchor - pc.position);
             jt.connectedAnchor = divide(anchorConn, pc.scale);
         } else {
-            anchorConn = pc.scale * jt.connectedAnchor;
+            anchorConn = pc.scale * finiteOr0(jt.connectedAnchor);
         }
         j.frameConnected = btTransform(btMatrix3x3(toBt(invC)) * worldBasis, toBt(anchorConn));
         j.own = own;
@@ -231,9 +258,8 @@ void PhysicsWorld::Impl::updateJoint(JointRec& j) {
         }
     }
 
-    // Read into a list kept between calls: a joint whose settings did not change costs no allocation.
-    static thread_local std::vector<float> settings;
-    settingsOf(jt, settings);
+    JointSettings settings;
+    settingsOf(j, settings);
     if (j.configured && settings == j.settings) return;
     j.settings = settings;
     j.configured = true;
@@ -246,11 +272,11 @@ void PhysicsWorld::Impl::updateJoint(JointRec& j) {
     }
     bool limited[3] = {false, false, false};
     float linearLimit = 0, linearBounce = 0;
-    if (auto* cj = dynamic_cast<ConfigurableJoint*>(&jt)) {
+    if (ConfigurableJoint* cj = j.configurable) {
         int lin[3] = {motionOf(cj->xMotion), motionOf(cj->yMotion), motionOf(cj->zMotion)};
         int ang[3] = {motionOf(cj->angularXMotion), motionOf(cj->angularYMotion), motionOf(cj->angularZMotion)};
         linearLimit = std::isfinite(cj->linearLimit.limit) ? cj->linearLimit.limit : 0;
-        linearBounce = std::clamp(cj->linearLimit.bounciness, 0.0f, 1.0f);
+        linearBounce = std::clamp(finiteOr0(cj->linearLimit.bounciness), 0.0f, 1.0f);
         const JointDrive* drives[3] = {&cj->xDrive, &cj->yDrive, &cj->zDrive};
         for (int i = 0; i < 3; ++i) {
             if (lin[i] == 0 || (lin[i] == 1 && linearLimit <= 0)) continue;  // locked
@@ -261,13 +287,13 @@ void PhysicsWorld::Impl::updateJoint(JointRec& j) {
                 c.enableSpring(i, true);
                 c.setStiffness(i, std::max(0.0f, d.positionSpring));
                 c.setDamping(i, std::max(0.0f, d.positionDamper));
-                c.setEquilibriumPoint(i, -cj->targetPosition[i]);
+                c.setEquilibriumPoint(i, -finiteOr0(cj->targetPosition[i]));
                 j.drives[i] = true;
                 j.driveSpring[i] = std::max(0.0f, d.positionSpring);
                 j.driveDamper[i] = std::max(0.0f, d.positionDamper);
                 // A cap that is not a number holds nothing, as a negative one does.
                 j.driveMax[i] = d.maximumForce >= 0 ? d.maximumForce : 0;
-                j.driveTarget[i] = -cj->targetPosition[i];
+                j.driveTarget[i] = -finiteOr0(cj->targetPosition[i]);
             }
         }
         // The constraint measures angles the other way round: limits are mirrored.
@@ -286,15 +312,15 @@ void PhysicsWorld::Impl::updateJoint(JointRec& j) {
             float l = std::min(lo[i], hi[i]), h = std::max(lo[i], hi[i]);
             if (i == 1) l = std::max(l, -yMax), h = std::min(h, yMax);
             c.setLimit(3 + i, l, h);
-            c.setBounce(3 + i, std::clamp(bounce[i], 0.0f, 1.0f));
+            c.setBounce(3 + i, std::clamp(finiteOr0(bounce[i]), 0.0f, 1.0f));
         }
-    } else if (auto* hj = dynamic_cast<HingeJoint*>(&jt)) {
+    } else if (HingeJoint* hj = j.hinge) {
         // The constraint measures the angle the other way round: values are negated.
         if (hj->useLimits) {
             float l = -radians(std::max(hj->limits.min, hj->limits.max));
             float h = -radians(std::min(hj->limits.min, hj->limits.max));
             c.setLimit(3, l, h);
-            c.setBounce(3, std::clamp(hj->limits.bounciness, 0.0f, 1.0f));
+            c.setBounce(3, std::clamp(finiteOr0(hj->limits.bounciness), 0.0f, 1.0f));
         } else {
             c.setLimit(3, 1, -1);
         }

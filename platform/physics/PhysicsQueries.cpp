@@ -131,7 +131,7 @@ void PhysicsWorld::Impl::fillHit(RaycastHit& hit, const ColliderRec& r, const bt
 
 bool PhysicsWorld::Impl::ray(const Vector3& origin, const Vector3& direction, float maxDistance, const Filter& f,
                              bool all, std::vector<RaycastHit>& out) {
-    if (owner.autoSyncTransforms) flush();
+    if (owner.autoSyncTransforms) flush(false);
     float dl = glm::length(direction);
     if (!(dl > 1e-12f) || !std::isfinite(dl) || !(maxDistance > 0)) return false;
     for (int i = 0; i < 3; ++i)
@@ -140,21 +140,16 @@ bool PhysicsWorld::Impl::ray(const Vector3& origin, const Vector3& direction, fl
     float len = std::min(maxDistance, reach(*broadphase, origin));
     btVector3 from = toBt(origin), to = toBt(origin + dir * len);
 
-    struct Hit {
-        ColliderRec* rec;
-        btScalar fraction;
-        btVector3 normal;
-        int triangle;
-    };
+    using Hit = RayHitRec;
     struct Callback : btCollisionWorld::RayResultCallback {
         const Impl& w;
         const Filter& f;
         btVector3 from;
         bool all;
-        std::vector<Hit> hits;  // every hit (all)
-        Hit best{};             // the nearest hit (not all), kept without a heap list
-        bool found = false;
-        Callback(const Impl& w_, const Filter& f_, const btVector3& from_, bool all_) : w(w_), f(f_), from(from_), all(all_) {
+        std::vector<Hit>& hits;  // the world's, kept between rays
+        Callback(const Impl& w_, const Filter& f_, const btVector3& from_, bool all_, std::vector<Hit>& hits_)
+            : w(w_), f(f_), from(from_), all(all_), hits(hits_) {
+            hits.clear();
             m_flags = btTriangleRaycastCallback::kF_FilterBackfaces | btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
         }
         bool needsCollision(btBroadphaseProxy* p) const override { return candidate(w, f, p); }
@@ -168,39 +163,33 @@ bool PhysicsWorld::Impl::ray(const Vector3& origin, const Vector3& direction, fl
                 hits.push_back({rec, r.m_hitFraction, n, tri});
                 return m_closestHitFraction;
             }
-            if (!found || r.m_hitFraction < best.fraction) {
-                best = {rec, r.m_hitFraction, n, tri};
-                found = true;
+            if (hits.empty() || r.m_hitFraction < hits[0].fraction) {
+                hits.assign(1, {rec, r.m_hitFraction, n, tri});
                 m_closestHitFraction = r.m_hitFraction;
                 m_collisionObject = r.m_collisionObject;
             }
             return m_closestHitFraction;
         }
-    } cb(*this, f, from, all);
+    } cb(*this, f, from, all, rayHits);
     world->rayTest(from, to, cb);
-    auto emit = [&](const Hit& h) {
+    if (cb.hits.empty()) return false;
+    if (cb.hits.size() > 1)  // a single hit needs no sorting (nor the sort's buffer)
+        std::stable_sort(cb.hits.begin(), cb.hits.end(), [](const Hit& a, const Hit& b) {
+            if (a.fraction != b.fraction) return a.fraction < b.fraction;
+            return a.rec->seq < b.rec->seq;
+        });
+    for (const Hit& h : cb.hits) {
         RaycastHit hit;
         btVector3 p = from.lerp(to, h.fraction);
         fillHit(hit, *h.rec, p, h.normal, h.fraction * len, h.triangle);
         out.push_back(hit);
-    };
-    if (!all) {
-        if (!cb.found) return false;
-        emit(cb.best);
-        return true;
     }
-    if (cb.hits.empty()) return false;
-    std::stable_sort(cb.hits.begin(), cb.hits.end(), [](const Hit& a, const Hit& b) {
-        if (a.fraction != b.fraction) return a.fraction < b.fraction;
-        return a.rec->seq < b.rec->seq;
-    });
-    for (const Hit& h : cb.hits) emit(h);
     return true;
 }
 
 bool PhysicsWorld::Impl::sweep(const btConvexShape& shape, const Vector3& origin, const Quaternion& rot,
                                const Vector3& direction, float maxDistance, const Filter& f, RaycastHit& hit) {
-    if (owner.autoSyncTransforms) flush();
+    if (owner.autoSyncTransforms) flush(false);
     float dl = glm::length(direction);
     if (!(dl > 1e-12f) || !std::isfinite(dl) || !(maxDistance > 0)) return false;
     Vector3 dir = direction / dl;
@@ -239,7 +228,7 @@ bool PhysicsWorld::Impl::sweep(const btConvexShape& shape, const Vector3& origin
 
 std::vector<Collider*> PhysicsWorld::Impl::overlap(btCollisionShape& shape, const Vector3& position,
                                                    const Quaternion& rot, const Filter& f) {
-    if (owner.autoSyncTransforms) flush();
+    if (owner.autoSyncTransforms) flush(false);
     Quaternion q = glm::normalize(rot);
     if (!std::isfinite(q.w)) q = math::identity;
     btCollisionObject probe;

@@ -262,6 +262,7 @@ BodyRec* PhysicsWorld::Impl::findBody(const GameObject& g) const {
 
 void PhysicsWorld::Impl::moveCollider(ColliderRec* c, BodyRec* to) {
     if (c->body == to) return;
+    attachedTriggersDirty = true;
     if (c->body) {
         auto& list = c->body->colliders;
         list.erase(std::remove(list.begin(), list.end(), c), list.end());
@@ -330,6 +331,7 @@ void PhysicsWorld::Impl::addBody(RigidBody& rb) {
     BodyRec* b = rec.get();
     bodies.push_back(std::move(rec));
     writeOrderDirty = true;
+    ++bodyEpoch;
     // Colliders below that now have this body as their nearest one join it. Only objects active in the
     // hierarchy can hold colliders in the world: a subtree being activated (children after their parent)
     // is skipped until it wakes, and its colliders then find this body themselves.
@@ -366,6 +368,7 @@ void PhysicsWorld::Impl::removeBody(RigidBody& rb) {
     b->dead = true;
     anyDead = true;
     writeOrderDirty = true;
+    ++bodyEpoch;
     auto list = b->colliders;
     for (ColliderRec* c : list) moveCollider(c, c->collider ? findBody(c->collider->gameObject()) : nullptr);
 }
@@ -421,6 +424,7 @@ void PhysicsWorld::Impl::createBody(BodyRec& b) {
     btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, nullptr, btVector3(1, 1, 1));
     info.m_friction = 0.6f;
     b.body = std::make_unique<btRigidBody>(info);
+    ++bodyEpoch;
     b.body->setUserPointer(&b.tag);
     b.body->setCollisionFlags(b.body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     b.body->setSleepingThresholds(0.1f, 0.1f);
@@ -591,38 +595,116 @@ void PhysicsWorld::Impl::placeOwnObject(ColliderRec& r) {
 }
 
 void PhysicsWorld::Impl::placeAttachedTriggers(bool updateAabb) {
-    for (auto& up : colliders) {
-        ColliderRec& r = *up;
+    if (attachedTriggersDirty) {
+        attachedTriggers.clear();
+        for (auto& up : colliders)
+            if (!up->dead && up->body && up->trigger) attachedTriggers.push_back(up.get());
+        attachedTriggersDirty = false;
+    }
+    for (ColliderRec* rp : attachedTriggers) {
+        ColliderRec& r = *rp;
         if (r.dead || !r.body || !r.trigger || !r.object || !r.body->body) continue;
-        r.object->setWorldTransform(r.body->body->getWorldTransform() * r.local);
+        const btTransform t = r.body->body->getWorldTransform() * r.local;
+        if (t == r.object->getWorldTransform()) continue;  // in place (a new shape is re-added whole)
+        r.object->setWorldTransform(t);
         if (updateAabb && r.inWorld) world->updateSingleAabb(r.object.get());
     }
 }
 
-// Only poses whose transform (or an ancestor) changed since they were last read are computed again.
-void PhysicsWorld::Impl::computePoses() {
-    const unsigned long now = Transform::changeCounter();
-    for (auto& up : bodies)
-        if (!up->dead) {
-            BodyRec& b = *up;
-            if (!b.posed || b.rb->transform().changedSince(b.poseStamp)) b.pose = worldPose(b.rb->transform());
-            b.posed = true;
-            b.poseStamp = now;
-            b.detect = b.rb->detectCollisions;
+namespace {
+
+// The pose of `t` from the pose of its ancestor `top`; worldPose when `top` is not above it.
+Pose composeDown(const Pose& topPose, const Transform& t, const Transform& top) {
+    const Transform* p = t.parent();
+    if (p == &top) return compose(topPose, t);
+    if (!p) return worldPose(t);
+    return compose(composeDown(topPose, *p, top), t);
+}
+
+// Whether a transform from `t` up to, not including, `top` changed after `stamp`; true when `top` is not
+// above `t`.
+bool changedBelow(const Transform& t, const Transform& top, unsigned long stamp) {
+    for (const Transform* x = &t; x != &top; x = x->parent())
+        if (!x || x->changedItselfSince(stamp)) return true;
+    return false;
+}
+
+// Whether the pose of `t`, below the transform of body `b`, may have changed after `stamp`: with the
+// body checked at that stamp in this flush, only the transforms in between are looked at.
+bool movedBelowBody(const Transform& t, const BodyRec& b, unsigned long now, unsigned long stamp) {
+    if (b.posedAt == now && b.prevPosedAt == stamp)
+        return b.poseChanged || changedBelow(t, b.rb->transform(), stamp);
+    return t.changedSince(stamp);
+}
+
+}  // namespace
+
+void PhysicsWorld::Impl::orderBodies() {
+    const unsigned long hierarchy = Transform::hierarchyEpoch();
+    if (!writeOrderDirty && orderedHierarchy == hierarchy && orderedBodyEpoch == bodyEpoch) return;
+    writeOrder.clear();
+    for (auto& b : bodies)
+        if (!b->dead) {
+            int d = 0;
+            for (const Transform* t = b->rb->transform().parent(); t; t = t->parent()) ++d;
+            b->depth = d;
+            writeOrder.push_back(b.get());
         }
+    std::stable_sort(writeOrder.begin(), writeOrder.end(),
+                     [](const BodyRec* x, const BodyRec* y) { return x->depth < y->depth; });
+    for (BodyRec* b : writeOrder) {
+        b->parentBody = nullptr;
+        for (const Transform* t = b->rb->transform().parent(); t && !b->parentBody; t = t->parent())
+            for (auto& c : t->gameObject().components())
+                if (auto* rb = componentCast<RigidBody>(c.get()))
+                    if (rb->rec_ && rb->world_ == &owner && !rb->rec_->dead) {
+                        b->parentBody = rb->rec_;
+                        break;
+                    }
+    }
+    writeOrderDirty = false;
+    orderedHierarchy = hierarchy;
+    orderedBodyEpoch = bodyEpoch;
+}
+
+// Only poses whose transform (or an ancestor) changed since they were last read are computed again;
+// when no transform changed at all since the last flush, none is looked at. Bodies go parents first, so
+// a body below another starts from that body's pose and checks only the transforms in between. Layers
+// and collision switches are read for the step only (queries read them live).
+void PhysicsWorld::Impl::computePoses(bool forStep) {
+    const unsigned long now = Transform::changeCounter();
+    posesMoved = now != posesStamp;
+    posesStamp = now;
+    orderBodies();
+    for (BodyRec* bp : writeOrder) {
+        BodyRec& b = *bp;
+        const Transform& t = b.rb->transform();
+        // A parent body comes first: its pose is current, and whether it moved is known.
+        const BodyRec* pb = b.parentBody;
+        const bool parentCurrent = pb && pb->posedAt == now;
+        const bool changed =
+            !b.posed || (posesMoved && (parentCurrent ? movedBelowBody(t, *pb, now, b.poseStamp) : t.changedSince(b.poseStamp)));
+        if (changed) b.pose = parentCurrent ? composeDown(pb->pose, t, pb->rb->transform()) : worldPose(t);
+        b.poseChanged = changed;
+        b.posed = true;
+        b.prevPosedAt = b.poseStamp;
+        b.poseStamp = now;
+        b.posedAt = now;
+        if (forStep) b.detect = b.rb->detectCollisions;
+    }
     for (auto& up : colliders) {
         ColliderRec& r = *up;
         if (r.dead) continue;
-        r.layer = r.collider->gameObject().layer();
-        if (!r.body && (!r.posed || r.collider->transform().changedSince(r.poseStamp)))
-            r.pose = worldPose(r.collider->transform());
+        if (forStep) r.layer = r.collider->gameObject().layer();
+        r.poseFresh = !r.body && (!r.posed || (posesMoved && r.collider->transform().changedSince(r.poseStamp)));
+        if (r.poseFresh) r.pose = worldPose(r.collider->transform());
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Flush and step
 
-void PhysicsWorld::Impl::flush() {
+void PhysicsWorld::Impl::flush(bool withJoints) {
     if (stepping) return;
     if (anyDead) {
         for (auto& j : joints)
@@ -636,7 +718,7 @@ void PhysicsWorld::Impl::flush() {
         for (auto& c : colliders)
             if (c->dead && c->object) removeOwnObject(*c);
     }
-    computePoses();
+    computePoses(withJoints);
 
     // Colliders: shapes from their settings and scale; static ones placed.
     // Replaced shapes live until the bodies holding them are rebuilt (shapes go first, then their data).
@@ -650,7 +732,8 @@ void PhysicsWorld::Impl::flush() {
         Collider& c = *r.collider;
         Vector3 scale = r.pose.scale;
         if (r.body) {
-            if (!r.relativeSet || !r.posed || c.transform().changedSince(r.poseStamp)) {
+            if (!r.relativeSet || !r.posed ||
+                (posesMoved && movedBelowBody(c.transform(), *r.body, posesStamp, r.poseStamp))) {
                 Pose rel;
                 const Transform& top = r.body->rb->transform();
                 if (!relativePose(c.transform(), top, r.body->pose.scale, rel))
@@ -698,13 +781,17 @@ void PhysicsWorld::Impl::flush() {
             changed = true;
         }
         if (c.isTrigger != r.trigger || c.center != r.center) {
+            if (r.trigger != c.isTrigger) attachedTriggersDirty = true;
             r.trigger = c.isTrigger;
             r.center = c.center;
             r.placed = false;
             changed = true;
         }
         if (changed && r.body) r.body->shapeDirty = true;
-        placeOwnObject(r);
+        // A static collider placed at a pose that was not computed again, as built, stays where it is.
+        const bool settled = !r.body && !changed && !r.poseFresh && r.placed && r.inWorld && r.object &&
+                             r.object->getCollisionShape() == r.shape.get() && !r.tag.body && r.tag.trigger == r.trigger;
+        if (!settled && (r.object || (r.shape && (!r.body || r.trigger)))) placeOwnObject(r);
     }
 
     // Bodies: shape, settings, then the pose from the transform.
@@ -713,27 +800,19 @@ void PhysicsWorld::Impl::flush() {
         if (b.dead) continue;
         if (!b.body) createBody(b);
         else if (b.shapeDirty) rebuildBody(b);
-        applyBodySettings(b);
-        syncBodyPose(b);
+        // Mass, kinematic and gravity do not change what a query finds: the step applies them, unless
+        // the body is new or rebuilt (its mass is unset) or a move waits (it depends on the body kind).
+        if (withJoints || b.movePending || b.mass < 0) applyBodySettings(b);
+        // A synced body whose pose was not computed again has nothing to sync.
+        if (!b.synced || b.movePending || b.poseChanged) syncBodyPose(b);
     }
     placeAttachedTriggers(true);
     freeDead();
-    for (auto& j : joints)
-        if (!j->dead) updateJoint(*j);
+    if (withJoints)
+        for (auto& j : joints)
+            if (!j->dead) updateJoint(*j);
 
-    if (writeOrderDirty) {
-        writeOrder.clear();
-        for (auto& b : bodies)
-            if (!b->dead) {
-                int d = 0;
-                for (const Transform* t = b->rb->transform().parent(); t; t = t->parent()) ++d;
-                b->depth = d;
-                writeOrder.push_back(b.get());
-            }
-        std::stable_sort(writeOrder.begin(), writeOrder.end(),
-                         [](const BodyRec* x, const BodyRec* y) { return x->depth < y->depth; });
-        writeOrderDirty = false;
-    }
+    orderBodies();
 }
 
 void PhysicsWorld::Impl::freeDead() {
@@ -754,6 +833,7 @@ void PhysicsWorld::Impl::freeDead() {
         }
     colliders.erase(std::remove_if(colliders.begin(), colliders.end(), [](const auto& c) { return c->dead; }),
                     colliders.end());
+    attachedTriggersDirty = true;  // the list may hold freed records
     anyDead = false;
 }
 

@@ -243,3 +243,124 @@ TEST(PhysicsJoint, BreakableJointLetsGoAboveItsBreakForceAndHoldsAgainWhenRepair
         EXPECT_NEAR(box->transform().position().y, 4, 0.05f);
     }
 }
+
+// Queries bring bodies and colliders up to date but leave the joints to the step: whatever changed on a
+// joint between a query and the step is still taken by that step.
+TEST(PhysicsJoint, JointChangesBetweenAQueryAndTheStepAreTaken) {
+    using M = ConfigurableJointMotion;
+    struct Case {
+        const char* what;
+        void (*change)(ConfigurableJoint&);
+        Vector3 expected;  // the ball's offset from the anchor a second later
+        float tolerance;
+    };
+    const Case cases[] = {
+        {"connected body changed",
+         [](ConfigurableJoint& j) {
+             GameObject* other = j.gameObject().scene()->createObject("other anchor");
+             other->transform().setPosition({1, 5, 0});
+             auto* rb = other->addComponent<RigidBody>();
+             rb->isKinematic = true;
+             j.connectedBody = rb;
+         },
+         {1, 0, 0}, 0.1f},
+        {"tied to the world", [](ConfigurableJoint& j) { j.connectedBody = nullptr; }, {0, -5, 0}, 0.1f},
+        {"anchor moved", [](ConfigurableJoint& j) { j.anchor = {0, 1, 0}; }, {0, -1, 0}, 0.05f},
+        {"connected anchor moved", [](ConfigurableJoint& j) { j.connectedAnchor = {0.5f, 0, 0}; }, {0.5f, 0, 0}, 0.05f},
+        {"axes freed", [](ConfigurableJoint& j) { j.xMotion = j.yMotion = j.zMotion = M::Free; }, {0, -5, 0}, 0.3f},
+    };
+    for (const Case& c : cases) {
+        Tether t(M::Locked, M::Locked, M::Locked);
+        t.h.stepSeconds(0.5f);
+        EXPECT_LT(glm::length(t.offset()), 0.02f) << c.what << ": locked axes hold the ball at the anchor";
+        c.change(*t.joint);
+        RaycastHit hit;
+        EXPECT_TRUE(Physics::raycast({0, 10, 0}, math::down, hit));
+        t.h.stepSeconds(1);
+        Vector3 o = t.offset();
+        EXPECT_NEAR(o.x, c.expected.x, c.tolerance) << c.what;
+        EXPECT_NEAR(o.y, c.expected.y, c.tolerance) << c.what;
+        EXPECT_NEAR(o.z, c.expected.z, c.tolerance) << c.what;
+    }
+}
+
+// Bodies rebuilt, destroyed or made again between queries, while joints still point at them: the step
+// after finds its joints on the bodies as they are (and nothing freed is touched).
+TEST(PhysicsJoint, BodiesChangedBetweenQueriesUnderTheirJoints) {
+    using M = ConfigurableJointMotion;
+    RaycastHit hit;
+    {
+        // A second collider moves the ball's centre of mass; the joint still holds the object's anchor.
+        Tether t(M::Locked, M::Locked, M::Locked);
+        t.h.stepSeconds(0.5f);
+        Physics::raycast({0, 10, 0}, math::down, hit);
+        auto* extra = t.ball->addComponent<BoxCollider>();
+        extra->center = {0.6f, 0, 0};
+        extra->size = {0.4f, 0.4f, 0.4f};
+        Physics::raycast({0, 10, 0}, math::down, hit);
+        extra->size = {0.8f, 0.4f, 0.4f};
+        Physics::raycast({0, 10, 0}, math::down, hit);
+        t.h.stepSeconds(1);
+        EXPECT_LT(glm::length(t.offset()), 0.05f);
+    }
+    {
+        // The connected body goes between two queries, another comes in its place: the ball falls.
+        Tether t(M::Limited, M::Limited, M::Limited);
+        t.h.stepSeconds(1);
+        destroyImmediate(t.anchor);
+        Physics::raycast({0, 10, 0}, math::down, hit);
+        GameObject* other = t.h.scene().createObject("other");
+        other->transform().setPosition({0, 5, 0});
+        other->addComponent<RigidBody>()->isKinematic = true;
+        Physics::raycast({0, 10, 0}, math::down, hit);
+        t.h.stepSeconds(1);
+        EXPECT_LT(t.ball->transform().position().y, 0);
+        EXPECT_EQ(t.joint->connectedBody.get(), nullptr);
+    }
+    {
+        // The ball's own body goes and comes back between queries: the joint holds the new one.
+        Tether t(M::Locked, M::Locked, M::Locked);
+        t.h.stepSeconds(0.5f);
+        t.h.scene().destroyComponent(t.ball->getComponent<RigidBody>(), true);
+        Physics::raycast({0, 10, 0}, math::down, hit);
+        t.ball->addComponent<RigidBody>();
+        Physics::raycast({0, 10, 0}, math::down, hit);
+        t.h.stepSeconds(1);
+        EXPECT_LT(glm::length(t.offset()), 0.05f);
+    }
+}
+
+// Joint settings that are not numbers hold nothing in particular: the bodies stay finite and come to rest
+// (a value that never equals itself must not configure the joint again every step, keeping it awake).
+TEST(PhysicsJoint, SettingsThatAreNotNumbersLeaveTheBodiesFiniteAndAtRest) {
+    using M = ConfigurableJointMotion;
+    const float nan = std::nanf("");
+    struct Case {
+        const char* what;
+        void (*spoil)(ConfigurableJoint&, float);
+    };
+    const Case cases[] = {
+        {"none", [](ConfigurableJoint&, float) {}},
+        {"limit bounciness", [](ConfigurableJoint& j, float v) { j.linearLimit.bounciness = v; }},
+        {"angular bounciness", [](ConfigurableJoint& j, float v) {
+             j.angularXMotion = M::Limited;
+             j.lowAngularXLimit.bounciness = v;
+         }},
+        {"drive target", [](ConfigurableJoint& j, float v) {
+             j.yDrive = JointDrive{50, 5, 1000};
+             j.targetPosition = {0, v, 0};
+         }},
+        {"anchor", [](ConfigurableJoint& j, float v) { j.anchor = {v, 0, 0}; }},
+        {"secondary axis", [](ConfigurableJoint& j, float v) { j.secondaryAxis = {0, v, 0}; }},
+    };
+    for (const Case& c : cases) {
+        Tether t(M::Limited, M::Limited, M::Limited);
+        c.spoil(*t.joint, nan);
+        t.ball->getComponent<RigidBody>()->drag = 2;
+        t.h.stepSeconds(6);
+        Vector3 p = t.ball->transform().position();
+        EXPECT_TRUE(std::isfinite(p.x + p.y + p.z)) << c.what;
+        EXPECT_LE(glm::length(t.offset()), 1.6f) << c.what;
+        EXPECT_TRUE(t.ball->getComponent<RigidBody>()->isSleeping()) << c.what;
+    }
+}

@@ -239,3 +239,37 @@ TEST(PhysicsQuery, BoundsAndClosestPoint) {
     EXPECT_NEAR(hit.point.y, 1, 1e-4f);
     EXPECT_FALSE(col->raycast({{1, 5, 0}, math::down}, hit, 3));
 }
+
+// Rays between steps find nested bodies where their transforms are now, whichever transform of the chain
+// moved: queries recompute a body's pose from the body above it and check only the transforms between.
+TEST(PhysicsQuery, RaysFollowNestedBodiesMovedBetweenQueries) {
+    struct Case {
+        const char* moved;  // the object whose transform moves 2 along x
+    };
+    for (Case c : {Case{"root"}, Case{"parent"}, Case{"between"}, Case{"child"}, Case{"part"}}) {
+        engine::testing::Harness h;
+        // root (no body) > parent (kinematic body) > between (no body) > child (kinematic body) > part (box)
+        GameObject* root = h.scene().createObject("root");
+        GameObject* parent = h.scene().createObject("parent", &root->transform());
+        parent->addComponent<RigidBody>()->isKinematic = true;
+        GameObject* between = h.scene().createObject("between", &parent->transform());
+        GameObject* child = h.scene().createObject("child", &between->transform());
+        child->transform().setLocalPosition({0, 1, 0});
+        child->addComponent<RigidBody>()->isKinematic = true;
+        makeBox(h.scene(), "part", {0, 1, 0}, {0.5f, 0.5f, 0.5f}, false, &child->transform());
+        h.step();
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::raycast({0, 5, 0}, math::down, hit)) << c.moved;
+        EXPECT_EQ(hit.collider->gameObject().name(), "part");
+        GameObject* g = h.scene().find(c.moved);
+        ASSERT_NE(g, nullptr) << c.moved;
+        g->transform().setLocalPosition(g->transform().localPosition() + Vector3(2, 0, 0));
+        EXPECT_FALSE(Physics::raycast({0, 5, 0}, math::down, hit)) << c.moved << ": the old place is empty";
+        ASSERT_TRUE(Physics::raycast({2, 5, 0}, math::down, hit)) << c.moved;
+        EXPECT_NEAR(hit.point.y, 1.25f, 1e-3f) << c.moved;
+        // Back again, with no step in between: found at the first place.
+        g->transform().setLocalPosition(g->transform().localPosition() - Vector3(2, 0, 0));
+        EXPECT_TRUE(Physics::raycast({0, 5, 0}, math::down, hit)) << c.moved;
+        EXPECT_FALSE(Physics::raycast({2, 5, 0}, math::down, hit)) << c.moved;
+    }
+}
