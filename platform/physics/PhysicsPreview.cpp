@@ -1,6 +1,7 @@
 #include "platform/physics/PhysicsPreview.h"
 
 #include "platform/core/GameObject.h"
+#include "platform/core/ProjectSettings.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/Collider.h"
@@ -117,10 +118,11 @@ void PhysicsPreview::reset() {
     }
     world_->restart();
     readValid_ = complete;
+    gravity_ = ProjectSettings::current().gravity;
 }
 
 bool PhysicsPreview::sourcesUnchanged() const {
-    if (!readValid_) return false;
+    if (!readValid_ || gravity_ != ProjectSettings::current().gravity) return false;
     for (const Entry& e : entries_) {
         const Transform* s = e.source.get();
         if (!s || !e.copy || !(readSource(*s, e.root) == e.read)) return false;

@@ -35,9 +35,9 @@ public:
     void reset();
     // Advances the preview by dt seconds (ignored for dt <= 0).
     void step(float dt);
-    // Whether every source and copy is still there and every source still has the pose, active state and
-    // velocities the last reset() read from it: another reset() would start the copies exactly as that one
-    // did. False before the first reset() and after add() or clear().
+    // Whether every source and copy is still there, every source still has the pose, active state and
+    // velocities the last reset() read from it and the gravity is the same: another reset() would start the
+    // copies exactly as that one did. False before the first reset() and after add() or clear().
     bool sourcesUnchanged() const;
 
     // The copy of `source` (an added object or one below it), or none.
@@ -68,6 +68,7 @@ private:
     std::vector<Entry> entries_;  // every copied object, each added tree in depth-first order
     std::unordered_map<const Transform*, std::size_t> index_;
     bool readValid_ = false;  // every entry's `read` is what the last reset() used
+    Vector3 gravity_{0};      // the gravity when it did
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/core/ProjectSettings.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Joint.h"
 #include "platform/physics/Physics.h"
@@ -149,7 +150,9 @@ TEST(PhysicsPreview, KnowsWhenItsSourcesStillHaveThePosesTheLastResetRead) {
         {"a body got a spin",
          [](Tower& t) { t.pieces[0]->getComponent<RigidBody>()->setAngularVelocity({0, 0, 0.5f}); }},
         {"a piece was destroyed", [](Tower& t) { t.h.scene().destroyImmediate(t.pieces[2]); }, false},
+        {"the gravity changed", [](Tower&) { ProjectSettings::current().gravity.y *= 0.5f; }},
     };
+    const Vector3 gravity = ProjectSettings::current().gravity;
     for (const Change& c : changes) {
         SCOPED_TRACE(c.what);
         Tower t;
@@ -168,6 +171,7 @@ TEST(PhysicsPreview, KnowsWhenItsSourcesStillHaveThePosesTheLastResetRead) {
         preview.reset();
         EXPECT_EQ(preview.sourcesUnchanged(), c.restartable)
             << "a reset reads the change; a copy without its source cannot start again";
+        ProjectSettings::current().gravity = gravity;
     }
     Tower t;
     PhysicsPreview preview;
