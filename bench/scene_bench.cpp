@@ -2,7 +2,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 
+#include "alloc_count.h"
 #include "frame_measure.h"
 #include "demos/Demos.h"
 #include "framework/loop/GlobalData.h"
@@ -34,6 +36,8 @@
 #include "games/stacking/plonkit/PlonkitMain.h"
 #include "games/timing/jivorin/Game.h"
 #include "games/timing/jivorin/JivorinMain.h"
+#include "platform/physics/PhysicsPreview.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/render/MeshBake.h"
 #include "platform/testing/Harness.h"
 
@@ -260,7 +264,9 @@ BENCHMARK(BM_HauldenSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 // The bottle game's heaviest tower (the last level) with the finger held on the pillar: every frame slides
 // the tower and runs the 6 s preview (300 steps of the preview world and the nine ghosts posed).
-void BM_PlonkitHeldFrame(benchmark::State& state) {
+// The bottle game's third level with the finger held on the screen, still (`drift` 0) or moving sideways by
+// `drift` pixels a frame (a new preview every frame).
+void runPlonkitHeld(benchmark::State& state, float drift) {
     plonkit::registerGame();
     engine::testing::Harness h;
     if (!h.load("plonkit/scene")) {
@@ -276,13 +282,34 @@ void BM_PlonkitHeldFrame(benchmark::State& state) {
     GlobalData::setInt("current_level", 2);
     main->_mode = 1;
     h.step();
-    h.press({(3.0f / 8 + 0.5f) * 540, 400});
+    engine::Vector2 finger{(3.0f / 8 + 0.5f) * 540, 400};
+    h.press(finger);
     h.step(5);
-    bench::measureFrames(state, h);
-    const double steps = static_cast<double>(state.iterations()) * (plonkit::PlonkitMain::kAimPreview / plonkit::PlonkitMain::kStep);
-    state.counters["preview_step"] = benchmark::Counter(steps, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const long steps0 = main->preview().world().stepCount();
+    const long previews0 = main->previewCount();
+    std::uint64_t allocs = 0;
+    for (auto _ : state) {
+        if (drift != 0) {
+            // Back and forth over 40 pixels, so the tower stays over the same stage.
+            finger.x += drift;
+            if (finger.x > 500 || finger.x < 460) drift = -drift;
+            h.moveTo(finger);
+        }
+        const std::uint64_t before = bench::allocationCount();
+        h.step();
+        allocs += bench::allocationCount() - before;
+    }
+    state.counters["allocs_per_frame"] = bench::perIteration(state, static_cast<double>(allocs));
+    const auto steps = static_cast<double>(main->preview().world().stepCount() - steps0);
+    state.counters["previews"] = static_cast<double>(main->previewCount() - previews0);
+    if (steps > 0)
+        state.counters["preview_step"] = benchmark::Counter(steps, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+void BM_PlonkitHeldFrame(benchmark::State& state) { runPlonkitHeld(state, 0); }
 BENCHMARK(BM_PlonkitHeldFrame)->Unit(benchmark::kMicrosecond)->Iterations(100)->Repetitions(5);
+void BM_PlonkitDragFrame(benchmark::State& state) { runPlonkitHeld(state, 0.5f); }
+BENCHMARK(BM_PlonkitDragFrame)->Unit(benchmark::kMicrosecond)->Iterations(100)->Repetitions(5);
 // The robot race's longest road (level 8: two doors, stairs and a low bar) with both robots walking.
 void BM_StomperySceneFrame(benchmark::State& state) {
     stompery::registerGame();

@@ -1,6 +1,7 @@
 #include "platform/physics/PhysicsPreview.h"
 
 #include "platform/core/GameObject.h"
+#include "platform/core/ProjectSettings.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/Collider.h"
@@ -32,6 +33,7 @@ GameObject* PhysicsPreview::add(const GameObject& source) {
     if (Transform* known = copyOf(source.transform())) return &known->gameObject();
     if (Scene* from = source.scene())
         if (PhysicsWorld* w = from->findSystem<PhysicsWorld>()) world_->solverIterations = w->solverIterations;
+    readValid_ = false;
     GameObject* copy = scene_->clone(source, nullptr, false, isPhysics);
     if (!copy) return nullptr;
     // Both trees have the same shape: walk them side by side.
@@ -61,41 +63,73 @@ void PhysicsPreview::clear() {
         if (e.root && e.copy) scene_->destroyImmediate(&e.copy->gameObject());
     entries_.clear();
     index_.clear();
+    readValid_ = false;
+}
+
+PhysicsPreview::Read PhysicsPreview::readSource(const Transform& s, bool root) {
+    Read r;
+    if (root) {
+        r.position = s.position();
+        r.rotation = s.rotation();
+        r.scale = s.lossyScale();
+        r.active = s.gameObject().activeInHierarchy();
+    } else {
+        r.position = s.localPosition();
+        r.rotation = s.localRotation();
+        r.scale = s.localScale();
+        r.active = s.gameObject().activeSelf();
+    }
+    if (auto* body = s.gameObject().getComponent<RigidBody>()) {
+        r.velocity = body->velocity();
+        r.angularVelocity = body->angularVelocity();
+    }
+    return r;
 }
 
 void PhysicsPreview::reset() {
+    bool complete = true;
     for (Entry& e : entries_) {
         Transform* s = e.source.get();
         Transform* c = e.copy.get();
-        if (!s || !c) continue;
-        if (e.root) {
-            c->setPosition(s->position());
-            c->setRotation(s->rotation());
-            c->setLocalScale(s->lossyScale());
-            c->gameObject().setActive(s->gameObject().activeInHierarchy());
-        } else {
-            c->setLocalPosition(s->localPosition());
-            c->setLocalRotation(s->localRotation());
-            c->setLocalScale(s->localScale());
-            c->gameObject().setActive(s->gameObject().activeSelf());
+        if (!s || !c) {
+            complete = false;
+            continue;
         }
+        e.read = readSource(*s, e.root);
+        if (e.root) {
+            c->setPosition(e.read.position);
+            c->setRotation(e.read.rotation);
+        } else {
+            c->setLocalPosition(e.read.position);
+            c->setLocalRotation(e.read.rotation);
+        }
+        c->setLocalScale(e.read.scale);
+        c->gameObject().setActive(e.read.active);
         for (const auto& comp : c->gameObject().components())
             if (!comp->destroyedFlag())
                 if (auto* j = componentCast<Joint>(comp.get())) j->repair();
     }
     world_->syncTransforms();
     for (Entry& e : entries_) {
-        Transform* s = e.source.get();
-        Transform* c = e.copy.get();
-        if (!s || !c) continue;
-        if (auto* body = c->gameObject().getComponent<RigidBody>()) {
-            auto* from = s->gameObject().getComponent<RigidBody>();
-            body->setVelocity(from ? from->velocity() : Vector3(0));
-            body->setAngularVelocity(from ? from->angularVelocity() : Vector3(0));
+        if (!e.source || !e.copy) continue;
+        if (auto* body = e.copy->gameObject().getComponent<RigidBody>()) {
+            body->setVelocity(e.read.velocity);
+            body->setAngularVelocity(e.read.angularVelocity);
             body->wakeUp();
         }
     }
     world_->restart();
+    readValid_ = complete;
+    gravity_ = ProjectSettings::current().gravity;
+}
+
+bool PhysicsPreview::sourcesUnchanged() const {
+    if (!readValid_ || gravity_ != ProjectSettings::current().gravity) return false;
+    for (const Entry& e : entries_) {
+        const Transform* s = e.source.get();
+        if (!s || !e.copy || !(readSource(*s, e.root) == e.read)) return false;
+    }
+    return true;
 }
 
 void PhysicsPreview::step(float dt) { world_->simulate(dt); }

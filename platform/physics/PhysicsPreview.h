@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 
 namespace engine {
@@ -34,6 +35,10 @@ public:
     void reset();
     // Advances the preview by dt seconds (ignored for dt <= 0).
     void step(float dt);
+    // Whether every source and copy is still there, every source still has the pose, active state and
+    // velocities the last reset() read from it and the gravity is the same: another reset() would start the
+    // copies exactly as that one did. False before the first reset() and after add() or clear().
+    bool sourcesUnchanged() const;
 
     // The copy of `source` (an added object or one below it), or none.
     Transform* copyOf(const Transform& source) const;
@@ -41,15 +46,29 @@ public:
     PhysicsWorld& world() { return *world_; }
 
 private:
+    // What reset() read from a source: world pose for a root, local pose below it.
+    struct Read {
+        Vector3 position{0};
+        Quaternion rotation{1, 0, 0, 0};
+        Vector3 scale{1};
+        Vector3 velocity{0};
+        Vector3 angularVelocity{0};
+        bool active = false;
+        bool operator==(const Read&) const = default;
+    };
     struct Entry {
         Ref<Transform> source;
         Ref<Transform> copy;
         bool root = false;
+        Read read;
     };
+    static Read readSource(const Transform& s, bool root);
     std::unique_ptr<Scene> scene_;
     PhysicsWorld* world_ = nullptr;
     std::vector<Entry> entries_;  // every copied object, each added tree in depth-first order
     std::unordered_map<const Transform*, std::size_t> index_;
+    bool readValid_ = false;  // every entry's `read` is what the last reset() used
+    Vector3 gravity_{0};      // the gravity when it did
 };
 
 }  // namespace engine

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/core/ProjectSettings.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Joint.h"
 #include "platform/physics/Physics.h"
@@ -126,4 +128,58 @@ TEST(PhysicsPreview, FollowsItsSourcesBetweenResetsAndOutlivesThem) {
     preview.clear();
     EXPECT_EQ(preview.world().bodyCount(), 0);
     EXPECT_EQ(preview.copyOf(t.pieces[0]->transform()), nullptr);
+}
+
+TEST(PhysicsPreview, KnowsWhenItsSourcesStillHaveThePosesTheLastResetRead) {
+    struct Change {
+        const char* what;
+        void (*apply)(Tower&);
+        bool restartable = true;  // whether a reset after it makes the copies reproducible again
+    };
+    const Change changes[] = {
+        {"the root moved a hair", [](Tower& t) {
+             Vector3 p = t.tower->transform().position();
+             t.tower->transform().setPosition({std::nextafter(p.x, 1.0f), p.y, p.z});
+         }},
+        {"a piece turned", [](Tower& t) { t.pieces[1]->transform().setLocalEulerAngles({0, 0, 1}); }},
+        {"a piece grew", [](Tower& t) { t.pieces[1]->transform().setLocalScale({1, 1.5f, 1}); }},
+        {"a piece switched off", [](Tower& t) { t.pieces[2]->setActive(false); }},
+        {"the root switched off", [](Tower& t) { t.tower->setActive(false); }},
+        {"a body got a velocity",
+         [](Tower& t) { t.pieces[0]->getComponent<RigidBody>()->setVelocity({0, 0.5f, 0}); }},
+        {"a body got a spin",
+         [](Tower& t) { t.pieces[0]->getComponent<RigidBody>()->setAngularVelocity({0, 0, 0.5f}); }},
+        {"a piece was destroyed", [](Tower& t) { t.h.scene().destroyImmediate(t.pieces[2]); }, false},
+        {"the gravity changed", [](Tower&) { ProjectSettings::current().gravity.y *= 0.5f; }},
+    };
+    const Vector3 gravity = ProjectSettings::current().gravity;
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        Tower t;
+        PhysicsPreview preview;
+        EXPECT_FALSE(preview.sourcesUnchanged()) << "nothing was read yet";
+        preview.add(*t.floor);
+        preview.add(*t.tower);
+        EXPECT_FALSE(preview.sourcesUnchanged()) << "added since no reset";
+        preview.reset();
+        EXPECT_TRUE(preview.sourcesUnchanged());
+        // Stepping moves only the copies.
+        for (int i = 0; i < 20; ++i) preview.step(0.02f);
+        EXPECT_TRUE(preview.sourcesUnchanged());
+        c.apply(t);
+        EXPECT_FALSE(preview.sourcesUnchanged());
+        preview.reset();
+        EXPECT_EQ(preview.sourcesUnchanged(), c.restartable)
+            << "a reset reads the change; a copy without its source cannot start again";
+        ProjectSettings::current().gravity = gravity;
+    }
+    Tower t;
+    PhysicsPreview preview;
+    preview.add(*t.tower);
+    preview.reset();
+    preview.add(*t.floor);
+    EXPECT_FALSE(preview.sourcesUnchanged()) << "a new copy has not been reset";
+    preview.reset();
+    preview.clear();
+    EXPECT_FALSE(preview.sourcesUnchanged()) << "cleared";
 }

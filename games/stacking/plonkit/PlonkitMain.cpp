@@ -145,6 +145,8 @@ void PlonkitMain::simulate(float time) {
         return;
     }
     preparePreview();
+    if (ghostsCurrent(time)) return;
+    _shown = Shown{};
     _preview->reset();
     ++_previewCount;
     const int n = static_cast<int>(time / kStep);
@@ -163,6 +165,17 @@ void PlonkitMain::simulate(float time) {
         if (GameObject* g = _list.back().get()) g->scene()->destroyImmediate(g);
         _list.pop_back();
     }
+    _shown = Shown{time, tower->localPosition(), tower->localRotation()};
+}
+
+bool PlonkitMain::ghostsCurrent(float time) const {
+    const Transform* tower = cube.get();
+    if (!tower || _shown.time != time || _shown.localPosition != tower->localPosition() ||
+        _shown.localRotation != tower->localRotation())
+        return false;
+    for (const Ref<GameObject>& g : _list)
+        if (!g) return false;
+    return _preview->sourcesUnchanged();
 }
 
 void PlonkitMain::takeGhost(std::size_t k) {
@@ -189,6 +202,7 @@ void PlonkitMain::destroyAllSamples() {
     for (Ref<GameObject>& g : _list)
         if (GameObject* o = g.get()) o->scene()->destroyImmediate(o);
     _list.clear();
+    _shown = Shown{};
 }
 
 void PlonkitMain::setMaterialAlpha(Transform* t, float alpha) {

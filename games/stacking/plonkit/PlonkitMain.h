@@ -70,7 +70,7 @@ public:
     engine::PhysicsPreview& preview() { return *_preview; }
     // The copy of the tower in the preview world, or none before the first preview of the level.
     engine::Transform* previewTower() const;
-    // Previews run since the scene started.
+    // Previews run since the scene started (a frame that keeps the ghosts it has runs none).
     long previewCount() const { return _previewCount; }
 
 private:
@@ -83,11 +83,20 @@ private:
     void preparePreview();
     // Ghost `k` in the preview's current pose; made the first time it is needed.
     void takeGhost(std::size_t k);
+    // Whether the ghosts shown are those a preview of `time` seconds would make now: same length, the
+    // tower's pose and every other source the preview reads unchanged, no ghost gone.
+    bool ghostsCurrent(float time) const;
 
     std::unique_ptr<engine::PhysicsPreview> _preview;
     engine::Ref<engine::Transform> _levelRoot;
     engine::Ref<engine::Transform> _previewed;  // the tower the preview holds a copy of
     long _previewCount = 0;
+    // What the ghosts shown were made from (time 0: none, or no longer known).
+    struct Shown {
+        float time = 0;
+        engine::Vector3 localPosition{0};
+        engine::Quaternion localRotation{1, 0, 0, 0};
+    } _shown;
 
 public:
     static constexpr LoopHooks<PlonkitMain> kHooks{.initLevel = &PlonkitMain::initLevel,

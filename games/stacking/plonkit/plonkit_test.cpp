@@ -143,7 +143,7 @@ TEST_F(PlonkitScene, TheHeldFingerSlidesTheTowerAndRebuildsThePreviewEachFrameWi
         main->_mode = LoopState::SetUp;
         h.step();
     }
-    // While held: one preview a frame, the same ghosts and the same copies in the preview world.
+    // While held and moving: one preview a frame, the same ghosts and the same copies in the preview world.
     h.press({400, 400});
     h.step();
     const long previews = main->previewCount();
@@ -152,7 +152,7 @@ TEST_F(PlonkitScene, TheHeldFingerSlidesTheTowerAndRebuildsThePreviewEachFrameWi
     const int copies = main->preview().scene().objectCount();
     const int objects = h.scene().objectCount();
     for (int i = 0; i < 5; ++i) {
-        h.moveTo({400.0f + 10.0f * static_cast<float>(i), 400});
+        h.moveTo({410.0f + 10.0f * static_cast<float>(i), 400});
         h.step();
     }
     EXPECT_EQ(main->previewCount(), previews + 5);
@@ -164,6 +164,78 @@ TEST_F(PlonkitScene, TheHeldFingerSlidesTheTowerAndRebuildsThePreviewEachFrameWi
     EXPECT_EQ(main->_mode, Playing);
     // The real tower does not move while aiming.
     for (Transform* p : pieces()) EXPECT_GT(p->position().y, 4.5f);
+}
+
+// Every ghost's pieces, in the order of the ghosts.
+struct GhostPoses {
+    std::vector<Vector3> positions;
+    std::vector<Quaternion> rotations;
+};
+GhostPoses ghostPoses(const PlonkitMain& main) {
+    GhostPoses out;
+    for (const auto& g : main._list)
+        for (Transform* t : g->getComponentsInChildren<Transform>(true)) {
+            out.positions.push_back(t->position());
+            out.rotations.push_back(t->rotation());
+        }
+    return out;
+}
+
+TEST_F(PlonkitScene, AStillFingerKeepsItsGhostsAndTheSlightestMoveRebuildsThemAsAFreshPreviewWould) {
+    load();
+    const int perPreview = static_cast<int>(PlonkitMain::kAimPreview / PlonkitMain::kStep);
+    h.press({400, 400});
+    h.step();
+    const long previews = main->previewCount();
+    const long steps = main->preview().world().stepCount();
+    std::vector<GameObject*> ghosts;
+    for (auto& g : main->_list) ghosts.push_back(g.get());
+    ASSERT_EQ(ghosts.size(), 9u);
+    const GhostPoses held = ghostPoses(*main);
+    // Held still: the same ghosts in the same poses, and no preview step.
+    for (int i = 0; i < 4; ++i) {
+        h.step();
+        EXPECT_EQ(main->previewCount(), previews) << "frame " << i;
+    }
+    EXPECT_EQ(main->preview().world().stepCount(), steps);
+    ASSERT_EQ(main->_list.size(), ghosts.size());
+    for (std::size_t k = 0; k < ghosts.size(); ++k) EXPECT_EQ(main->_list[k].get(), ghosts[k]);
+    const GhostPoses still = ghostPoses(*main);
+    EXPECT_EQ(still.positions, held.positions);
+    EXPECT_EQ(still.rotations, held.rotations);
+
+    // A quarter of a pixel moves the tower: a new preview, in the same ghosts.
+    h.moveTo({400.25f, 400});
+    h.step();
+    EXPECT_EQ(main->previewCount(), previews + 1);
+    EXPECT_EQ(main->preview().world().stepCount(), steps + perPreview);
+    for (std::size_t k = 0; k < ghosts.size(); ++k) EXPECT_EQ(main->_list[k].get(), ghosts[k]);
+    const GhostPoses moved = ghostPoses(*main);
+    EXPECT_NE(moved.positions, held.positions);
+    h.step();
+    EXPECT_EQ(main->previewCount(), previews + 1) << "still again";
+
+    // The same spot aimed at straight after a new set-up: the same ghosts' poses.
+    h.release();
+    main->_mode = LoopState::SetUp;
+    h.step();
+    h.press({400.25f, 400});
+    h.step();
+    const GhostPoses fresh = ghostPoses(*main);
+    ASSERT_EQ(fresh.positions.size(), moved.positions.size());
+    for (std::size_t i = 0; i < fresh.positions.size(); ++i)
+        EXPECT_THAT(fresh.positions[i], engine::testing::IsWithin(moved.positions[i], 1e-4f)) << "piece " << i;
+    h.release();
+    h.step();
+
+    // A tap without a drag gets its one preview in the frame of the press, then drops.
+    playLevel(0);
+    const long beforeTap = main->previewCount();
+    h.tap({screenX(pillarX()), 400});
+    EXPECT_EQ(main->previewCount(), beforeTap + 1);
+    EXPECT_NEAR(main->cube->position().x, pillarX(), 1e-4f);
+    EXPECT_EQ(main->_mode, Won);
+    EXPECT_TRUE(main->_list.empty());
 }
 
 // Bottle positions of the preview at its ghosts, and of the real drop after the same numbers of steps.
