@@ -25,12 +25,7 @@ using StableFluids::FluidGrid;
 using StableFluids::FluidStep;
 
 FluidStep benchStep(const FluidGrid& g, int k) {
-    FluidStep s;
-    s.dt = 1 / 60.0f;
-    const float dx = 1.0f / static_cast<float>(g.ny);
-    s.diffuseAlpha = dx * dx / (s.dt * 1e-6f);
-    s.diffuseBeta = s.diffuseAlpha + 4;
-    s.pressureAlpha = -dx * dx;
+    FluidStep s = StableFluids::stepWeights(g.ny, 1 / 60.0f, 1e-6f);
     const float a = 0.1f * static_cast<float>(k);
     s.forceOrigin = s.dyeOrigin = engine::Vector2(0.3f * std::cos(a), 0.3f * std::sin(a));
     s.forceVector = engine::Vector2(std::cos(3 * a), std::sin(3 * a)) * 7.5f;

@@ -538,39 +538,29 @@ struct GlBackend::Impl {
         return g;
     }
 
+    // Drops the entries whose owner is gone, each freed by `drop` first.
+    template <class Map, class Drop>
+    static void sweepExpired(Map& map, Drop drop) {
+        for (auto it = map.begin(); it != map.end();)
+            if (it->second.owner.expired()) {
+                drop(it->second);
+                it = map.erase(it);
+            } else {
+                ++it;
+            }
+    }
+
     void sweep() {
-        for (auto it = meshes.begin(); it != meshes.end();)
-            if (it->second.owner.expired()) {
-                release(it->second);
-                it = meshes.erase(it);
-            } else {
-                ++it;
-            }
-        for (auto it = textures.begin(); it != textures.end();)
-            if (it->second.owner.expired()) {
-                glDeleteTextures(1, &it->second.tex);
-                it = textures.erase(it);
-            } else {
-                ++it;
-            }
+        sweepExpired(meshes, [&](auto& g) { release(g); });
+        sweepExpired(textures, [](auto& g) { glDeleteTextures(1, &g.tex); });
         sweepTargets();
     }
 
     void sweepTargets() {
-        for (auto it = targets.begin(); it != targets.end();)
-            if (it->second.owner.expired()) {
-                release(it->second);
-                it = targets.erase(it);
-            } else {
-                ++it;
-            }
-        for (auto it = passes.begin(); it != passes.end();)
-            if (it->second.owner.expired()) {
-                if (it->second.program) glDeleteProgram(it->second.program);
-                it = passes.erase(it);
-            } else {
-                ++it;
-            }
+        sweepExpired(targets, [&](auto& g) { release(g); });
+        sweepExpired(passes, [](auto& g) {
+            if (g.program) glDeleteProgram(g.program);
+        });
     }
 
     // The storage of a render texture, made (and cleared to zero) on first use. Binds its texture on

@@ -194,7 +194,9 @@ TEST_F(Race, ClockRunsFromTheFirstPress) {
     EXPECT_EQ(main->_mode, MurrelinMain::Racing);
     EXPECT_EQ(clock(), "59s");
     for (FluidRunner* r : main->runners())
-        if (r->autoRun) EXPECT_NE(r->_mode, FluidRunner::Stopped);
+        if (r->autoRun) {
+            EXPECT_NE(r->_mode, FluidRunner::Stopped);
+        }
 }
 
 TEST_F(Race, ComputerRunnerFetchesDropsAndPours) {

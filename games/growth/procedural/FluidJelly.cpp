@@ -102,18 +102,8 @@ void FluidJelly::stepWith(float frameTime) {
     const Vector2 origin = info ? info->uvPoint - Vector2(0.5f) : Vector2(0);
     const bool injecting = info && info->amount > 0;
 
-    FluidStep s;
-    s.dt = dt;
+    FluidStep s = stepWeights(_grid.ny, dt, _viscosity);
     s.time = Time::time();
-    const float dx = 1.0f / static_cast<float>(_grid.ny);
-    const float nu = std::isfinite(_viscosity) ? _viscosity : 0.0f;
-    // dt * viscosity of 0 makes the diffusion the identity (its weight a would be infinite).
-    s.diffuse = dt * nu > 0;
-    s.diffuseAlpha = s.diffuse ? dx * dx / (dt * nu) : 0;
-    s.diffuseBeta = s.diffuseAlpha + 4;
-    if (!std::isfinite(s.diffuseBeta)) s.diffuse = false;
-    s.pressureAlpha = -dx * dx;
-    s.pressureBeta = 4;
     s.forceOrigin = origin;
     s.forceExponent = std::isfinite(_exponent) ? std::max(_exponent, 0.0f) : 0.0f;
     if (injecting) {

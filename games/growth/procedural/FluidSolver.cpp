@@ -1,5 +1,7 @@
 #include "games/growth/procedural/FluidSolver.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "games/growth/procedural/GpuFluidSolver.h"
@@ -7,6 +9,21 @@
 #include "platform/render/RenderBackend.h"
 
 namespace StableFluids {
+
+FluidStep stepWeights(int ny, float dt, float viscosity) {
+    FluidStep s;
+    s.dt = dt;
+    const float dx = 1.0f / static_cast<float>(std::max(ny, 1));
+    const float nu = std::isfinite(viscosity) ? viscosity : 0.0f;
+    // dt * viscosity of 0 makes the diffusion the identity (its weight a would be infinite).
+    s.diffuse = dt * nu > 0;
+    s.diffuseAlpha = s.diffuse ? dx * dx / (dt * nu) : 0;
+    s.diffuseBeta = s.diffuseAlpha + 4;
+    if (!std::isfinite(s.diffuseBeta)) s.diffuse = false;
+    s.pressureAlpha = -dx * dx;
+    s.pressureBeta = 4;
+    return s;
+}
 
 std::unique_ptr<FluidSolver> makeFluidSolver(const FluidGrid& grid, const std::string& backend,
                                              const std::string& compute, const std::string& shader) {

@@ -79,6 +79,10 @@ public:
 std::unique_ptr<FluidSolver> makeCpuFluidSolver(const FluidGrid& grid, int threads = 0);
 // The back end a surface asks for: "cpu", "gpu" (the CPU one, with a log line, where the renderer
 // cannot run it) or "auto" (the GPU one while the OpenGL renderer draws, else the CPU one).
+// A step over `dt` on a grid of `ny` rows with its solver weights set; the rest as FluidStep's defaults.
+// A dt or viscosity of 0 (or one that is not a number) leaves diffusion out.
+FluidStep stepWeights(int ny, float dt, float viscosity);
+
 std::unique_ptr<FluidSolver> makeFluidSolver(const FluidGrid& grid, const std::string& backend,
                                              const std::string& compute, const std::string& shader);
 

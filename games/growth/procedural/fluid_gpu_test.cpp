@@ -30,13 +30,7 @@ using engine::Vector2;
 namespace {
 
 FluidStep stepOf(int ny, float dt, float viscosity) {
-    FluidStep s;
-    s.dt = dt;
-    const float dx = 1.0f / static_cast<float>(ny);
-    s.diffuse = dt * viscosity > 0;
-    s.diffuseAlpha = s.diffuse ? dx * dx / (dt * viscosity) : 0;
-    s.diffuseBeta = s.diffuseAlpha + 4;
-    s.pressureAlpha = -dx * dx;
+    FluidStep s = stepWeights(ny, dt, viscosity);
     s.dyeOrigin = Vector2(FluidJelly::kFarOffset);
     return s;
 }
@@ -230,7 +224,9 @@ TEST_F(GpuFluid, FactoryPicksTheBackEnd) {
         auto s = makeFluidSolver(g, c.backend, c.compute, "shaders/dye_sheet");
         ASSERT_TRUE(s);
         EXPECT_STREQ(s->name(), c.want) << c.backend << " " << c.compute;
-        if (*c.logged) EXPECT_TRUE(engine::Log::contains(c.logged)) << c.backend << " " << c.compute;
+        if (*c.logged) {
+            EXPECT_TRUE(engine::Log::contains(c.logged)) << c.backend << " " << c.compute;
+        }
     }
     // Shaders that do not compile: no solver, and the reason names the pass.
     std::string why;

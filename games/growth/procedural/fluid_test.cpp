@@ -41,13 +41,7 @@ bool allFinite(const std::vector<Vector2>& v) {
 
 // A step as the surface would build it, on a grid of `ny` rows.
 FluidStep stepOf(int ny, float dt, float viscosity = 1e-6f) {
-    FluidStep s;
-    s.dt = dt;
-    const float dx = 1.0f / static_cast<float>(ny);
-    s.diffuse = dt * viscosity > 0;
-    s.diffuseAlpha = s.diffuse ? dx * dx / (dt * viscosity) : 0;
-    s.diffuseBeta = s.diffuseAlpha + 4;
-    s.pressureAlpha = -dx * dx;
+    FluidStep s = stepWeights(ny, dt, viscosity);
     s.dyeOrigin = Vector2(FluidJelly::kFarOffset);
     return s;
 }
