@@ -46,15 +46,20 @@ Main* findMain(engine::testing::Harness& h) {
     return nullptr;
 }
 
+// Called after the scene has started, before `start` is pressed, so that the press builds `level`.
+using BeforePress = void (*)(engine::testing::Harness&, int level);
+
 // Loads `scene` at `level`, presses `start` (a button's path, or empty for a tap at the screen centre)
 // and lets the level run for half a second.
-bool startLevel(engine::testing::Harness& h, const char* scene, const char* start, int level, std::string& error) {
+bool startLevel(engine::testing::Harness& h, const char* scene, const char* start, int level, std::string& error,
+                BeforePress beforePress = nullptr) {
     GlobalData::setInt("current_level", level);
     if (!h.load(scene)) {
         error = h.loadError();
         return false;
     }
     h.step(5);
+    if (beforePress) beforePress(h, level);
     engine::Vector2 p(270, 480);
     if (*start)
         if (engine::GameObject* b = h.find(start))
@@ -69,6 +74,30 @@ void frame(benchmark::State& state, const char* scene, const char* start) {
     std::string error;
     if (!startLevel(h, scene, start, static_cast<int>(state.range(0)), error)) {
         state.SkipWithError(error.c_str());
+        return;
+    }
+    state.counters["objects"] = h.scene().objectCount();
+    bench::measureFrames(state, h);
+}
+
+// The runner's controller stores a level of its own at start and keeps the level it built then for the
+// first press: the level is stored again and that press builds it anew.
+void kelvorRunLevel(engine::testing::Harness& h, int level) {
+    GlobalData::setInt("current_level", level);
+    if (auto* main = findMain<kelvorrun::KelvorRunMain>(h)) main->_ignoreInitLevelCount = 0;
+}
+
+void kelvorRunFrame(benchmark::State& state) {
+    engine::testing::Harness h;
+    std::string error;
+    const int level = static_cast<int>(state.range(0));
+    if (!startLevel(h, "kelvorrun/scene", "Canvas/normal/btn_play", level, error, &kelvorRunLevel)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    auto* main = findMain<kelvorrun::KelvorRunMain>(h);
+    if (!main || main->_level != level) {
+        state.SkipWithError("the level played is not the one asked for");
         return;
     }
     state.counters["objects"] = h.scene().objectCount();
@@ -135,7 +164,7 @@ void setUp(benchmark::State& state, const char* scene, const char* start) {
 
 void BM_TemplateLevelFrame(benchmark::State& s) { frame(s, "template/scene", ""); }
 BENCHMARK(BM_TemplateLevelFrame)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond)->Iterations(300);
-void BM_KelvorRunLevelFrame(benchmark::State& s) { frame(s, "kelvorrun/scene", "Canvas/normal/btn_play"); }
+void BM_KelvorRunLevelFrame(benchmark::State& s) { kelvorRunFrame(s); }
 BENCHMARK(BM_KelvorRunLevelFrame)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond)->Iterations(300);
 void BM_NumbrelLevelFrame(benchmark::State& s) { frame(s, "numbrel/scene", "world/ui/btn_play"); }
 BENCHMARK(BM_NumbrelLevelFrame)->Arg(0)->Arg(40)->Unit(benchmark::kMicrosecond)->Iterations(300);

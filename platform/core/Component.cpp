@@ -35,8 +35,10 @@ void setTypeHooks(const std::type_info& t, unsigned hooks) {
 unsigned typeHooks(int slot) { return typeSlots().hooks[static_cast<std::size_t>(slot)]; }
 }  // namespace detail
 
+// A component given its slot already (a copy of one of its type) was given its hooks with it.
 void Component::bindType() {
-    if (typeSlot_ < 0) typeSlot_ = detail::typeSlotOf(typeid(*this));
+    if (typeSlot_ >= 0) return;
+    typeSlot_ = detail::typeSlotOf(typeid(*this));
     hooks_ = detail::typeHooks(typeSlot_);
 }
 

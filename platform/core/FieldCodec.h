@@ -16,6 +16,7 @@
 #include "platform/core/Event.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
+#include "platform/core/SmallBlocks.h"
 
 namespace engine {
 
@@ -211,6 +212,8 @@ struct FieldCodec<std::vector<V>> {
     }
     static void copy(const std::vector<V>& s, std::vector<V>& d, CloneContext& ctx) {
         d.clear();
+        // A fresh copy takes storage kept from a list given back (a destroyed renderer's materials).
+        if (!s.empty()) smallblocks::SpareLists<std::vector<V>>::take(d);
         d.resize(s.size());
         for (std::size_t i = 0; i < s.size(); ++i) FieldCodec<V>::copy(s[i], d[i], ctx);
     }

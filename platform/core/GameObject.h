@@ -91,6 +91,9 @@ private:
     friend class Component;
     GameObject() = default;
     Component* attach(std::unique_ptr<Component> c, const TypeInfo* info);
+    // getComponentsInChildren's walk: appends this object's and its descendants' T components.
+    template <class T>
+    void collectInChildren(std::vector<T*>& out, bool includeInactive) const;
     // Calls fn(object) for this object and its descendants, parents first (defined in Scene.h).
     template <class Fn>
     void forEachInSubtree(const Fn& fn);
@@ -125,14 +128,18 @@ T* GameObject::getComponentInChildren(bool includeInactive) const {
 }
 
 template <class T>
+void GameObject::collectInChildren(std::vector<T*>& out, bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy_) return;
+    for (auto& c : components_)
+        if (!c->destroyed_)
+            if (auto* t = componentCast<T>(c.get())) out.push_back(t);
+    for (Transform* ch : transform_->children()) ch->gameObject().collectInChildren(out, includeInactive);
+}
+
+template <class T>
 std::vector<T*> GameObject::getComponentsInChildren(bool includeInactive) const {
     std::vector<T*> out;
-    std::function<void(const GameObject&)> walk = [&](const GameObject& g) {
-        if (!includeInactive && !g.activeInHierarchy_) return;
-        for (auto* c : g.getComponents<T>()) out.push_back(c);
-        for (Transform* ch : g.transform_->children()) walk(ch->gameObject());
-    };
-    walk(*this);
+    collectInChildren(out, includeInactive);
     return out;
 }
 

@@ -34,6 +34,10 @@ std::size_t Scene::nextSystemSlot() {
 }
 
 GameObject* Scene::createObject(std::string name, Transform* parent) {
+    return makeObject(std::move(name), parent, 4, 0);
+}
+
+GameObject* Scene::makeObject(std::string name, Transform* parent, std::size_t components, std::size_t children) {
     auto g = std::unique_ptr<GameObject>(new GameObject());
     GameObject* raw = g.get();
     raw->name_ = std::move(name);
@@ -41,21 +45,31 @@ GameObject* Scene::createObject(std::string name, Transform* parent) {
     raw->ownerIndex_ = static_cast<int>(owned_.size());
     ++structureVersion_;
     owned_.push_back(std::move(g));
-    // The transform and the few most objects carry: a kept list, or one allocation.
-    smallblocks::SpareLists<std::vector<std::unique_ptr<Component>>>::take(raw->components_);
-    raw->components_.reserve(4);
+    // The transform and the few most objects carry: a kept list, or one allocation. Lists hold at least
+    // a short list's room, so that a kept short list serves any object with few entries.
+    using ComponentLists = smallblocks::SpareLists<std::vector<std::unique_ptr<Component>>>;
+    using ChildLists = smallblocks::SpareLists<std::vector<Transform*>>;
+    ComponentLists::take(raw->components_, components);
+    raw->components_.reserve(std::max(components, ComponentLists::kShort));
     auto t = std::make_unique<Transform>();
     raw->transform_ = t.get();
+    if (children) {
+        ChildLists::take(t->children_, children);
+        t->children_.reserve(std::max(children, ChildLists::kShort));
+    }
     t->gameObject_ = raw;
     static const TypeInfo* transformInfo = findTypeInfo(typeid(Transform));
     static const int transformSlot = detail::typeSlotOf(typeid(Transform));
     t->typeInfo_ = transformInfo ? transformInfo : findTypeInfo(typeid(Transform));
     t->typeSlot_ = transformSlot;
-    t->bindType();
+    t->hooks_ = detail::typeHooks(transformSlot);
     raw->components_.push_back(std::move(t));
     if (parent && parent->gameObject().scene() == this) {
         raw->transform_->parent_ = parent;
-        smallblocks::SpareLists<std::vector<Transform*>>::take(parent->children_);
+        if (parent->children_.capacity() == 0) {
+            ChildLists::take(parent->children_);
+            parent->children_.reserve(ChildLists::kShort);
+        }
         parent->children_.push_back(raw->transform_);
     } else {
         attachRoot(raw->transform_);
@@ -263,12 +277,7 @@ GameObject* Scene::clone(const GameObject& src, Transform* parent, bool worldPos
     std::vector<std::pair<const Component*, Component*>> pairs = std::move(clonePairs_);
     pairs.clear();
     auto make = [&](auto& self, const GameObject& s, Transform* p) -> GameObject* {
-        GameObject* d = createObject(s.name(), p);
-        d->components_.reserve(s.components_.size());
-        if (!s.transform_->children_.empty()) {
-            smallblocks::SpareLists<std::vector<Transform*>>::take(d->transform_->children_);
-            d->transform_->children_.reserve(s.transform_->children_.size());
-        }
+        GameObject* d = makeObject(s.name(), p, s.components_.size(), s.transform_->children_.size());
         d->tag_ = s.tag_;
         d->layer_ = s.layer_;
         d->active_ = s.active_;
@@ -287,7 +296,10 @@ GameObject* Scene::clone(const GameObject& src, Transform* parent, bool worldPos
             }
             auto nc = c->typeInfo_->create();
             nc->enabled_ = c->enabled_;
-            if (typeid(*nc) == typeid(*c)) nc->typeSlot_ = c->typeSlot_;  // same type: no slot lookup
+            if (c->typeSlot_ >= 0 && typeid(*nc) == typeid(*c)) {  // same type: no slot lookup
+                nc->typeSlot_ = c->typeSlot_;
+                nc->hooks_ = c->hooks_;
+            }
             Component* raw = d->attach(std::move(nc), c->typeInfo_);
             ctx.add(c.get(), raw);
             pairs.emplace_back(c.get(), raw);

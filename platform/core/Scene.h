@@ -121,6 +121,8 @@ private:
         float remaining;
     };
 
+    // createObject with room for `components` components (the transform included) and `children` children.
+    GameObject* makeObject(std::string name, Transform* parent, std::size_t components, std::size_t children);
     void activate(GameObject& g, bool parentActive);
     void activateChildren(GameObject& g, bool parentActive);
     void destroyNow(GameObject& g);

@@ -74,37 +74,47 @@ struct Allocator {
 // are kept; none in sanitizer builds.
 template <class V>
 struct SpareLists {
-    static constexpr std::size_t kMaxLists = 4096;
+    static constexpr std::size_t kMaxLists = 4096;  // per kind: short lists and long lists
     static constexpr std::size_t kMaxCapacity = 64;
+    static constexpr std::size_t kShort = 4;  // lists of up to this many elements are short
 
     // Empties `v` and keeps its storage when it is worth keeping (otherwise `v` keeps it).
     static void give(V& v) noexcept {
         if (!pooled() || v.capacity() == 0 || v.capacity() > kMaxCapacity) return;
-        std::vector<V>* spares = lists();
-        if (!spares || spares->size() >= kMaxLists) return;
+        Kept* kept = lists();
+        if (!kept) return;
+        std::vector<V>& spares = kept->byKind[v.capacity() > kShort];
+        if (spares.size() >= kMaxLists) return;
         v.clear();
-        spares->push_back(std::move(v));  // within the reserved capacity: no allocation
+        spares.push_back(std::move(v));  // within the reserved capacity: no allocation
         v = V();
     }
-    // Gives `v`, when it has no storage yet, a kept list (empty) if there is one.
-    static void take(V& v) noexcept {
+    // Gives `v`, when it has no storage yet, a kept list (empty) if there is one: a long one when `want`
+    // elements need one and there is one, else a short one.
+    static void take(V& v, std::size_t want = 0) noexcept {
         if (!pooled() || v.capacity() != 0) return;
-        std::vector<V>* spares = lists();
-        if (!spares || spares->empty()) return;
+        Kept* kept = lists();
+        if (!kept) return;
+        std::vector<V>* spares = &kept->byKind[want > kShort];
+        if (spares->empty()) spares = &kept->byKind[want <= kShort];
+        if (spares->empty()) return;
         v = std::move(spares->back());
         spares->pop_back();
     }
 
 private:
+    struct Kept {
+        std::vector<V> byKind[2];
+    };
     // Never torn down (a list may go after its thread's statics), like the block pools.
-    static std::vector<V>* lists() noexcept {
-        thread_local std::vector<V>* l = make();
+    static Kept* lists() noexcept {
+        thread_local Kept* l = make();
         return l;
     }
-    static std::vector<V>* make() noexcept {
+    static Kept* make() noexcept {
         try {
-            auto* l = new std::vector<V>();
-            l->reserve(kMaxLists);
+            auto* l = new Kept();
+            for (auto& spares : l->byKind) spares.reserve(kMaxLists);
             return l;
         } catch (...) {
             return nullptr;

@@ -10,6 +10,9 @@
 
 namespace engine {
 
+// The material list's storage serves the next copy of a renderer (see FieldCodec's list copy).
+Renderer::~Renderer() { smallblocks::SpareLists<std::vector<std::shared_ptr<Material>>>::give(sharedMaterials); }
+
 math::Bounds transformBounds(const math::Bounds& local, const Matrix4x4& m) {
     Vector3 c = Vector3(m * Vector4(local.center, 1));
     Vector3 e(0);

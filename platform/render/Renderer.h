@@ -19,6 +19,7 @@ class DrawCollector;
 
 class Renderer : public Component {
 public:
+    ~Renderer() override;
     // One material per sub-mesh; "materials" in scene files (a single "material" sets the first slot).
     std::vector<std::shared_ptr<Material>> sharedMaterials;
     // Draw order inside a render queue for renderers at the same distance band (higher draws later).

@@ -123,9 +123,19 @@ const std::vector<Canvas*>& EventSystem::cachedRootCanvasesInDrawOrder() const {
 }
 
 // Everything the order depends on that no hook reports: activation, render mode (a camera may go away),
-// sorting order, and the sibling indices on the way to each root canvas.
+// sorting order, and the sibling indices on the way to each root canvas. Activation, destroys and moves
+// in the hierarchy all move the scene's structure version: while it stands, only the canvases' own
+// fields (render mode, camera, sorting order) are read again.
 bool EventSystem::drawOrderValid() const {
     if (orderVersion_ != canvasVersion_ || orderStates_.size() != canvases_.size()) return false;
+    const unsigned long structure = scene().structureVersion();
+    if (structure == orderStructure_) {
+        for (const CanvasState& s : orderStates_)
+            if (s.active && (modeRank(s.canvas->effectiveRenderMode()) != s.rank ||
+                             s.canvas->sortingOrder != s.sortingOrder))
+                return false;
+        return true;
+    }
     for (std::size_t i = 0; i < canvases_.size(); ++i) {
         const CanvasState& s = orderStates_[i];
         Canvas* c = canvases_[i].get();
@@ -135,7 +145,6 @@ bool EventSystem::drawOrderValid() const {
         if (active && (modeRank(c->effectiveRenderMode()) != s.rank || c->sortingOrder != s.sortingOrder))
             return false;
     }
-    if (orderRootCount_ == 0) return true;
     const std::vector<Transform*>& roots = scene().rootTransforms();
     for (std::size_t ri = 0; ri < orderRootCount_; ++ri) {
         const CachedRoot& r = orderRoots_[ri];
@@ -152,6 +161,7 @@ bool EventSystem::drawOrderValid() const {
             }
         }
     }
+    orderStructure_ = structure;
     return true;
 }
 
@@ -211,6 +221,7 @@ void EventSystem::rebuildDrawOrder() const {
     // Spare entries keep their storage too; only the first items.size() count.
     orderRootCount_ = items.size();
     orderVersion_ = canvasVersion_;
+    orderStructure_ = scene().structureVersion();
 }
 
 const std::vector<EventSystem::GraphicEntry>& EventSystem::graphicsInDrawOrder() const {

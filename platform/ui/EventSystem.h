@@ -97,6 +97,8 @@ private:
     mutable std::vector<Ref<Canvas>> canvases_;
     unsigned long canvasVersion_ = 0;
     mutable unsigned long orderVersion_ = ~0ul;
+    // The scene's structure version when the order was last built or checked in full.
+    mutable unsigned long orderStructure_ = ~0ul;
     mutable std::vector<CanvasState> orderStates_;
     mutable std::vector<CachedRoot> orderRoots_;
     mutable std::size_t orderRootCount_ = 0;

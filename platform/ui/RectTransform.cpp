@@ -293,11 +293,15 @@ void RectTransform::setInsetAndSizeFromParentEdge(Edge edge, float inset, float 
     setAnchoredPosition(a);
 }
 
-// onEnable follows and tells the canvas; the rects that may read this one as their parent go now.
+// onEnable follows and tells the canvas; the rects that may read this one as their parent go now. The
+// rects above that are awake were placed when they woke (what moved them since goes through the layout
+// pass); only those not awake yet are placed first.
 void RectTransform::awake() {
     awake_ = true;
     ++s_epoch;
-    placeChain();
+    if (RectTransform* p = parentRect(); p && !p->awake_) p->placeChain();
+    if (driver_) driver_->placeRoot();
+    else place();
 }
 
 // Activation and removal change which rects the layout pass sees (and the parent rect of children).

@@ -93,6 +93,17 @@ TEST(CanvasOrder, KeptOrderFollowsEveryChange) {
         {"canvas created", none, plain, [](OrderScene& s) { s.canvas("c0", s.holder)->sortingOrder = -1; },
          {"w", "c0", "a", "b", "c1", "c2"}},
         {"earlier root destroyed", none, plain, [](OrderScene& s) { destroyImmediate(s.cam); }, plain},
+        // The order checked again in full after an unrelated change, then a canvas's own field changed.
+        {"sorting order raised after an unrelated object came", none, plain,
+         [](OrderScene& s) {
+             s.h.scene().createObject("other");
+             EXPECT_EQ(s.order(), (std::vector<std::string>{"w", "a", "b", "c1", "c2"}));
+             s.canvasOf("b")->sortingOrder = 2;
+         },
+         {"w", "a", "c1", "c2", "b"}},
+        {"render mode changed after a frame", [](OrderScene& s) { s.h.step(); }, plain,
+         [](OrderScene& s) { s.canvasOf("holder/c2")->renderMode = RenderMode::WorldSpace; },
+         {"w", "c2", "a", "b", "c1"}},
     };
     for (const OrderCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -17,27 +17,25 @@ using namespace engine;
 namespace kelvorrun {
 
 void ColliderCallback::onTriggerEnter(Collider& other) {
-    if (_callback) _callback(other, *this);
+    if (BonusWall* w = wall.get()) w->proccessEnter(other, *this);
 }
 
 void ColliderCallback::onCollisionEnter(const Collision& collision) {
-    if (_callback && collision.collider) _callback(*collision.collider, *this);
+    if (BonusWall* w = wall.get(); w && collision.collider) w->proccessEnter(*collision.collider, *this);
 }
 
 void BonusWall::awake() {
     int r = Random::range(0, 2);
-    Ref<BonusWall> me(this);
+    constexpr const char* kHalves[2] = {"wall_0", "wall_1"};
     for (int i = 0; i < 2; ++i) {
-        Transform* half = transform().find("wall_" + std::to_string(i));
+        Transform* half = transform().find(kHalves[i]);
         if (!half) continue;
         int value = i == r ? 2 : 1;
         if (Transform* t = half->find("ui/title"))
-            if (auto* label = t->gameObject().getComponent<Text>()) label->text = "+" + std::to_string(value);
+            if (auto* label = t->gameObject().getComponent<Text>()) label->text = value == 2 ? "+2" : "+1";
         if (auto* relay = half->gameObject().getComponent<ColliderCallback>()) {
             relay->tag = value;
-            relay->setCallback([me](Collider& other, ColliderCallback& from) {
-                if (me) me->proccessEnter(other, from);
-            });
+            relay->wall = this;
         }
     }
 }

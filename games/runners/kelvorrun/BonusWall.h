@@ -2,8 +2,6 @@
 // A bonus wall at the end of a course and the contact relay on each of its two halves. The first runner
 // that touches a half breaks the wall: the half's value and the wall's rate go to the controller on
 // "Canvas", and the runner drops two poles into it.
-#include <functional>
-
 #include "platform/core/Component.h"
 
 namespace engine {
@@ -12,14 +10,14 @@ class Collider;
 
 namespace kelvorrun {
 
-// Reports every contact with its object (trigger or solid) to its callback.
+class BonusWall;
+
+// Reports every contact with its object (trigger or solid) to the wall it belongs to.
 class ColliderCallback : public engine::Behaviour {
 public:
-    using Callback = std::function<void(engine::Collider&, ColliderCallback&)>;
     int tag = 0;  // the half's bonus value
-    Callback _callback;
+    engine::Ref<BonusWall> wall;  // set by the wall's awake; none: contacts are dropped
 
-    void setCallback(Callback callback) { _callback = std::move(callback); }
     void onTriggerEnter(engine::Collider& other) override;
     void onCollisionEnter(const engine::Collision& collision) override;
 };
