@@ -2,6 +2,7 @@
 // An event that calls methods bound in scene files (by object, component type and method name)
 // and listeners added in code. Cloning copies the bindings, never the code listeners.
 #include <functional>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -40,7 +41,8 @@ public:
     void invoke(const MessageArg& arg = {}) const;
 
 private:
-    std::vector<std::pair<int, Listener>> listeners_;
+    // Shared, so a call works on the listeners as they were when it began without copying them.
+    std::vector<std::pair<int, std::shared_ptr<const Listener>>> listeners_;
     int nextId_ = 1;
 };
 
