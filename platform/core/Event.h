@@ -37,7 +37,8 @@ public:
     void removeListener(int id);
     void removeAllListeners() { listeners_.clear(); }
     int listenerCount() const { return static_cast<int>(listeners_.size()); }
-    // Calls every binding, then every listener. Bindings whose target is gone are skipped.
+    // Calls every binding, then every listener. Bindings whose target is gone are skipped. The listeners
+    // are read once, before the first is called: a listener may destroy the event's owner.
     void invoke(const MessageArg& arg = {}) const;
 
 private:
