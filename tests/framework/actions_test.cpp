@@ -237,12 +237,11 @@ TEST_F(ActionsTest, AFinishedListenerMayRestartOrDestroyItsTween) {
                 destroyImmediate(&again.gameObject());
             });
         });
-        h.step(30);
-        EXPECT_EQ(forth, 1);
-        EXPECT_EQ(back, 0);
+        h.step(20);
+        ASSERT_EQ(forth, 1);
+        ASSERT_EQ(back, 0);
         EXPECT_LT(x(a), 10.0f);  // on its way back
-        h.step(30);
-        h.step(5);
+        h.step(20);
         EXPECT_EQ(forth, 1);
         EXPECT_EQ(back, 1);
         EXPECT_EQ(h.find("mover"), nullptr);
