@@ -1,5 +1,7 @@
 #include "games/runners/kelvorrun/KelvorRunMain.h"
 
+#include <string_view>
+
 #include "framework/helpers/Utils.h"
 #include "framework/loop/GlobalData.h"
 #include "framework/ui/Tips.h"
@@ -15,6 +17,42 @@
 using namespace engine;
 
 namespace kelvorrun {
+
+namespace {
+
+// A descendant at `path` of a root, kept as the child indices down to it: in a copy of the root the
+// same indices lead to the copy of that descendant.
+struct ChildPath {
+    std::string_view path;
+    bool indexed = false;  // false: looked up by path in each copy
+    int depth = 0;
+    int index[8] = {};
+};
+
+ChildPath childPath(const Transform& root, std::string_view path) {
+    ChildPath out{path};
+    const Transform* node = root.find(path);
+    if (!node) return out;
+    int reversed[8];
+    for (const Transform* t = node; t != &root; t = t->parent()) {
+        if (out.depth == 8) return ChildPath{path};
+        reversed[out.depth++] = t->siblingIndex();
+    }
+    for (int i = 0; i < out.depth; ++i) out.index[i] = reversed[out.depth - 1 - i];
+    out.indexed = true;
+    return out;
+}
+
+// The descendant at the path in a copy of the root; by path when the copy's shape differs there.
+Transform* follow(Transform& root, const ChildPath& path) {
+    Transform* t = path.indexed ? &root : nullptr;
+    for (int i = 0; i < path.depth && t; ++i) t = t->child(path.index[i]);
+    const std::string_view name = path.path.substr(path.path.rfind('/') + 1);
+    if (t && t->gameObject().name() == name) return t;
+    return root.find(path.path);
+}
+
+}  // namespace
 
 Transform* KelvorRunMain::levelParent() const { return world ? world->transform().find("level_parent") : nullptr; }
 
@@ -109,18 +147,22 @@ void KelvorRunMain::initLevel() {
     if (GameObject* wall = _bonusWall.get()) {
         Transform* wallParent = wall->transform().parent();
         Vector3 origin = wall->transform().position();
+        // Every copy has the wall's shape: its parts are found once, by their child indices.
+        const ChildPath title = childPath(wall->transform(), "ui/title");
+        const ChildPath backs[2] = {childPath(wall->transform(), "wall_0/ui/back"),
+                                    childPath(wall->transform(), "wall_1/ui/back")};
         for (int i = 0; i < kWallCount; ++i) {
             GameObject* copy = instantiate(*wall, wallParent, true);
             if (!copy) break;
             copy->transform().setPosition(origin + math::forward * (kWallSpacing * static_cast<float>(i)));
             copy->setActive(true);
             float rate = rules::wallRate(i);
-            if (Transform* t = copy->transform().find("ui/title"))
+            if (Transform* t = follow(copy->transform(), title))
                 if (auto* label = t->gameObject().getComponent<Text>()) label->text = "x" + rules::shortest(rate);
             if (auto* bonus = copy->getComponent<BonusWall>()) bonus->rate = rate;
             Color color = Utils::getGradulColor(static_cast<float>(i) / 100.0f + 0.5f);
-            for (const char* half : {"wall_0/ui/back", "wall_1/ui/back"})
-                if (Transform* t = copy->transform().find(half))
+            for (const ChildPath& back : backs)
+                if (Transform* t = follow(copy->transform(), back))
                     if (auto* image = t->gameObject().getComponent<Image>()) image->color = color;
         }
     }
