@@ -38,6 +38,7 @@
 #include "games/timing/jivorin/JivorinMain.h"
 #include "platform/physics/PhysicsPreview.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/render/MeshBake.h"
 #include "platform/testing/Harness.h"
 
@@ -310,6 +311,50 @@ void BM_PlonkitHeldFrame(benchmark::State& state) { runPlonkitHeld(state, 0); }
 BENCHMARK(BM_PlonkitHeldFrame)->Unit(benchmark::kMicrosecond)->Iterations(100)->Repetitions(5);
 void BM_PlonkitDragFrame(benchmark::State& state) { runPlonkitHeld(state, 0.5f); }
 BENCHMARK(BM_PlonkitDragFrame)->Unit(benchmark::kMicrosecond)->Iterations(100)->Repetitions(5);
+// The preview alone on the same spot: its world put back and stepped 300 times (no ghosts), with the
+// share of the copies' bodies awake over the steps.
+void BM_PlonkitPreviewSteps(benchmark::State& state) {
+    plonkit::registerGame();
+    engine::testing::Harness h;
+    if (!h.load("plonkit/scene")) {
+        state.SkipWithError(h.loadError().c_str());
+        return;
+    }
+    h.step();
+    auto* main = h.component<plonkit::PlonkitMain>("Canvas");
+    if (!main) {
+        state.SkipWithError("no controller");
+        return;
+    }
+    GlobalData::setInt("current_level", 2);
+    main->_mode = 1;
+    h.step();
+    h.press({(3.0f / 8 + 0.5f) * 540, 400});
+    h.step(5);
+    engine::PhysicsPreview& preview = main->preview();
+    engine::Transform* copy = main->previewTower();
+    if (!copy) {
+        state.SkipWithError("no preview");
+        return;
+    }
+    std::vector<engine::RigidBody*> bodies = copy->gameObject().getComponentsInChildren<engine::RigidBody>();
+    double awake = 0, steps = 0, allAsleep = 0;
+    for (auto _ : state) {
+        preview.reset();
+        for (int i = 0; i < 300; ++i) {
+            preview.step(plonkit::PlonkitMain::kStep);
+            int n = 0;
+            for (engine::RigidBody* rb : bodies) n += rb->isSleeping() ? 0 : 1;
+            awake += n;
+            allAsleep += n == 0;
+            ++steps;
+        }
+    }
+    state.counters["awake_share"] = awake / (steps * static_cast<double>(bodies.size()));
+    state.counters["all_asleep_share"] = allAsleep / steps;
+    state.counters["bodies"] = static_cast<double>(bodies.size());
+}
+BENCHMARK(BM_PlonkitPreviewSteps)->Unit(benchmark::kMicrosecond)->Iterations(50);
 // The robot race's longest road (level 8: two doors, stairs and a low bar) with both robots walking.
 void BM_StomperySceneFrame(benchmark::State& state) {
     stompery::registerGame();

@@ -183,3 +183,59 @@ TEST(PhysicsPreview, KnowsWhenItsSourcesStillHaveThePosesTheLastResetRead) {
     preview.clear();
     EXPECT_FALSE(preview.sourcesUnchanged()) << "cleared";
 }
+
+TEST(PhysicsPreview, AtRestOnlyWhenEveryCopySleepsAndThenFurtherStepsMoveNothing) {
+    Tower t;
+    PhysicsPreview preview;
+    preview.add(*t.floor);
+    preview.add(*t.tower);
+    EXPECT_FALSE(preview.asleep()) << "before the first reset";
+    preview.reset();
+    EXPECT_FALSE(preview.asleep()) << "a reset wakes every copy";
+    std::vector<RigidBody*> bodies;
+    for (GameObject* p : t.pieces) bodies.push_back(preview.copyOf(p->transform())->gameObject().getComponent<RigidBody>());
+    int steps = 0;
+    while (!preview.asleep() && steps < 2000) {
+        preview.step(0.02f);
+        ++steps;
+    }
+    ASSERT_TRUE(preview.asleep()) << "the fallen tower comes to rest";
+    EXPECT_GT(steps, 10);
+    struct State {
+        std::vector<Vector3> positions, velocities;
+        std::vector<Quaternion> rotations;
+        bool operator==(const State&) const = default;
+    };
+    auto state = [&] {
+        State s;
+        for (RigidBody* b : bodies) {
+            s.positions.push_back(b->transform().position());
+            s.rotations.push_back(b->transform().rotation());
+            s.velocities.push_back(b->velocity());
+        }
+        return s;
+    };
+    const State rest = state();
+    for (int i = 0; i < 100; ++i) preview.step(0.02f);
+    EXPECT_TRUE(state() == rest) << "steps of a world at rest change nothing";
+    EXPECT_TRUE(preview.asleep());
+
+    // Anything awake, or a copy switched off, and it is not at rest.
+    bodies[1]->wakeUp();
+    EXPECT_FALSE(preview.asleep()) << "a woken copy";
+    for (int i = 0; i < 200 && !preview.asleep(); ++i) preview.step(0.02f);
+    ASSERT_TRUE(preview.asleep());
+    bodies[0]->gameObject().setActive(false);
+    EXPECT_FALSE(preview.asleep()) << "a copy switched off";
+    bodies[0]->gameObject().setActive(true);
+    preview.clear();
+    EXPECT_FALSE(preview.asleep()) << "no copies";
+
+    // A kinematic body never sleeps: a preview holding one is never at rest.
+    t.pieces[0]->getComponent<RigidBody>()->isKinematic = true;
+    preview.add(*t.floor);
+    preview.add(*t.tower);
+    preview.reset();
+    for (int i = 0; i < 300; ++i) preview.step(0.02f);
+    EXPECT_FALSE(preview.asleep());
+}
