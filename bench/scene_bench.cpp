@@ -302,7 +302,10 @@ void runPlonkitHeld(benchmark::State& state, float drift) {
     }
     state.counters["allocs_per_frame"] = bench::perIteration(state, static_cast<double>(allocs));
     const auto steps = static_cast<double>(main->preview().world().stepCount() - steps0);
-    state.counters["previews"] = static_cast<double>(main->previewCount() - previews0);
+    const auto previews = static_cast<double>(main->previewCount() - previews0);
+    state.counters["previews"] = previews;
+    // Steps a preview really runs: those after every copy came to rest are left out.
+    if (previews > 0) state.counters["steps_per_preview"] = steps / previews;
     if (steps > 0)
         state.counters["preview_step"] = benchmark::Counter(steps, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
