@@ -222,27 +222,37 @@ void BM_HauldenSceneFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_HauldenSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
-// The bottle game's third level with the finger held on the screen, still (`drift` 0) or moving sideways by
-// `drift` pixels a frame (a new preview every frame).
-void runPlonkitHeld(benchmark::State& state, float drift) {
+// The bottle game's third level with the finger pressed at `finger` (over the pillar) for five frames;
+// none (and the benchmark skipped) when the scene or its controller is missing.
+plonkit::PlonkitMain* plonkitPressed(benchmark::State& state, engine::testing::Harness& h, engine::Vector2 finger) {
     plonkit::registerGame();
-    engine::testing::Harness h;
     if (!h.load("plonkit/scene")) {
         state.SkipWithError(h.loadError().c_str());
-        return;
+        return nullptr;
     }
     h.step();
     auto* main = h.component<plonkit::PlonkitMain>("Canvas");
     if (!main) {
         state.SkipWithError("no controller");
-        return;
+        return nullptr;
     }
     GlobalData::setInt("current_level", 2);
     main->_mode = 1;
     h.step();
-    engine::Vector2 finger{(3.0f / 8 + 0.5f) * 540, 400};
     h.press(finger);
     h.step(5);
+    return main;
+}
+
+constexpr engine::Vector2 kPlonkitFinger{(3.0f / 8 + 0.5f) * 540, 400};
+
+// The bottle game's third level with the finger held on the screen, still (`drift` 0) or moving sideways by
+// `drift` pixels a frame (a new preview every frame).
+void runPlonkitHeld(benchmark::State& state, float drift) {
+    engine::testing::Harness h;
+    engine::Vector2 finger = kPlonkitFinger;
+    plonkit::PlonkitMain* main = plonkitPressed(state, h, finger);
+    if (!main) return;
     const long steps0 = main->preview().world().stepCount();
     const long previews0 = main->previewCount();
     std::uint64_t allocs = 0;
@@ -274,23 +284,9 @@ BENCHMARK(BM_PlonkitDragFrame)->Unit(benchmark::kMicrosecond)->Iterations(100)->
 // The preview alone on the same spot: its world put back and stepped 300 times (no ghosts), with the
 // share of the copies' bodies awake over the steps.
 void BM_PlonkitPreviewSteps(benchmark::State& state) {
-    plonkit::registerGame();
     engine::testing::Harness h;
-    if (!h.load("plonkit/scene")) {
-        state.SkipWithError(h.loadError().c_str());
-        return;
-    }
-    h.step();
-    auto* main = h.component<plonkit::PlonkitMain>("Canvas");
-    if (!main) {
-        state.SkipWithError("no controller");
-        return;
-    }
-    GlobalData::setInt("current_level", 2);
-    main->_mode = 1;
-    h.step();
-    h.press({(3.0f / 8 + 0.5f) * 540, 400});
-    h.step(5);
+    plonkit::PlonkitMain* main = plonkitPressed(state, h, kPlonkitFinger);
+    if (!main) return;
     engine::PhysicsPreview& preview = main->preview();
     engine::Transform* copy = main->previewTower();
     if (!copy) {
