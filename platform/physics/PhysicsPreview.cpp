@@ -6,6 +6,7 @@
 #include "platform/core/Transform.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Joint.h"
+#include "platform/physics/PhysicsInternal.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
 
@@ -116,6 +117,9 @@ void PhysicsPreview::reset() {
     for (Entry& e : entries_) {
         if (!e.source || !e.copy) continue;
         if (auto* body = e.copy->gameObject().getComponent<RigidBody>()) {
+            // Moving a body leaves its world inertia as it was in the old pose; the first step would turn
+            // it by the last run's end pose.
+            if (body->rec_ && body->rec_->body) body->rec_->body->updateInertiaTensor();
             body->setVelocity(e.read.velocity);
             body->setAngularVelocity(e.read.angularVelocity);
             body->wakeUp();

@@ -94,8 +94,9 @@ TEST(PhysicsPreview, StepsCopiesAheadLikeTheRealWorldAndRepeatsAfterEachReset) {
     expectNear(t.positions(sources), start, 1e-6f, "source");
     EXPECT_TRUE(t.log->entries.empty());
     EXPECT_GT(glm::length(runs[0][2] - start[2]), 0.5f) << "the tower fell over in the preview";
-    expectNear(runs[1], runs[0], 1e-4f, "second run");
-    expectNear(runs[2], runs[0], 1e-4f, "third run");
+    // Each run starts as the first did: nothing of the run before carries over.
+    EXPECT_EQ(runs[1], runs[0]) << "second run";
+    EXPECT_EQ(runs[2], runs[0]) << "third run";
 
     // The same 150 steps of the real world, restarted as the preview is, end where the preview said.
     Physics::world()->restart();

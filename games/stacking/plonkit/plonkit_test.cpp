@@ -308,6 +308,46 @@ TEST_F(PlonkitScene, ASetUpFromTheSameStartShowsTheKeptPreviewExactlyAsRunningIt
     h.release();
 }
 
+// Local poses of every transform below `t`, depth first.
+void posesBelow(const Transform& t, std::vector<Vector3>& positions, std::vector<Quaternion>& rotations) {
+    for (const Transform* c : t.children()) {
+        positions.push_back(c->localPosition());
+        rotations.push_back(c->localRotation());
+        posesBelow(*c, positions, rotations);
+    }
+}
+
+TEST_F(PlonkitScene, EachGhostIsTheCopyAfterItsStepOfAFullRun) {
+    load();
+    const std::vector<int> at = ghostSteps(PlonkitMain::kAimPreview);
+    for (int level = 0; level < 3; ++level)
+        for (bool onPillar : {true, false}) {
+            playLevel(level);
+            const float x = onPillar ? pillarX() : missX();
+            SCOPED_TRACE("level " + std::to_string(level) + ", x " + std::to_string(x));
+            h.press({screenX(x), 400});
+            h.step();
+            ASSERT_EQ(main->_list.size(), at.size());
+            // Every one of the 300 steps, run again from the same start, without leaving any out.
+            main->preview().reset();
+            std::size_t k = 0;
+            for (int i = 1; i <= static_cast<int>(PlonkitMain::kAimPreview / PlonkitMain::kStep); ++i) {
+                main->preview().step(PlonkitMain::kStep);
+                if (k >= at.size() || i != at[k]) continue;
+                std::vector<Vector3> copyP, ghostP;
+                std::vector<Quaternion> copyR, ghostR;
+                posesBelow(*main->previewTower(), copyP, copyR);
+                posesBelow(main->_list[k]->transform(), ghostP, ghostR);
+                EXPECT_EQ(ghostP, copyP) << "ghost " << k;
+                EXPECT_EQ(ghostR, copyR) << "ghost " << k;
+                ++k;
+            }
+            EXPECT_EQ(k, at.size());
+            h.release();
+            h.step();
+        }
+}
+
 // Bottle positions of the preview at its ghosts, and of the real drop after the same numbers of steps.
 struct Path {
     Vector3 start{0};
