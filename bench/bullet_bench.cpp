@@ -99,4 +99,23 @@ void BM_PlainBullet300Steps30Bodies(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainBullet300Steps30Bodies)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The same 300 steps in a world made anew each frame (new bodies, no contact history), as a fresh copy
+// of the tower starts.
+void BM_PlainBulletFresh300Steps30Bodies(benchmark::State& state) {
+    bool toppling = state.range(0) != 0;
+    double awake = 0, steps = 0;
+    for (auto _ : state) {
+        PlainTower t(toppling);
+        for (int i = 0; i < 300; ++i) {
+            t.step(0.02f);
+            for (auto& b : t.bodies) awake += b->isActive() ? 1 : 0;
+            ++steps;
+        }
+    }
+    state.counters["awake_share"] = awake / (steps * 30);
+    state.SetLabel(std::string("ms per frame: new world + 300 plain steps of 30 bodies, ") +
+                   (toppling ? "toppling tower" : "standing tower"));
+}
+BENCHMARK(BM_PlainBulletFresh300Steps30Bodies)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 }  // namespace

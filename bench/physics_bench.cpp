@@ -2,9 +2,13 @@
 // per frame (a preview of the next 6 s, as the bottle-drop game does each frame while aiming).
 #include <benchmark/benchmark.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/assets/Resources.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsPreview.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/testing/Harness.h"
 
@@ -68,6 +72,12 @@ GameObject* tower(Scene& s, Transform* parent, bool toppling) {
 
 const char* towerLabel(bool toppling) { return toppling ? "toppling tower" : "standing tower"; }
 
+int awakeCount(const std::vector<RigidBody*>& bodies) {
+    int n = 0;
+    for (RigidBody* rb : bodies) n += rb->isSleeping() ? 0 : 1;
+    return n;
+}
+
 // Each frame: a copy of the tower is instantiated, stepped 300 times by hand and destroyed.
 void BM_PreviewCopy30Bodies300Steps(benchmark::State& state) {
     bool toppling = state.range(0) != 0;
@@ -79,16 +89,51 @@ void BM_PreviewCopy30Bodies300Steps(benchmark::State& state) {
     PhysicsWorld& w = *Physics::world();
     w.autoSimulation = false;
     real->setActive(false);
+    double awake = 0, steps = 0;
+    std::vector<RigidBody*> bodies;
     for (auto _ : state) {
         GameObject* copy = instantiate(*real, &level->transform());
         copy->setActive(true);
-        for (int i = 0; i < 300; ++i) w.simulate(0.02f);
+        bodies = copy->getComponentsInChildren<RigidBody>();
+        for (int i = 0; i < 300; ++i) {
+            w.simulate(0.02f);
+            awake += awakeCount(bodies);
+            ++steps;
+        }
         destroyImmediate(copy);
     }
     s.collectGarbage();
+    state.counters["awake_share"] = awake / (steps * static_cast<double>(bodies.size()));
     state.SetLabel(std::string("ms per frame: copy + 300 steps of 30 bodies, ") + towerLabel(toppling));
 }
 BENCHMARK(BM_PreviewCopy30Bodies300Steps)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The copy kept in a preview world of its own: each frame it is put back into the tower's pose (with no
+// contact history, as a fresh copy) and stepped 300 times.
+void BM_PreviewReset300Steps30Bodies(benchmark::State& state) {
+    bool toppling = state.range(0) != 0;
+    engine::testing::Harness h;
+    Scene& s = h.scene();
+    GameObject* ground = box(s, "ground", {0, -0.5f, 0}, {40, 1, 40}, false);
+    GameObject* real = tower(s, nullptr, toppling);
+    Physics::world()->autoSimulation = false;
+    PhysicsPreview preview;
+    preview.add(*ground);
+    GameObject* copy = preview.add(*real);
+    std::vector<RigidBody*> bodies = copy->getComponentsInChildren<RigidBody>();
+    double awake = 0, steps = 0;
+    for (auto _ : state) {
+        preview.reset();
+        for (int i = 0; i < 300; ++i) {
+            preview.step(0.02f);
+            awake += awakeCount(bodies);
+            ++steps;
+        }
+    }
+    state.counters["awake_share"] = awake / (steps * static_cast<double>(bodies.size()));
+    state.SetLabel(std::string("ms per frame: reset + 300 preview steps of 30 bodies, ") + towerLabel(toppling));
+}
+BENCHMARK(BM_PreviewReset300Steps30Bodies)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The same 300 steps without the copy: the tower is put back and stepped again.
 void BM_Manual300Steps30Bodies(benchmark::State& state) {

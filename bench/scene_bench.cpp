@@ -38,6 +38,7 @@
 #include "games/timing/jivorin/JivorinMain.h"
 #include "platform/physics/PhysicsPreview.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/render/MeshBake.h"
 #include "platform/testing/Harness.h"
 
@@ -221,27 +222,37 @@ void BM_HauldenSceneFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_HauldenSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
-// The bottle game's third level with the finger held on the screen, still (`drift` 0) or moving sideways by
-// `drift` pixels a frame (a new preview every frame).
-void runPlonkitHeld(benchmark::State& state, float drift) {
+// The bottle game's third level with the finger pressed at `finger` (over the pillar) for five frames;
+// none (and the benchmark skipped) when the scene or its controller is missing.
+plonkit::PlonkitMain* plonkitPressed(benchmark::State& state, engine::testing::Harness& h, engine::Vector2 finger) {
     plonkit::registerGame();
-    engine::testing::Harness h;
     if (!h.load("plonkit/scene")) {
         state.SkipWithError(h.loadError().c_str());
-        return;
+        return nullptr;
     }
     h.step();
     auto* main = h.component<plonkit::PlonkitMain>("Canvas");
     if (!main) {
         state.SkipWithError("no controller");
-        return;
+        return nullptr;
     }
     GlobalData::setInt("current_level", 2);
     main->_mode = 1;
     h.step();
-    engine::Vector2 finger{(3.0f / 8 + 0.5f) * 540, 400};
     h.press(finger);
     h.step(5);
+    return main;
+}
+
+constexpr engine::Vector2 kPlonkitFinger{(3.0f / 8 + 0.5f) * 540, 400};
+
+// The bottle game's third level with the finger held on the screen, still (`drift` 0) or moving sideways by
+// `drift` pixels a frame (a new preview every frame).
+void runPlonkitHeld(benchmark::State& state, float drift) {
+    engine::testing::Harness h;
+    engine::Vector2 finger = kPlonkitFinger;
+    plonkit::PlonkitMain* main = plonkitPressed(state, h, finger);
+    if (!main) return;
     const long steps0 = main->preview().world().stepCount();
     const long previews0 = main->previewCount();
     std::uint64_t allocs = 0;
@@ -258,7 +269,10 @@ void runPlonkitHeld(benchmark::State& state, float drift) {
     }
     state.counters["allocs_per_frame"] = bench::perIteration(state, static_cast<double>(allocs));
     const auto steps = static_cast<double>(main->preview().world().stepCount() - steps0);
-    state.counters["previews"] = static_cast<double>(main->previewCount() - previews0);
+    const auto previews = static_cast<double>(main->previewCount() - previews0);
+    state.counters["previews"] = previews;
+    // Steps a preview really runs: those after every copy came to rest are left out.
+    if (previews > 0) state.counters["steps_per_preview"] = steps / previews;
     if (steps > 0)
         state.counters["preview_step"] = benchmark::Counter(steps, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -267,6 +281,36 @@ void BM_PlonkitHeldFrame(benchmark::State& state) { runPlonkitHeld(state, 0); }
 BENCHMARK(BM_PlonkitHeldFrame)->Unit(benchmark::kMicrosecond)->Iterations(100)->Repetitions(5);
 void BM_PlonkitDragFrame(benchmark::State& state) { runPlonkitHeld(state, 0.5f); }
 BENCHMARK(BM_PlonkitDragFrame)->Unit(benchmark::kMicrosecond)->Iterations(100)->Repetitions(5);
+// The preview alone on the same spot: its world put back and stepped 300 times (no ghosts), with the
+// share of the copies' bodies awake over the steps.
+void BM_PlonkitPreviewSteps(benchmark::State& state) {
+    engine::testing::Harness h;
+    plonkit::PlonkitMain* main = plonkitPressed(state, h, kPlonkitFinger);
+    if (!main) return;
+    engine::PhysicsPreview& preview = main->preview();
+    engine::Transform* copy = main->previewTower();
+    if (!copy) {
+        state.SkipWithError("no preview");
+        return;
+    }
+    std::vector<engine::RigidBody*> bodies = copy->gameObject().getComponentsInChildren<engine::RigidBody>();
+    double awake = 0, steps = 0, allAsleep = 0;
+    for (auto _ : state) {
+        preview.reset();
+        for (int i = 0; i < 300; ++i) {
+            preview.step(plonkit::PlonkitMain::kStep);
+            int n = 0;
+            for (engine::RigidBody* rb : bodies) n += rb->isSleeping() ? 0 : 1;
+            awake += n;
+            allAsleep += n == 0;
+            ++steps;
+        }
+    }
+    state.counters["awake_share"] = awake / (steps * static_cast<double>(bodies.size()));
+    state.counters["all_asleep_share"] = allAsleep / steps;
+    state.counters["bodies"] = static_cast<double>(bodies.size());
+}
+BENCHMARK(BM_PlonkitPreviewSteps)->Unit(benchmark::kMicrosecond)->Iterations(50);
 // The robot race's longest road (level 8: two doors, stairs and a low bar) with both robots walking.
 void BM_StomperySceneFrame(benchmark::State& state) {
     stompery::registerGame();

@@ -6,6 +6,7 @@
 #include "platform/core/Transform.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Joint.h"
+#include "platform/physics/PhysicsInternal.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
 
@@ -34,6 +35,7 @@ GameObject* PhysicsPreview::add(const GameObject& source) {
     if (Scene* from = source.scene())
         if (PhysicsWorld* w = from->findSystem<PhysicsWorld>()) world_->solverIterations = w->solverIterations;
     readValid_ = false;
+    bodies_.clear();
     GameObject* copy = scene_->clone(source, nullptr, false, isPhysics);
     if (!copy) return nullptr;
     // Both trees have the same shape: walk them side by side.
@@ -63,6 +65,7 @@ void PhysicsPreview::clear() {
         if (e.root && e.copy) scene_->destroyImmediate(&e.copy->gameObject());
     entries_.clear();
     index_.clear();
+    bodies_.clear();
     readValid_ = false;
 }
 
@@ -110,12 +113,17 @@ void PhysicsPreview::reset() {
                 if (auto* j = componentCast<Joint>(comp.get())) j->repair();
     }
     world_->syncTransforms();
+    bodies_.clear();
     for (Entry& e : entries_) {
         if (!e.source || !e.copy) continue;
         if (auto* body = e.copy->gameObject().getComponent<RigidBody>()) {
+            // Moving a body leaves its world inertia as it was in the old pose; the first step would turn
+            // it by the last run's end pose.
+            if (body->rec_ && body->rec_->body) body->rec_->body->updateInertiaTensor();
             body->setVelocity(e.read.velocity);
             body->setAngularVelocity(e.read.angularVelocity);
             body->wakeUp();
+            if (body->gameObject().activeInHierarchy()) bodies_.emplace_back(body);
         }
     }
     world_->restart();
@@ -132,7 +140,35 @@ bool PhysicsPreview::sourcesUnchanged() const {
     return true;
 }
 
+PhysicsPreview::Start PhysicsPreview::start() const {
+    Start out;
+    out.readings.reserve(entries_.size());
+    out.complete = true;
+    for (const Entry& e : entries_) {
+        const Transform* s = e.source.get();
+        if (!s || !e.copy) {
+            out.complete = false;
+            out.readings.emplace_back();
+            continue;
+        }
+        out.readings.push_back(readSource(*s, e.root));
+    }
+    out.gravity = ProjectSettings::current().gravity;
+    out.solverIterations = world_->solverIterations;
+    return out;
+}
+
 void PhysicsPreview::step(float dt) { world_->simulate(dt); }
+
+bool PhysicsPreview::asleep() const {
+    if (bodies_.empty()) return false;
+    for (const Ref<RigidBody>& b : bodies_) {
+        const RigidBody* rb = b.get();
+        // A body gone or switched off since would wake what it touched at the next step.
+        if (!rb || !rb->isSleeping() || !rb->gameObject().activeInHierarchy()) return false;
+    }
+    return true;
+}
 
 Transform* PhysicsPreview::copyOf(const Transform& source) const {
     auto it = index_.find(&source);

@@ -14,6 +14,7 @@ namespace engine {
 
 class GameObject;
 class PhysicsWorld;
+class RigidBody;
 class Scene;
 class Transform;
 
@@ -35,10 +36,35 @@ public:
     void reset();
     // Advances the preview by dt seconds (ignored for dt <= 0).
     void step(float dt);
+    // Whether every body of the copies active since the last reset() sleeps (and there is one): while
+    // nothing else touches the copies, further steps move none of them, so they can be left out.
+    bool asleep() const;
     // Whether every source and copy is still there, every source still has the pose, active state and
     // velocities the last reset() read from it and the gravity is the same: another reset() would start the
     // copies exactly as that one did. False before the first reset() and after add() or clear().
     bool sourcesUnchanged() const;
+
+    // What reset() reads from a source: world pose for an added root, local pose below it.
+    struct Reading {
+        Vector3 position{0};
+        Quaternion rotation{1, 0, 0, 0};
+        Vector3 scale{1};
+        Vector3 velocity{0};
+        Vector3 angularVelocity{0};
+        bool active = false;
+        bool operator==(const Reading&) const = default;
+    };
+    // Everything a reset() now would start the copies from, besides the copied components' settings:
+    // every source's reading, the gravity and the solver passes. Two equal starts of copies of the same
+    // objects step alike.
+    struct Start {
+        std::vector<Reading> readings;
+        Vector3 gravity{0};
+        int solverIterations = 0;
+        bool complete = false;  // every source and copy is still there
+        bool operator==(const Start&) const = default;
+    };
+    Start start() const;
 
     // The copy of `source` (an added object or one below it), or none.
     Transform* copyOf(const Transform& source) const;
@@ -46,16 +72,7 @@ public:
     PhysicsWorld& world() { return *world_; }
 
 private:
-    // What reset() read from a source: world pose for a root, local pose below it.
-    struct Read {
-        Vector3 position{0};
-        Quaternion rotation{1, 0, 0, 0};
-        Vector3 scale{1};
-        Vector3 velocity{0};
-        Vector3 angularVelocity{0};
-        bool active = false;
-        bool operator==(const Read&) const = default;
-    };
+    using Read = Reading;
     struct Entry {
         Ref<Transform> source;
         Ref<Transform> copy;
@@ -67,6 +84,7 @@ private:
     PhysicsWorld* world_ = nullptr;
     std::vector<Entry> entries_;  // every copied object, each added tree in depth-first order
     std::unordered_map<const Transform*, std::size_t> index_;
+    std::vector<Ref<RigidBody>> bodies_;  // of the copies active at the last reset()
     bool readValid_ = false;  // every entry's `read` is what the last reset() used
     Vector3 gravity_{0};      // the gravity when it did
 };

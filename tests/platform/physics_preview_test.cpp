@@ -94,8 +94,9 @@ TEST(PhysicsPreview, StepsCopiesAheadLikeTheRealWorldAndRepeatsAfterEachReset) {
     expectNear(t.positions(sources), start, 1e-6f, "source");
     EXPECT_TRUE(t.log->entries.empty());
     EXPECT_GT(glm::length(runs[0][2] - start[2]), 0.5f) << "the tower fell over in the preview";
-    expectNear(runs[1], runs[0], 1e-4f, "second run");
-    expectNear(runs[2], runs[0], 1e-4f, "third run");
+    // Each run starts as the first did: nothing of the run before carries over.
+    EXPECT_EQ(runs[1], runs[0]) << "second run";
+    EXPECT_EQ(runs[2], runs[0]) << "third run";
 
     // The same 150 steps of the real world, restarted as the preview is, end where the preview said.
     Physics::world()->restart();
@@ -182,4 +183,60 @@ TEST(PhysicsPreview, KnowsWhenItsSourcesStillHaveThePosesTheLastResetRead) {
     preview.reset();
     preview.clear();
     EXPECT_FALSE(preview.sourcesUnchanged()) << "cleared";
+}
+
+TEST(PhysicsPreview, AtRestOnlyWhenEveryCopySleepsAndThenFurtherStepsMoveNothing) {
+    Tower t;
+    PhysicsPreview preview;
+    preview.add(*t.floor);
+    preview.add(*t.tower);
+    EXPECT_FALSE(preview.asleep()) << "before the first reset";
+    preview.reset();
+    EXPECT_FALSE(preview.asleep()) << "a reset wakes every copy";
+    std::vector<RigidBody*> bodies;
+    for (GameObject* p : t.pieces) bodies.push_back(preview.copyOf(p->transform())->gameObject().getComponent<RigidBody>());
+    int steps = 0;
+    while (!preview.asleep() && steps < 2000) {
+        preview.step(0.02f);
+        ++steps;
+    }
+    ASSERT_TRUE(preview.asleep()) << "the fallen tower comes to rest";
+    EXPECT_GT(steps, 10);
+    struct State {
+        std::vector<Vector3> positions, velocities;
+        std::vector<Quaternion> rotations;
+        bool operator==(const State&) const = default;
+    };
+    auto state = [&] {
+        State s;
+        for (RigidBody* b : bodies) {
+            s.positions.push_back(b->transform().position());
+            s.rotations.push_back(b->transform().rotation());
+            s.velocities.push_back(b->velocity());
+        }
+        return s;
+    };
+    const State rest = state();
+    for (int i = 0; i < 100; ++i) preview.step(0.02f);
+    EXPECT_TRUE(state() == rest) << "steps of a world at rest change nothing";
+    EXPECT_TRUE(preview.asleep());
+
+    // Anything awake, or a copy switched off, and it is not at rest.
+    bodies[1]->wakeUp();
+    EXPECT_FALSE(preview.asleep()) << "a woken copy";
+    for (int i = 0; i < 200 && !preview.asleep(); ++i) preview.step(0.02f);
+    ASSERT_TRUE(preview.asleep());
+    bodies[0]->gameObject().setActive(false);
+    EXPECT_FALSE(preview.asleep()) << "a copy switched off";
+    bodies[0]->gameObject().setActive(true);
+    preview.clear();
+    EXPECT_FALSE(preview.asleep()) << "no copies";
+
+    // A kinematic body never sleeps: a preview holding one is never at rest.
+    t.pieces[0]->getComponent<RigidBody>()->isKinematic = true;
+    preview.add(*t.floor);
+    preview.add(*t.tower);
+    preview.reset();
+    for (int i = 0; i < 300; ++i) preview.step(0.02f);
+    EXPECT_FALSE(preview.asleep());
 }

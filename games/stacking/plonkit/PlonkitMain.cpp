@@ -1,5 +1,6 @@
 #include "games/stacking/plonkit/PlonkitMain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -44,6 +45,22 @@ void copyPose(const Transform& from, Transform& to) {
         tc[i]->gameObject().setActive(fc[i]->gameObject().activeSelf());
         copyPose(*fc[i], *tc[i]);
     }
+}
+
+template <class Pose>
+void readPoses(const Transform& t, std::vector<Pose>& out) {
+    out.push_back({t.localPosition(), t.localRotation(), t.gameObject().activeSelf()});
+    for (const Transform* c : t.children()) readPoses(*c, out);
+}
+
+template <class Pose>
+void writePoses(const std::vector<Pose>& poses, std::size_t& i, Transform& t) {
+    if (i >= poses.size()) return;
+    const Pose& p = poses[i++];
+    t.setLocalPosition(p.position);
+    t.setLocalRotation(p.rotation);
+    t.gameObject().setActive(p.active);
+    for (Transform* c : t.children()) writePoses(poses, i, *c);
 }
 
 }  // namespace
@@ -100,10 +117,14 @@ void PlonkitMain::initLevel() {
     _previewed = Ref<Transform>();
     cube = Ref<Transform>();
     _levelRoot = Ref<Transform>();
+    _levelPrototype = Ref<GameObject>();
     if (Transform* parent = world ? world->find("level_parent") : nullptr) {
         Utils::DestroyAllChildren(parent, true);
-        if (GameObject* level = engine::instantiate(loop::levelResource("plonkit", _level, levelCount), parent))
+        const std::string path = loop::levelResource("plonkit", _level, levelCount);
+        if (GameObject* level = engine::instantiate(path, parent)) {
             _levelRoot = Ref<Transform>(&level->transform());
+            _levelPrototype = Ref<GameObject>(engine::Resources::loadTemplate(path));
+        }
     }
     if (Transform* level = _levelRoot.get()) cube = Ref<Transform>(level->find("fall_parent"));
     if (Bottle* b = bottle()) {
@@ -116,7 +137,40 @@ void PlonkitMain::initLevel() {
     if (person) person->setPosition(_originalPersonPositoin);
     setCameraState(0);
     callUpdateUI();
+    setUpPreview();
+}
+
+void PlonkitMain::setUpPreview() {
+    GameObject* prototype = _levelPrototype.get();
+    if (!cube || !prototype) {
+        simulate(kSetUpPreview);
+        return;
+    }
+    preparePreview();
+    engine::PhysicsPreview::Start start = _preview->start();
+    auto kept = std::find_if(_keptSetUps.begin(), _keptSetUps.end(),
+                             [&](const KeptSetUp& k) { return k.prototype.get() == prototype; });
+    if (kept != _keptSetUps.end() && start.complete && kept->start == start) {
+        // Copies of the same template from the same start step alike: the kept ghosts are this preview's.
+        destroyAllSamples();
+        for (std::size_t k = 0; k < kept->ghosts.size(); ++k)
+            if (Transform* ghost = ghostAt(k)) {
+                std::size_t i = 0;
+                writePoses(kept->ghosts[k], i, *ghost);
+            }
+        return;
+    }
     simulate(kSetUpPreview);
+    _keptSetUps.erase(std::remove_if(_keptSetUps.begin(), _keptSetUps.end(),
+                                     [&](const KeptSetUp& k) { return !k.prototype || k.prototype.get() == prototype; }),
+                      _keptSetUps.end());
+    if (!start.complete) return;
+    KeptSetUp made{Ref<GameObject>(prototype), std::move(start), {}};
+    for (const Ref<GameObject>& g : _list) {
+        if (!g) return;
+        readPoses(g->transform(), made.ghosts.emplace_back());
+    }
+    _keptSetUps.push_back(std::move(made));
 }
 
 Bottle* PlonkitMain::bottle() const {
@@ -153,8 +207,13 @@ void PlonkitMain::simulate(float time) {
     const float threshold = time / 10;
     float a = 0;
     std::size_t taken = 0;
+    bool resting = false;
     for (int i = 0; i < n; ++i) {
-        _preview->step(kStep);
+        // Once every copy sleeps nothing moves any more: the remaining steps would change nothing.
+        if (!resting) {
+            _preview->step(kStep);
+            resting = _preview->asleep();
+        }
         if (a > threshold) {
             takeGhost(taken++);
             a = 0;
@@ -178,24 +237,29 @@ bool PlonkitMain::ghostsCurrent(float time) const {
     return _preview->sourcesUnchanged();
 }
 
+Transform* PlonkitMain::ghostAt(std::size_t k) {
+    Transform* tower = cube.get();
+    if (!tower) return nullptr;
+    if (k < _list.size() && !_list[k]) _list.erase(_list.begin() + static_cast<std::ptrdiff_t>(k), _list.end());
+    if (k < _list.size()) return &_list[k]->transform();
+    GameObject* ghost = tower->gameObject().scene()->clone(tower->gameObject(), tower->parent(), false, drawnOnly);
+    if (!ghost) return nullptr;
+    ghost->setName("ghost_" + std::to_string(_list.size()));
+    ghost->setActive(true);
+    setMaterialAlpha(&ghost->transform(), kGhostAlpha);
+    _list.emplace_back(ghost);
+    return &ghost->transform();
+}
+
 void PlonkitMain::takeGhost(std::size_t k) {
     Transform* tower = cube.get();
     Transform* copy = previewTower();
     if (!tower || !copy) return;
-    if (k < _list.size() && !_list[k]) _list.erase(_list.begin() + static_cast<std::ptrdiff_t>(k), _list.end());
-    if (k >= _list.size()) {
-        GameObject* ghost = tower->gameObject().scene()->clone(tower->gameObject(), tower->parent(), false, drawnOnly);
-        if (!ghost) return;
-        ghost->setName("ghost_" + std::to_string(k));
-        ghost->setActive(true);
-        setMaterialAlpha(&ghost->transform(), kGhostAlpha);
-        _list.emplace_back(ghost);
-        k = _list.size() - 1;
-    }
-    Transform& ghost = _list[k]->transform();
-    ghost.setLocalPosition(tower->localPosition());
-    ghost.setLocalRotation(tower->localRotation());
-    copyPose(*copy, ghost);
+    Transform* ghost = ghostAt(k);
+    if (!ghost) return;
+    ghost->setLocalPosition(tower->localPosition());
+    ghost->setLocalRotation(tower->localRotation());
+    copyPose(*copy, *ghost);
 }
 
 void PlonkitMain::destroyAllSamples() {

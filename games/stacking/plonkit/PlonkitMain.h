@@ -10,9 +10,9 @@
 #include "framework/loop/LevelLoop.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
+#include "platform/physics/PhysicsPreview.h"
 
 namespace engine {
-class PhysicsPreview;
 class Text;
 class Transform;
 }  // namespace engine
@@ -70,7 +70,8 @@ public:
     engine::PhysicsPreview& preview() { return *_preview; }
     // The copy of the tower in the preview world, or none before the first preview of the level.
     engine::Transform* previewTower() const;
-    // Previews run since the scene started (a frame that keeps the ghosts it has runs none).
+    // Previews run since the scene started (a frame that keeps the ghosts it has runs none, nor a set-up
+    // that shows a kept set-up preview again).
     long previewCount() const { return _previewCount; }
 
 private:
@@ -81,14 +82,20 @@ private:
     void onBottleDown();
     // Puts the tower (and the stage it can land on) into the preview world once per level.
     void preparePreview();
-    // Ghost `k` in the preview's current pose; made the first time it is needed.
+    // Ghost `k`, made the first time it is needed (none without a tower).
+    engine::Transform* ghostAt(std::size_t k);
+    // Ghost `k` in the preview's current pose.
     void takeGhost(std::size_t k);
+    // The set-up's preview: shown again from a kept one when the level's template is set up again from
+    // the same start (a restart, a later level repeating it), otherwise run and kept.
+    void setUpPreview();
     // Whether the ghosts shown are those a preview of `time` seconds would make now: same length, the
     // tower's pose and every other source the preview reads unchanged, no ghost gone.
     bool ghostsCurrent(float time) const;
 
     std::unique_ptr<engine::PhysicsPreview> _preview;
     engine::Ref<engine::Transform> _levelRoot;
+    engine::Ref<engine::GameObject> _levelPrototype;  // the cached template the level was made from
     engine::Ref<engine::Transform> _previewed;  // the tower the preview holds a copy of
     long _previewCount = 0;
     // What the ghosts shown were made from (time 0: none, or no longer known).
@@ -97,6 +104,20 @@ private:
         engine::Vector3 localPosition{0};
         engine::Quaternion localRotation{1, 0, 0, 0};
     } _shown;
+    // One transform of a ghost: its local pose and whether it is active.
+    struct GhostPose {
+        engine::Vector3 position{0};
+        engine::Quaternion rotation{1, 0, 0, 0};
+        bool active = true;
+    };
+    // A set-up preview as it ended: the template it was made from, what the preview started from, and
+    // every ghost's transforms (depth first from the ghost).
+    struct KeptSetUp {
+        engine::Ref<engine::GameObject> prototype;
+        engine::PhysicsPreview::Start start;
+        std::vector<std::vector<GhostPose>> ghosts;
+    };
+    std::vector<KeptSetUp> _keptSetUps;  // at most one per template
 
 public:
     static constexpr LoopHooks<PlonkitMain> kHooks{.initLevel = &PlonkitMain::initLevel,

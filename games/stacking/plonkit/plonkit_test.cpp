@@ -9,6 +9,7 @@
 #include "games/stacking/plonkit/Game.h"
 #include "games/stacking/plonkit/PlonkitMain.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/ProjectSettings.h"
 #include "platform/core/Screen.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Joint.h"
@@ -204,11 +205,13 @@ TEST_F(PlonkitScene, AStillFingerKeepsItsGhostsAndTheSlightestMoveRebuildsThemAs
     EXPECT_EQ(still.positions, held.positions);
     EXPECT_EQ(still.rotations, held.rotations);
 
-    // A quarter of a pixel moves the tower: a new preview, in the same ghosts.
+    // A quarter of a pixel moves the tower: a new preview, in the same ghosts (steps once the copies
+    // are all at rest move nothing and are left out).
     h.moveTo({400.25f, 400});
     h.step();
     EXPECT_EQ(main->previewCount(), previews + 1);
-    EXPECT_EQ(main->preview().world().stepCount(), steps + perPreview);
+    EXPECT_GT(main->preview().world().stepCount(), steps);
+    EXPECT_LE(main->preview().world().stepCount(), steps + perPreview);
     for (std::size_t k = 0; k < ghosts.size(); ++k) EXPECT_EQ(main->_list[k].get(), ghosts[k]);
     const GhostPoses moved = ghostPoses(*main);
     EXPECT_NE(moved.positions, held.positions);
@@ -236,6 +239,113 @@ TEST_F(PlonkitScene, AStillFingerKeepsItsGhostsAndTheSlightestMoveRebuildsThemAs
     EXPECT_NEAR(main->cube->position().x, pillarX(), 1e-4f);
     EXPECT_EQ(main->_mode, Won);
     EXPECT_TRUE(main->_list.empty());
+}
+
+TEST_F(PlonkitScene, ASetUpFromTheSameStartShowsTheKeptPreviewExactlyAsRunningItAgainWould) {
+    load();
+    playLevel(2);
+    ASSERT_EQ(main->_list.size(), 9u);
+    const GhostPoses run = ghostPoses(*main);
+    long steps = main->preview().world().stepCount();
+    // Whether the preview world stepped since the last call.
+    auto stepped = [&] {
+        const long now = main->preview().world().stepCount();
+        const bool moved = now != steps;
+        steps = now;
+        return moved;
+    };
+    const long previews = main->previewCount();
+    auto expectKept = [&](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_FALSE(stepped()) << "no preview step";
+        EXPECT_EQ(main->previewCount(), previews);
+        ASSERT_EQ(main->_list.size(), 9u);
+        const GhostPoses kept = ghostPoses(*main);
+        EXPECT_EQ(kept.positions, run.positions);
+        EXPECT_EQ(kept.rotations, run.rotations);
+        for (auto& g : main->_list) {
+            EXPECT_TRUE(g->getComponentsInChildren<Collider>(true).empty());
+            for (MeshRenderer* r : g->getComponentsInChildren<MeshRenderer>(true))
+                EXPECT_FLOAT_EQ(r->sharedMaterial()->color().a, 0.3f);
+        }
+    };
+    playLevel(2);
+    expectKept("a restart");
+    playLevel(5);
+    expectKept("a later level with the same template");
+
+    // Another start runs its own preview; back at the first start, running it again gives exactly the
+    // kept ghosts, and those are kept again.
+    const Vector3 gravity = ProjectSettings::current().gravity;
+    auto otherStart = [&] {
+        ProjectSettings::current().gravity.y *= 0.5f;
+        playLevel(2);
+        ProjectSettings::current().gravity = gravity;
+    };
+    otherStart();
+    EXPECT_TRUE(stepped()) << "a different gravity";
+    EXPECT_NE(ghostPoses(*main).positions, run.positions);
+    playLevel(2);
+    EXPECT_TRUE(stepped()) << "the first start, run again";
+    EXPECT_EQ(ghostPoses(*main).positions, run.positions);
+    EXPECT_EQ(ghostPoses(*main).rotations, run.rotations);
+    playLevel(2);
+    EXPECT_FALSE(stepped()) << "kept again";
+
+    // Aiming after a kept set-up previews as after a run one.
+    h.press({400, 400});
+    h.step();
+    const GhostPoses aimKept = ghostPoses(*main);
+    h.release();
+    otherStart();
+    playLevel(2);
+    ASSERT_TRUE(stepped()) << "run, not kept";
+    h.press({400, 400});
+    h.step();
+    const GhostPoses aimRun = ghostPoses(*main);
+    EXPECT_EQ(aimRun.positions, aimKept.positions);
+    EXPECT_EQ(aimRun.rotations, aimKept.rotations);
+    h.release();
+}
+
+// Local poses of every transform below `t`, depth first.
+void posesBelow(const Transform& t, std::vector<Vector3>& positions, std::vector<Quaternion>& rotations) {
+    for (const Transform* c : t.children()) {
+        positions.push_back(c->localPosition());
+        rotations.push_back(c->localRotation());
+        posesBelow(*c, positions, rotations);
+    }
+}
+
+TEST_F(PlonkitScene, EachGhostIsTheCopyAfterItsStepOfAFullRun) {
+    load();
+    const std::vector<int> at = ghostSteps(PlonkitMain::kAimPreview);
+    for (int level = 0; level < 3; ++level)
+        for (bool onPillar : {true, false}) {
+            playLevel(level);
+            const float x = onPillar ? pillarX() : missX();
+            SCOPED_TRACE("level " + std::to_string(level) + ", x " + std::to_string(x));
+            h.press({screenX(x), 400});
+            h.step();
+            ASSERT_EQ(main->_list.size(), at.size());
+            // Every one of the 300 steps, run again from the same start, without leaving any out.
+            main->preview().reset();
+            std::size_t k = 0;
+            for (int i = 1; i <= static_cast<int>(PlonkitMain::kAimPreview / PlonkitMain::kStep); ++i) {
+                main->preview().step(PlonkitMain::kStep);
+                if (k >= at.size() || i != at[k]) continue;
+                std::vector<Vector3> copyP, ghostP;
+                std::vector<Quaternion> copyR, ghostR;
+                posesBelow(*main->previewTower(), copyP, copyR);
+                posesBelow(main->_list[k]->transform(), ghostP, ghostR);
+                EXPECT_EQ(ghostP, copyP) << "ghost " << k;
+                EXPECT_EQ(ghostR, copyR) << "ghost " << k;
+                ++k;
+            }
+            EXPECT_EQ(k, at.size());
+            h.release();
+            h.step();
+        }
 }
 
 // Bottle positions of the preview at its ghosts, and of the real drop after the same numbers of steps.
