@@ -23,8 +23,10 @@ using namespace physics;
 namespace {
 
 constexpr float kMinMass = 0.001f;
-// Growth of the resting tree (in leaves, beyond a quarter) that has it built again, and the subtree
-// size below which the build pairs leaves bottom up (its cost grows with the cube of that size).
+// The size from which the resting tree is built again (a smaller one is cheap to walk whatever its
+// shape), its growth beyond a quarter that has it built again, and the subtree size below which the
+// build pairs leaves bottom up (that part's cost grows with the cube of the size).
+constexpr int kRestingTreeMin = 256;
 constexpr int kRestingTreeSlack = 16;
 constexpr int kRestingTreeBottomUp = 8;
 
@@ -1067,13 +1069,13 @@ void PhysicsWorld::Impl::restart() {
 
 // Objects that stop moving settle into the broadphase's second tree one insertion at a time, which
 // leaves that tree deep after many arrive together (a level being built): every moved box, new pair
-// search and ray then walks far down it. It is built again, top down, each time it has grown by a
-// quarter since it was last built; the counts decide it, so runs stay alike.
+// search and ray then walks far down it. A large one is built again, top down, each time it has grown
+// by a quarter since it was last built; the counts decide it, so runs stay alike.
 void PhysicsWorld::Impl::rebuildRestingTree() {
     btDbvt& tree = broadphase->m_sets[btDbvtBroadphase::FIXED_SET];
     const int n = tree.m_leaves;
     restingTreeLeaves = std::min(restingTreeLeaves, n);
-    if (n <= restingTreeLeaves + restingTreeLeaves / 4 + kRestingTreeSlack) return;
+    if (n < kRestingTreeMin || n <= restingTreeLeaves + restingTreeLeaves / 4 + kRestingTreeSlack) return;
     tree.optimizeTopDown(kRestingTreeBottomUp);
     restingTreeLeaves = n;
 }
