@@ -379,6 +379,14 @@ private:
     std::vector<physics::ColliderRec*> markedColliders;
     std::vector<physics::BodyRec*> markedBodies, movedBodies;
     std::vector<Transform*> walkScratch;
+    // The transforms holding a record or above one (walks from a changed transform enter no other
+    // subtree): made again when parents or membership changed.
+    std::vector<const Transform*> chainSlots = std::vector<const Transform*>(64, nullptr);
+    int chainBits = 6;  // chainSlots holds 1 << chainBits
+    unsigned long chainHierarchy = 0;
+    std::uint64_t membership = 1, chainMembership = 0;  // moves with every record added or removed
+    bool inChain(const Transform* t) const;
+    void rebuildChains();
     // Per component type slot: unknown, neither, a collider or a body (the casts are static after it).
     enum : std::uint8_t { kKindUnknown, kKindOther, kKindCollider, kKindBody };
     std::vector<std::uint8_t> slotKinds;

@@ -26,7 +26,7 @@ constexpr float kMinMass = 0.001f;
 // The size from which the resting tree is built again (a smaller one is cheap to walk whatever its
 // shape), its growth beyond a quarter that has it built again, and the subtree size below which the
 // build pairs leaves bottom up (that part's cost grows with the cube of the size).
-constexpr int kRestingTreeMin = 256;
+constexpr int kRestingTreeMin = 128;
 constexpr int kRestingTreeSlack = 16;
 constexpr int kRestingTreeBottomUp = 8;
 
@@ -307,6 +307,7 @@ void PhysicsWorld::Impl::addCollider(Collider& c) {
     }
     c.rec_ = rec.get();
     c.world_ = &owner;
+    ++membership;
     ColliderRec* raw = rec.get();
     colliders.push_back(std::move(rec));
     moveCollider(raw, findBody(c.gameObject()));
@@ -317,6 +318,7 @@ void PhysicsWorld::Impl::removeCollider(Collider& c) {
     if (!rec) return;
     c.rec_ = nullptr;
     c.world_ = nullptr;
+    ++membership;
     RigidBody* bodyRb = rec->body ? rec->body->rb : nullptr;
     moveCollider(rec, nullptr);
     rec->collider = nullptr;
@@ -343,6 +345,7 @@ void PhysicsWorld::Impl::addBody(RigidBody& rb) {
     bodyWaits(*b);
     writeOrderDirty = true;
     ++bodyEpoch;
+    ++membership;
     // Colliders below that now have this body as their nearest one join it. Only objects active in the
     // hierarchy can hold colliders in the world: a subtree being activated (children after their parent)
     // is skipped until it wakes, and its colliders then find this body themselves.
@@ -380,6 +383,7 @@ void PhysicsWorld::Impl::removeBody(RigidBody& rb) {
     anyDead = true;
     writeOrderDirty = true;
     ++bodyEpoch;
+    ++membership;
     auto list = b->colliders;
     for (ColliderRec* c : list) moveCollider(c, c->collider ? findBody(c->collider->gameObject()) : nullptr);
 }
@@ -771,12 +775,58 @@ int PhysicsWorld::Impl::physicsKind(Component& c) {
     return kind;
 }
 
+namespace {
+
+std::size_t chainHash(const Transform* t, int bits) {
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(t) >> 4) * 0x9E3779B97F4A7C15ull >> (64 - bits));
+}
+
+}  // namespace
+
+bool PhysicsWorld::Impl::inChain(const Transform* t) const {
+    const std::size_t mask = chainSlots.size() - 1;
+    for (std::size_t i = chainHash(t, chainBits);; i = (i + 1) & mask) {
+        if (chainSlots[i] == t) return true;
+        if (!chainSlots[i]) return false;
+    }
+}
+
+// Every record's transform and the transforms above it, in an open-addressed table at most half full.
+void PhysicsWorld::Impl::rebuildChains() {
+    chainHierarchy = Transform::hierarchyEpoch();
+    chainMembership = membership;
+    for (;;) {
+        std::fill(chainSlots.begin(), chainSlots.end(), nullptr);
+        std::size_t count = 0;
+        bool full = false;
+        auto addChain = [&](const Transform* t) {
+            for (; t && !full; t = t->parent()) {
+                const std::size_t mask = chainSlots.size() - 1;
+                std::size_t i = chainHash(t, chainBits);
+                while (chainSlots[i] && chainSlots[i] != t) i = (i + 1) & mask;
+                if (chainSlots[i]) return;  // it and everything above it are in already
+                chainSlots[i] = t;
+                full = ++count * 2 > chainSlots.size();
+            }
+        };
+        for (auto& c : colliders)
+            if (!c->dead && !full) addChain(&c->collider->transform());
+        for (auto& b : bodies)
+            if (!b->dead && !full) addChain(&b->rb->transform());
+        if (!full) return;
+        ++chainBits;
+        chainSlots.assign(std::size_t{1} << chainBits, nullptr);
+    }
+}
+
 // A changed transform moves every record at or below it. A transform below another changed one is
-// covered by that one's walk; transforms of other scenes (another world's) are passed over.
+// covered by that one's walk; transforms of other scenes (another world's) are passed over, and so is
+// every subtree without a record in it.
 void PhysicsWorld::Impl::markMoved() {
+    if (chainHierarchy != Transform::hierarchyEpoch() || chainMembership != membership) rebuildChains();
     std::vector<Transform*>& stack = walkScratch;
     const bool complete = changes.read([this, &stack](Transform& t) {
-        if (!t.gameObject().alive() || t.gameObject().scene() != &scene) return;
+        if (!t.gameObject().alive() || t.gameObject().scene() != &scene || !inChain(&t)) return;
         for (const Transform* p = t.parent(); p; p = p->parent())
             if (changes.listed(*p)) return;
         stack.clear();
@@ -795,7 +845,8 @@ void PhysicsWorld::Impl::markMoved() {
                     if (rb->rec_ && rb->world_ == &owner) markMovedBody(*rb->rec_);
                 }
             }
-            for (Transform* c : x->children()) stack.push_back(c);
+            for (Transform* c : x->children())
+                if (inChain(c)) stack.push_back(c);
         }
     });
     if (complete) return;
