@@ -11,9 +11,69 @@
 namespace engine {
 
 unsigned long Transform::s_changes = 0;
+std::vector<Transform*> Transform::s_log;
 
-// The child list's storage is kept for the next object.
-Transform::~Transform() { smallblocks::SpareLists<std::vector<Transform*>>::give(children_); }
+namespace {
+
+// Readers of the change log, and how many entries it keeps for a reader that lags behind.
+std::vector<Transform::ChangeReader*>& readers() {
+    static std::vector<Transform::ChangeReader*> list;
+    return list;
+}
+constexpr std::size_t kLogLimit = 1 << 15;
+
+}  // namespace
+
+// The child list's storage is kept for the next object; its log entry is cleared.
+Transform::~Transform() {
+    if (loggedIn_ != 0 && logIndex_ < s_log.size() && s_log[logIndex_] == this) s_log[logIndex_] = nullptr;
+    smallblocks::SpareLists<std::vector<Transform*>>::give(children_);
+}
+
+// Every reader's cursor is at or before any entry of the current generation, so an entry of an older
+// one that some reader has not passed yet may move to the end: that reader still meets it.
+void Transform::logChange() {
+    if (loggedIn_ != 0 && logIndex_ < s_log.size() && s_log[logIndex_] == this) s_log[logIndex_] = nullptr;
+    if (s_log.size() >= kLogLimit) {
+        // A reader has not read for long: it is told to look at everything, and the log starts again.
+        for (ChangeReader* r : readers()) {
+            if (r->cursor_ != s_log.size()) r->complete_ = false;
+            r->cursor_ = 0;
+        }
+        s_log.clear();
+        ++s_logGeneration;
+    }
+    loggedIn_ = s_logGeneration;
+    logIndex_ = s_log.size();
+    s_log.push_back(this);
+}
+
+Transform::ChangeReader::ChangeReader() {
+    readers().push_back(this);
+    ++s_readerCount;
+    cursor_ = s_log.size();
+}
+
+Transform::ChangeReader::~ChangeReader() {
+    auto& list = readers();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    --s_readerCount;
+    if (list.empty()) {
+        s_log.clear();
+        ++s_logGeneration;
+    }
+}
+
+void Transform::ChangeReader::finishRead() {
+    cursor_ = s_log.size();
+    complete_ = true;
+    ++s_logGeneration;
+    for (const ChangeReader* r : readers())
+        if (r->cursor_ != s_log.size()) return;
+    // Every reader is at the end: the log starts again (its storage kept).
+    s_log.clear();
+    for (ChangeReader* r : readers()) r->cursor_ = 0;
+}
 
 void Transform::setLocalRotation(const Quaternion& q) {
     float len = glm::length(q);

@@ -1,5 +1,6 @@
 #pragma once
 // Position, rotation and scale of a game object in its parent's space, and the object hierarchy.
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -95,6 +96,38 @@ public:
     // This transform's own local pose or parent changed after `stamp` (its ancestors are not looked at).
     bool changedItselfSince(unsigned long stamp) const { return changedAt_ > stamp; }
 
+    // Reads the transforms whose own local pose or parent changed since this reader's previous read,
+    // each once however often it changed. While no reader exists nothing is recorded.
+    class ChangeReader {
+    public:
+        ChangeReader();
+        ~ChangeReader();
+        ChangeReader(const ChangeReader&) = delete;
+        ChangeReader& operator=(const ChangeReader&) = delete;
+        // Calls f(Transform&) for each transform changed since the previous read and returns true; returns
+        // false without calling f when changes went unrecorded (the first read, or more piled up unread
+        // than are kept): everything may have changed. `f` must not change transforms.
+        template <class F>
+        bool read(F&& f) {
+            const bool complete = complete_;
+            if (complete)
+                for (std::size_t i = cursor_; i < s_log.size(); ++i)
+                    if (Transform* t = s_log[i]) f(*t);
+            finishRead();
+            return complete;
+        }
+        // While f runs: whether `t` is among the transforms this read lists.
+        bool listed(const Transform& t) const {
+            return t.logIndex_ >= cursor_ && t.logIndex_ < s_log.size() && s_log[t.logIndex_] == &t;
+        }
+
+    private:
+        void finishRead();
+        std::size_t cursor_ = 0;  // entries before it were read
+        bool complete_ = false;   // no change went unrecorded since the last read
+        friend class Transform;
+    };
+
     // Moves with every change of a parent and every component destroyed or canvas made, so answers
     // worked out from the ancestors' components (the root canvas of a rect) can be kept until it moves.
     static unsigned long hierarchyEpoch() { return s_hierarchy; }
@@ -104,9 +137,20 @@ private:
     // Sets the local pose under the current parent so that the world pose is (wp, wr, ws).
     void keepWorldPose(const Vector3& wp, const Quaternion& wr, const Vector3& ws);
     static inline unsigned long s_hierarchy = 1;
-    void touch() { changedAt_ = ++s_changes; }
+    void touch() {
+        changedAt_ = ++s_changes;
+        if (loggedIn_ != s_logGeneration && s_readerCount != 0) logChange();
+    }
+    void logChange();
     static unsigned long s_changes;
     unsigned long changedAt_ = 0;
+    // The change log: transforms changed since the readers' reads, each listed at most once (at
+    // logIndex_) per generation; a read starts a new generation, so a later change lists it again.
+    static std::vector<Transform*> s_log;
+    static inline unsigned long s_logGeneration = 1;
+    static inline int s_readerCount = 0;
+    unsigned long loggedIn_ = 0;  // generation of its entry; 0: never listed
+    std::size_t logIndex_ = 0;
     friend class GameObject;
     friend class Scene;
     Vector3 localPosition_{0};

@@ -101,9 +101,8 @@ struct ColliderRec {
     btTransform local;  // pose of the shape in the body frame (attached colliders)
     Pose relative;      // object pose relative to the body's object (attached colliders)
     bool relativeSet = false;
-    bool posed = false;              // pose (or relative) computed at least once
-    unsigned long poseStamp = 0;     // transform change counter when it was computed
-    bool poseFresh = true;           // pose computed again by the last flush (static colliders)
+    bool posed = false;          // pose (or relative) computed since it joined or changed body
+    std::uint64_t markedIn = 0;  // the flush that listed it to be looked at again
 };
 
 struct BodyRec {
@@ -125,8 +124,10 @@ struct BodyRec {
     Pose pose;      // this step's world pose of the object
     Pose lastPose;  // pose last given to or read from the body
     bool synced = false;
-    bool posed = false;           // pose computed at least once
-    unsigned long poseStamp = 0;  // transform change counter when it was computed
+    bool posed = false;          // pose computed at least once
+    std::uint64_t markedIn = 0;  // the flush that listed it for work
+    std::uint64_t movedIn = 0;   // the flush that computed its pose again
+    bool waiting = false;        // listed in the world's waiting bodies
     // Settings as applied to Bullet.
     float mass = -1;
     bool kinematic = false;
@@ -142,11 +143,9 @@ struct BodyRec {
     btVector3 preVelocity{0, 0, 0};
     bool wasAwake = false;
     int depth = 0;
-    // The nearest body above this one (set by orderBodies), and the pose bookkeeping of the last flushes:
-    // whether the pose was computed again, and the change stamps it was checked at.
+    // The nearest body above this one and its place in the world's write order (set by orderBodies).
     BodyRec* parentBody = nullptr;
-    bool poseChanged = true;
-    unsigned long posedAt = 0, prevPosedAt = 0;
+    int order = 0;
 };
 
 // The settings of a joint that are applied to a built constraint, flattened for a bitwise comparison
@@ -281,6 +280,10 @@ struct PhysicsWorld::Impl {
     void addJoint(Joint& j);
     void removeJoint(Joint& j);
 
+    // Bodies with work for the next flush besides a move: new, to be rebuilt, or with a move waiting.
+    // Whatever sets shapeDirty or movePending outside a flush lists the body here.
+    std::vector<physics::BodyRec*> waitingBodies;
+    void bodyWaits(physics::BodyRec& b);
     physics::BodyRec* findBody(const GameObject& g) const;
     std::vector<Transform*> adoptStack;  // addBody's walk below the body
     void moveCollider(physics::ColliderRec* c, physics::BodyRec* to);
@@ -293,6 +296,9 @@ struct PhysicsWorld::Impl {
     std::vector<physics::RayHitRec> rayHits;
     void step(float dt);
     void restart();
+    // Builds the broadphase's tree of resting objects again when it has grown much since the last build.
+    void rebuildRestingTree();
+    int restingTreeLeaves = 0;  // its size at the last build
 
     // Queries.
     struct Filter {
@@ -357,18 +363,47 @@ private:
     void writeBack();
     // Wakes the bodies touching `o` (it is about to move or go away).
     void wakeTouching(const btCollisionObject* o);
-    void placeAttachedTriggers(bool updateAabb);
+    // With onlyMarked, only the triggers listed by this flush or on a body listed by it.
+    void placeAttachedTriggers(bool updateAabb, bool onlyMarked = false);
     // Live triggers that are part of a body, listed again after membership or trigger changes.
     std::vector<physics::ColliderRec*> attachedTriggers;
     bool attachedTriggersDirty = true;
-    // Poses of the objects from their transforms; with forStep also what only the step uses.
-    void computePoses(bool forStep);
     // Live bodies parents first, each with its parent body; made again when bodies or parents changed.
     void orderBodies();
     unsigned long orderedHierarchy = 0;
     std::uint64_t orderedBodyEpoch = 0;
-    unsigned long posesStamp = 0;  // transform change counter at the last computePoses
-    bool posesMoved = true;        // some transform changed between the last two computePoses
+    // What a flush looks at: the records whose transform, or one above it, changed since the last flush
+    // (from the transforms' change log), colliders whose settings changed, and bodies with work waiting.
+    Transform::ChangeReader changes;
+    std::uint64_t flushSerial = 0;
+    std::vector<physics::ColliderRec*> markedColliders;
+    std::vector<physics::BodyRec*> markedBodies, movedBodies;
+    std::vector<Transform*> walkScratch;
+    // The transforms holding a record or above one (walks from a changed transform enter no other
+    // subtree): made again when parents or membership changed.
+    std::vector<const Transform*> chainSlots = std::vector<const Transform*>(64, nullptr);
+    int chainBits = 6;  // chainSlots holds 1 << chainBits
+    unsigned long chainHierarchy = 0;
+    std::uint64_t membership = 1, chainMembership = 0;  // moves with every record added or removed
+    bool inChain(const Transform* t) const;
+    void rebuildChains();
+    // Per component type slot: unknown, neither, a collider or a body (the casts are static after it).
+    enum : std::uint8_t { kKindUnknown, kKindOther, kKindCollider, kKindBody };
+    std::vector<std::uint8_t> slotKinds;
+    int physicsKind(Component& c);
+    void markCollider(physics::ColliderRec& r);
+    void markBody(physics::BodyRec& b);
+    void markMovedBody(physics::BodyRec& b);
+    // Shapes and mesh data replaced by a flush, kept until its bodies are rebuilt (shapes go first).
+    std::vector<std::vector<btScalar>> retiredVerts;
+    std::vector<std::vector<int>> retiredIdx;
+    std::vector<std::unique_ptr<btTriangleIndexVertexArray>> retiredArrays;
+    std::vector<std::unique_ptr<btCollisionShape>> retiredShapes;
+    // Lists the records below the transforms changed since the last flush (every record when the log
+    // could not tell).
+    void markMoved();
+    // Brings one listed collider's pose, shape and own object up to date.
+    void updateCollider(physics::ColliderRec& r);
     void freeDead();
 };
 

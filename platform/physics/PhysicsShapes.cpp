@@ -51,6 +51,9 @@ Vector3 absScale(const Vector3& s) { return {std::fabs(s.x), std::fabs(s.y), std
 
 float safe(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
 
+// A length of a shape: its magnitude, or 0 (the smallest shape) when it is not a finite number.
+float length(float v) { return std::isfinite(v) ? std::fabs(v) : 0.0f; }
+
 }  // namespace
 
 void PhysicsWorld::Impl::buildShape(ColliderRec& r, const ShapeKey& key) {
@@ -66,7 +69,8 @@ void PhysicsWorld::Impl::buildShape(ColliderRec& r, const ShapeKey& key) {
     Vector3 s = absScale(key.scale);
     switch (key.kind) {
         case 0: {
-            Vector3 half = glm::max(absScale(key.size) * s * 0.5f, Vector3(kMinExtent));
+            Vector3 half;
+            for (int i = 0; i < 3; ++i) half[i] = std::max(length(key.size[i] * s[i] * 0.5f), kMinExtent);
             auto box = std::make_unique<btBoxShape>(toBt(half));
             float m = std::min(0.04f, 0.2f * std::min(half.x, std::min(half.y, half.z)));
             box->setMargin(m);
@@ -75,7 +79,7 @@ void PhysicsWorld::Impl::buildShape(ColliderRec& r, const ShapeKey& key) {
             break;
         }
         case 1: {
-            float rad = std::max(std::fabs(key.radius) * std::max(s.x, std::max(s.y, s.z)), kMinExtent);
+            float rad = std::max(length(key.radius * std::max(s.x, std::max(s.y, s.z))), kMinExtent);
             r.shape = std::make_unique<btSphereShape>(rad);
             r.volume = 4.0f / 3.0f * math::PI * rad * rad * rad;
             break;
@@ -83,8 +87,8 @@ void PhysicsWorld::Impl::buildShape(ColliderRec& r, const ShapeKey& key) {
         case 2: {
             int d = key.direction;
             float rs = std::max(s[(d + 1) % 3], s[(d + 2) % 3]);
-            float rad = std::max(std::fabs(key.radius) * rs, kMinExtent);
-            float h = std::max(std::fabs(key.height) * s[d], 2 * rad);
+            float rad = std::max(length(key.radius * rs), kMinExtent);
+            float h = std::max(length(key.height * s[d]), 2 * rad);
             float cyl = h - 2 * rad;
             if (d == 0) r.shape = std::make_unique<btCapsuleShapeX>(rad, cyl);
             else if (d == 2) r.shape = std::make_unique<btCapsuleShapeZ>(rad, cyl);

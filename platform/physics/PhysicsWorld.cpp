@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <bit>
+#include <cstdint>
 #include <functional>
 
 #include "platform/core/Log.h"
@@ -21,6 +23,12 @@ using namespace physics;
 namespace {
 
 constexpr float kMinMass = 0.001f;
+// The size from which the resting tree is built again (a smaller one is cheap to walk whatever its
+// shape), its growth beyond a quarter that has it built again, and the subtree size below which the
+// build pairs leaves bottom up (that part's cost grows with the cube of the size).
+constexpr int kRestingTreeMin = 128;
+constexpr int kRestingTreeSlack = 16;
+constexpr int kRestingTreeBottomUp = 8;
 
 ObjectTag* tagOf(const btCollisionObject* o) { return o ? static_cast<ObjectTag*>(o->getUserPointer()) : nullptr; }
 
@@ -267,6 +275,7 @@ void PhysicsWorld::Impl::moveCollider(ColliderRec* c, BodyRec* to) {
         auto& list = c->body->colliders;
         list.erase(std::remove(list.begin(), list.end(), c), list.end());
         c->body->shapeDirty = true;
+        bodyWaits(*c->body);
     }
     c->body = to;
     c->relativeSet = false;
@@ -277,6 +286,7 @@ void PhysicsWorld::Impl::moveCollider(ColliderRec* c, BodyRec* to) {
                                    [](const ColliderRec* x, const ColliderRec* y) { return x->seq < y->seq; });
         list.insert(it, c);
         to->shapeDirty = true;
+        bodyWaits(*to);
     }
 }
 
@@ -297,6 +307,7 @@ void PhysicsWorld::Impl::addCollider(Collider& c) {
     }
     c.rec_ = rec.get();
     c.world_ = &owner;
+    ++membership;
     ColliderRec* raw = rec.get();
     colliders.push_back(std::move(rec));
     moveCollider(raw, findBody(c.gameObject()));
@@ -307,6 +318,7 @@ void PhysicsWorld::Impl::removeCollider(Collider& c) {
     if (!rec) return;
     c.rec_ = nullptr;
     c.world_ = nullptr;
+    ++membership;
     RigidBody* bodyRb = rec->body ? rec->body->rb : nullptr;
     moveCollider(rec, nullptr);
     rec->collider = nullptr;
@@ -330,8 +342,10 @@ void PhysicsWorld::Impl::addBody(RigidBody& rb) {
     rb.world_ = &owner;
     BodyRec* b = rec.get();
     bodies.push_back(std::move(rec));
+    bodyWaits(*b);
     writeOrderDirty = true;
     ++bodyEpoch;
+    ++membership;
     // Colliders below that now have this body as their nearest one join it. Only objects active in the
     // hierarchy can hold colliders in the world: a subtree being activated (children after their parent)
     // is skipped until it wakes, and its colliders then find this body themselves.
@@ -369,6 +383,7 @@ void PhysicsWorld::Impl::removeBody(RigidBody& rb) {
     anyDead = true;
     writeOrderDirty = true;
     ++bodyEpoch;
+    ++membership;
     auto list = b->colliders;
     for (ColliderRec* c : list) moveCollider(c, c->collider ? findBody(c->collider->gameObject()) : nullptr);
 }
@@ -594,7 +609,7 @@ void PhysicsWorld::Impl::placeOwnObject(ColliderRec& r) {
     }
 }
 
-void PhysicsWorld::Impl::placeAttachedTriggers(bool updateAabb) {
+void PhysicsWorld::Impl::placeAttachedTriggers(bool updateAabb, bool onlyMarked) {
     if (attachedTriggersDirty) {
         attachedTriggers.clear();
         for (auto& up : colliders)
@@ -604,6 +619,10 @@ void PhysicsWorld::Impl::placeAttachedTriggers(bool updateAabb) {
     for (ColliderRec* rp : attachedTriggers) {
         ColliderRec& r = *rp;
         if (r.dead || !r.body || !r.trigger || !r.object || !r.body->body) continue;
+        // In a flush only a body synced or rebuilt there, or a part looked at there, can have moved.
+        if (onlyMarked && r.markedIn != flushSerial && r.body->markedIn != flushSerial &&
+            r.body->movedIn != flushSerial)
+            continue;
         const btTransform t = r.body->body->getWorldTransform() * r.local;
         if (t == r.object->getWorldTransform()) continue;  // in place (a new shape is re-added whole)
         r.object->setWorldTransform(t);
@@ -621,20 +640,70 @@ Pose composeDown(const Pose& topPose, const Transform& t, const Transform& top) 
     return compose(composeDown(topPose, *p, top), t);
 }
 
-// Whether a transform from `t` up to, not including, `top` changed after `stamp`; true when `top` is not
-// above `t`.
-bool changedBelow(const Transform& t, const Transform& top, unsigned long stamp) {
-    for (const Transform* x = &t; x != &top; x = x->parent())
-        if (!x || x->changedItselfSince(stamp)) return true;
-    return false;
+std::uint32_t bitsOf(float v) { return std::bit_cast<std::uint32_t>(v); }
+bool sameBits(float a, float b) { return bitsOf(a) == bitsOf(b); }
+bool sameBits(const Vector3& a, const Vector3& b) {
+    return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z);
 }
 
-// Whether the pose of `t`, below the transform of body `b`, may have changed after `stamp`: with the
-// body checked at that stamp in this flush, only the transforms in between are looked at.
-bool movedBelowBody(const Transform& t, const BodyRec& b, unsigned long now, unsigned long stamp) {
-    if (b.posedAt == now && b.prevPosedAt == stamp)
-        return b.poseChanged || changedBelow(t, b.rb->transform(), stamp);
-    return t.changedSince(stamp);
+// Keys compared bit for bit: a size that is not a number equals itself, so its shape is built once.
+bool sameKey(const ShapeKey& a, const ShapeKey& b) {
+    return a.kind == b.kind && sameBits(a.size, b.size) && sameBits(a.radius, b.radius) &&
+           sameBits(a.height, b.height) && a.direction == b.direction && a.convex == b.convex && a.mesh == b.mesh &&
+           a.meshVersion == b.meshVersion && sameBits(a.scale, b.scale) && a.hull == b.hull;
+}
+
+// The inputs of a collider's shape: its settings and `scale`.
+ShapeKey keyOf(const ColliderRec& r, const Vector3& scale) {
+    const Collider& c = *r.collider;
+    ShapeKey key;
+    key.kind = r.kind;
+    key.scale = scale;
+    switch (r.kind) {
+        case 0: key.size = static_cast<const BoxCollider&>(c).size; break;
+        case 1: key.radius = static_cast<const SphereCollider&>(c).radius; break;
+        case 2: {
+            auto& cap = static_cast<const CapsuleCollider&>(c);
+            key.radius = cap.radius;
+            key.height = cap.height;
+            key.direction = std::clamp(cap.direction, 0, 2);
+            break;
+        }
+        case 3: {
+            auto& mc = static_cast<const MeshCollider&>(c);
+            key.mesh = mc.sharedMesh.get();
+            key.meshVersion = key.mesh ? key.mesh->version() : 0;
+            key.convex = mc.convex;
+            key.hull = mc.convex || r.body != nullptr;
+            break;
+        }
+        default: break;
+    }
+    return key;
+}
+
+// Whether a built collider's settings differ from what it was built and placed from (keyOf's fields,
+// read directly: every collider's are compared at every flush).
+bool settingsChanged(const ColliderRec& r) {
+    const Collider& c = *r.collider;
+    const ShapeKey& k = r.key;
+    if (!r.built || c.isTrigger != r.trigger || !sameBits(c.center, r.center)) return true;
+    switch (r.kind) {
+        case 0: return !sameBits(static_cast<const BoxCollider&>(c).size, k.size);
+        case 1: return !sameBits(static_cast<const SphereCollider&>(c).radius, k.radius);
+        case 2: {
+            auto& cap = static_cast<const CapsuleCollider&>(c);
+            return !sameBits(cap.radius, k.radius) || !sameBits(cap.height, k.height) ||
+                   std::clamp(cap.direction, 0, 2) != k.direction;
+        }
+        case 3: {
+            auto& mc = static_cast<const MeshCollider&>(c);
+            const Mesh* mesh = mc.sharedMesh.get();
+            return mesh != k.mesh || (mesh ? mesh->version() : 0) != k.meshVersion || mc.convex != k.convex ||
+                   (mc.convex || r.body != nullptr) != k.hull;
+        }
+        default: return false;
+    }
 }
 
 }  // namespace
@@ -652,7 +721,9 @@ void PhysicsWorld::Impl::orderBodies() {
         }
     std::stable_sort(writeOrder.begin(), writeOrder.end(),
                      [](const BodyRec* x, const BodyRec* y) { return x->depth < y->depth; });
+    int order = 0;
     for (BodyRec* b : writeOrder) {
+        b->order = order++;
         b->parentBody = nullptr;
         for (const Transform* t = b->rb->transform().parent(); t && !b->parentBody; t = t->parent())
             for (auto& c : t->gameObject().components())
@@ -667,43 +738,182 @@ void PhysicsWorld::Impl::orderBodies() {
     orderedBodyEpoch = bodyEpoch;
 }
 
-// Only poses whose transform (or an ancestor) changed since they were last read are computed again;
-// when no transform changed at all since the last flush, none is looked at. Bodies go parents first, so
-// a body below another starts from that body's pose and checks only the transforms in between. Layers
-// and collision switches are read for the step only (queries read them live).
-void PhysicsWorld::Impl::computePoses(bool forStep) {
-    const unsigned long now = Transform::changeCounter();
-    posesMoved = now != posesStamp;
-    posesStamp = now;
-    orderBodies();
-    for (BodyRec* bp : writeOrder) {
-        BodyRec& b = *bp;
-        const Transform& t = b.rb->transform();
-        // A parent body comes first: its pose is current, and whether it moved is known.
-        const BodyRec* pb = b.parentBody;
-        const bool parentCurrent = pb && pb->posedAt == now;
-        const bool changed =
-            !b.posed || (posesMoved && (parentCurrent ? movedBelowBody(t, *pb, now, b.poseStamp) : t.changedSince(b.poseStamp)));
-        if (changed) b.pose = parentCurrent ? composeDown(pb->pose, t, pb->rb->transform()) : worldPose(t);
-        b.poseChanged = changed;
-        b.posed = true;
-        b.prevPosedAt = b.poseStamp;
-        b.poseStamp = now;
-        b.posedAt = now;
-        if (forStep) b.detect = b.rb->detectCollisions;
+void PhysicsWorld::Impl::markCollider(ColliderRec& r) {
+    if (r.markedIn == flushSerial) return;
+    r.markedIn = flushSerial;
+    markedColliders.push_back(&r);
+}
+
+void PhysicsWorld::Impl::markBody(BodyRec& b) {
+    if (b.markedIn == flushSerial) return;
+    b.markedIn = flushSerial;
+    markedBodies.push_back(&b);
+}
+
+void PhysicsWorld::Impl::bodyWaits(BodyRec& b) {
+    if (b.waiting) return;
+    b.waiting = true;
+    waitingBodies.push_back(&b);
+}
+
+void PhysicsWorld::Impl::markMovedBody(BodyRec& b) {
+    if (b.movedIn == flushSerial) return;
+    b.movedIn = flushSerial;
+    movedBodies.push_back(&b);
+}
+
+// Whether a component is a collider or a body, kept per component type (most components met on a walk
+// are neither, and a type's answer never changes).
+int PhysicsWorld::Impl::physicsKind(Component& c) {
+    const int slot = c.typeSlot();
+    const auto i = static_cast<std::size_t>(slot);
+    if (slot >= 0 && i < slotKinds.size() && slotKinds[i] != kKindUnknown) return slotKinds[i];
+    const int kind = componentCast<Collider>(&c) ? kKindCollider : componentCast<RigidBody>(&c) ? kKindBody : kKindOther;
+    if (slot < 0) return kind;
+    if (i >= slotKinds.size()) slotKinds.resize(i + 1, kKindUnknown);
+    slotKinds[i] = static_cast<std::uint8_t>(kind);
+    return kind;
+}
+
+namespace {
+
+std::size_t chainHash(const Transform* t, int bits) {
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(t) >> 4) * 0x9E3779B97F4A7C15ull >> (64 - bits));
+}
+
+}  // namespace
+
+bool PhysicsWorld::Impl::inChain(const Transform* t) const {
+    const std::size_t mask = chainSlots.size() - 1;
+    for (std::size_t i = chainHash(t, chainBits);; i = (i + 1) & mask) {
+        if (chainSlots[i] == t) return true;
+        if (!chainSlots[i]) return false;
     }
-    for (auto& up : colliders) {
-        ColliderRec& r = *up;
-        if (r.dead) continue;
-        if (forStep) r.layer = r.collider->gameObject().layer();
-        r.poseFresh = !r.body && (!r.posed || (posesMoved && r.collider->transform().changedSince(r.poseStamp)));
-        if (r.poseFresh) r.pose = worldPose(r.collider->transform());
+}
+
+// Every record's transform and the transforms above it, in an open-addressed table at most half full.
+void PhysicsWorld::Impl::rebuildChains() {
+    chainHierarchy = Transform::hierarchyEpoch();
+    chainMembership = membership;
+    for (;;) {
+        std::fill(chainSlots.begin(), chainSlots.end(), nullptr);
+        std::size_t count = 0;
+        bool full = false;
+        auto addChain = [&](const Transform* t) {
+            for (; t && !full; t = t->parent()) {
+                const std::size_t mask = chainSlots.size() - 1;
+                std::size_t i = chainHash(t, chainBits);
+                while (chainSlots[i] && chainSlots[i] != t) i = (i + 1) & mask;
+                if (chainSlots[i]) return;  // it and everything above it are in already
+                chainSlots[i] = t;
+                full = ++count * 2 > chainSlots.size();
+            }
+        };
+        for (auto& c : colliders)
+            if (!c->dead && !full) addChain(&c->collider->transform());
+        for (auto& b : bodies)
+            if (!b->dead && !full) addChain(&b->rb->transform());
+        if (!full) return;
+        ++chainBits;
+        chainSlots.assign(std::size_t{1} << chainBits, nullptr);
     }
+}
+
+// A changed transform moves every record at or below it. A transform below another changed one is
+// covered by that one's walk; transforms of other scenes (another world's) are passed over, and so is
+// every subtree without a record in it.
+void PhysicsWorld::Impl::markMoved() {
+    if (chainHierarchy != Transform::hierarchyEpoch() || chainMembership != membership) rebuildChains();
+    std::vector<Transform*>& stack = walkScratch;
+    const bool complete = changes.read([this, &stack](Transform& t) {
+        if (!t.gameObject().alive() || t.gameObject().scene() != &scene || !inChain(&t)) return;
+        for (const Transform* p = t.parent(); p; p = p->parent())
+            if (changes.listed(*p)) return;
+        stack.clear();
+        stack.push_back(&t);
+        while (!stack.empty()) {
+            Transform* x = stack.back();
+            stack.pop_back();
+            for (auto& comp : x->gameObject().components()) {
+                Component* c = comp.get();
+                const int kind = physicsKind(*c);
+                if (kind == kKindCollider) {
+                    auto* col = componentCast<Collider>(c);
+                    if (col->rec_ && col->world_ == &owner) markCollider(*col->rec_);
+                } else if (kind == kKindBody) {
+                    auto* rb = componentCast<RigidBody>(c);
+                    if (rb->rec_ && rb->world_ == &owner) markMovedBody(*rb->rec_);
+                }
+            }
+            for (Transform* c : x->children())
+                if (inChain(c)) stack.push_back(c);
+        }
+    });
+    if (complete) return;
+    for (auto& c : colliders)
+        if (!c->dead) markCollider(*c);
+    for (auto& b : bodies)
+        if (!b->dead) markMovedBody(*b);
+}
+
+// Colliders: shapes from their settings and scale; static ones placed. Replaced shapes live until the
+// bodies holding them are rebuilt (this flush), so they are kept in the retired lists until then.
+void PhysicsWorld::Impl::updateCollider(ColliderRec& r) {
+    Collider& c = *r.collider;
+    Vector3 scale;
+    bool poseFresh = false;
+    if (r.body) {
+        Pose rel;
+        const Transform& top = r.body->rb->transform();
+        if (!relativePose(c.transform(), top, r.body->pose.scale, rel)) rel = {Vector3(0), math::identity, r.body->pose.scale};
+        if (!r.relativeSet || !(rel == r.relative)) {
+            r.relative = rel;
+            r.relativeSet = true;
+            r.body->shapeDirty = true;
+            markBody(*r.body);
+        }
+        scale = r.relative.scale;
+    } else {
+        r.pose = worldPose(c.transform());
+        poseFresh = true;
+        scale = r.pose.scale;
+    }
+    r.posed = true;
+    const ShapeKey key = keyOf(r, scale);
+    bool changed = false;
+    if (!r.built || !sameKey(key, r.key)) {
+        if (r.shape) retiredShapes.push_back(std::move(r.shape));
+        if (r.meshArray) retiredArrays.push_back(std::move(r.meshArray));
+        retiredVerts.push_back(std::move(r.meshVerts));
+        retiredIdx.push_back(std::move(r.meshIdx));
+        buildShape(r, key);
+        changed = true;
+    }
+    if (c.isTrigger != r.trigger || !sameBits(c.center, r.center)) {
+        if (r.trigger != c.isTrigger) attachedTriggersDirty = true;
+        r.trigger = c.isTrigger;
+        r.center = c.center;
+        r.placed = false;
+        changed = true;
+    }
+    if (changed && r.body) {
+        r.body->shapeDirty = true;
+        markBody(*r.body);
+    }
+    // A static collider placed at a pose that was not computed again, as built, stays where it is.
+    const bool settled = !r.body && !changed && !poseFresh && r.placed && r.inWorld && r.object &&
+                         r.object->getCollisionShape() == r.shape.get() && !r.tag.body && r.tag.trigger == r.trigger;
+    if (!settled && (r.object || (r.shape && (!r.body || r.trigger)))) placeOwnObject(r);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Flush and step
 
+// Only records listed by this flush are looked at: those below a transform changed since the last
+// flush, colliders that are new, changed body or changed a setting (settings are public fields, so
+// every collider's are compared), and bodies that are new, to be rebuilt or moved. Listed records are
+// handled in creation order, as a pass over every record would, so Bullet sees the same calls in the
+// same order. Layers and collision switches are read for the step only (queries read them live).
 void PhysicsWorld::Impl::flush(bool withJoints) {
     if (stepping) return;
     if (anyDead) {
@@ -718,95 +928,68 @@ void PhysicsWorld::Impl::flush(bool withJoints) {
         for (auto& c : colliders)
             if (c->dead && c->object) removeOwnObject(*c);
     }
-    computePoses(withJoints);
-
-    // Colliders: shapes from their settings and scale; static ones placed.
-    // Replaced shapes live until the bodies holding them are rebuilt (shapes go first, then their data).
-    std::vector<std::vector<btScalar>> retiredVerts;
-    std::vector<std::vector<int>> retiredIdx;
-    std::vector<std::unique_ptr<btTriangleIndexVertexArray>> retiredArrays;
-    std::vector<std::unique_ptr<btCollisionShape>> retired;
+    ++flushSerial;
+    markedColliders.clear();
+    markedBodies.clear();
+    movedBodies.clear();
+    orderBodies();
+    markMoved();
+    // Bodies told to wait for this flush (new, to be rebuilt, a move waiting): new ones need a pose.
+    for (BodyRec* b : waitingBodies) {
+        b->waiting = false;
+        if (b->dead) continue;
+        markBody(*b);
+        if (!b->posed) markMovedBody(*b);
+    }
+    waitingBodies.clear();
     for (auto& up : colliders) {
         ColliderRec& r = *up;
         if (r.dead) continue;
-        Collider& c = *r.collider;
-        Vector3 scale = r.pose.scale;
-        if (r.body) {
-            if (!r.relativeSet || !r.posed ||
-                (posesMoved && movedBelowBody(c.transform(), *r.body, posesStamp, r.poseStamp))) {
-                Pose rel;
-                const Transform& top = r.body->rb->transform();
-                if (!relativePose(c.transform(), top, r.body->pose.scale, rel))
-                    rel = {Vector3(0), math::identity, r.body->pose.scale};
-                if (!r.relativeSet || !(rel == r.relative)) {
-                    r.relative = rel;
-                    r.relativeSet = true;
-                    r.body->shapeDirty = true;
-                }
-            }
-            scale = r.relative.scale;
-        }
-        r.posed = true;
-        r.poseStamp = Transform::changeCounter();
-        ShapeKey key;
-        key.kind = r.kind;
-        key.scale = scale;
-        switch (r.kind) {
-            case 0: key.size = static_cast<BoxCollider&>(c).size; break;
-            case 1: key.radius = static_cast<SphereCollider&>(c).radius; break;
-            case 2: {
-                auto& cap = static_cast<CapsuleCollider&>(c);
-                key.radius = cap.radius;
-                key.height = cap.height;
-                key.direction = std::clamp(cap.direction, 0, 2);
-                break;
-            }
-            case 3: {
-                auto& mc = static_cast<MeshCollider&>(c);
-                key.mesh = mc.sharedMesh.get();
-                key.meshVersion = key.mesh ? key.mesh->version() : 0;
-                key.convex = mc.convex;
-                key.hull = mc.convex || r.body != nullptr;
-                break;
-            }
-            default: break;
-        }
-        bool changed = false;
-        if (!r.built || !(key == r.key)) {
-            if (r.shape) retired.push_back(std::move(r.shape));
-            if (r.meshArray) retiredArrays.push_back(std::move(r.meshArray));
-            retiredVerts.push_back(std::move(r.meshVerts));
-            retiredIdx.push_back(std::move(r.meshIdx));
-            buildShape(r, key);
-            changed = true;
-        }
-        if (c.isTrigger != r.trigger || c.center != r.center) {
-            if (r.trigger != c.isTrigger) attachedTriggersDirty = true;
-            r.trigger = c.isTrigger;
-            r.center = c.center;
-            r.placed = false;
-            changed = true;
-        }
-        if (changed && r.body) r.body->shapeDirty = true;
-        // A static collider placed at a pose that was not computed again, as built, stays where it is.
-        const bool settled = !r.body && !changed && !r.poseFresh && r.placed && r.inWorld && r.object &&
-                             r.object->getCollisionShape() == r.shape.get() && !r.tag.body && r.tag.trigger == r.trigger;
-        if (!settled && (r.object || (r.shape && (!r.body || r.trigger)))) placeOwnObject(r);
+        if (withJoints) r.layer = r.collider->gameObject().layer();
+        if (r.markedIn != flushSerial && (!r.posed || settingsChanged(r))) markCollider(r);
     }
+    auto bySeq = [](const auto* x, const auto* y) { return x->seq < y->seq; };
+
+    // Poses of the moved bodies, parents first: a body below another starts from that body's pose,
+    // which is current (it did not move, or was just computed).
+    std::sort(movedBodies.begin(), movedBodies.end(),
+              [](const BodyRec* x, const BodyRec* y) { return x->order < y->order; });
+    for (BodyRec* bp : movedBodies) {
+        BodyRec& b = *bp;
+        const Transform& t = b.rb->transform();
+        const BodyRec* pb = b.parentBody;
+        b.pose = pb && pb->posed ? composeDown(pb->pose, t, pb->rb->transform()) : worldPose(t);
+        b.posed = true;
+    }
+    std::sort(markedColliders.begin(), markedColliders.end(), bySeq);
+    for (ColliderRec* r : markedColliders) updateCollider(*r);
 
     // Bodies: shape, settings, then the pose from the transform.
-    for (auto& up : bodies) {
-        BodyRec& b = *up;
-        if (b.dead) continue;
+    auto updateBody = [&](BodyRec& b) {
         if (!b.body) createBody(b);
         else if (b.shapeDirty) rebuildBody(b);
         // Mass, kinematic and gravity do not change what a query finds: the step applies them, unless
         // the body is new or rebuilt (its mass is unset) or a move waits (it depends on the body kind).
         if (withJoints || b.movePending || b.mass < 0) applyBodySettings(b);
         // A synced body whose pose was not computed again has nothing to sync.
-        if (!b.synced || b.movePending || b.poseChanged) syncBodyPose(b);
+        if (!b.synced || b.movePending || b.movedIn == flushSerial) syncBodyPose(b);
+    };
+    if (withJoints) {
+        for (auto& up : bodies)
+            if (!up->dead) {
+                up->detect = up->rb->detectCollisions;
+                updateBody(*up);
+            }
+    } else {
+        for (BodyRec* b : movedBodies) markBody(*b);
+        std::sort(markedBodies.begin(), markedBodies.end(), bySeq);
+        for (BodyRec* b : markedBodies) updateBody(*b);
     }
-    placeAttachedTriggers(true);
+    retiredShapes.clear();
+    retiredArrays.clear();
+    retiredVerts.clear();
+    retiredIdx.clear();
+    placeAttachedTriggers(true, true);
     freeDead();
     if (withJoints)
         for (auto& j : joints)
@@ -821,6 +1004,7 @@ void PhysicsWorld::Impl::freeDead() {
                                [](const Pair& p) { return p.gone || p.a->dead || p.b->dead; }),
                 pairs.end());
     joints.erase(std::remove_if(joints.begin(), joints.end(), [](const auto& j) { return j->dead; }), joints.end());
+    std::erase_if(waitingBodies, [](const BodyRec* b) { return b->dead; });
     bodies.erase(std::remove_if(bodies.begin(), bodies.end(), [](const auto& b) { return b->dead; }), bodies.end());
     for (auto& c : colliders)
         if (c->dead) {
@@ -910,6 +1094,7 @@ void PhysicsWorld::Impl::restart() {
     world->setBroadphase(fresh.get());
     fresh->getOverlappingPairCache()->setOverlapFilterCallback(filter.get());
     broadphase = std::move(fresh);
+    restingTreeLeaves = 0;
     solver->reset();
     for (const Held& h : held) {
         if (btRigidBody* rb = btRigidBody::upcast(h.object)) {
@@ -931,6 +1116,19 @@ void PhysicsWorld::Impl::restart() {
     pairs.clear();
     points.clear();
     previousPairs.clear();
+}
+
+// Objects that stop moving settle into the broadphase's second tree one insertion at a time, which
+// leaves that tree deep after many arrive together (a level being built): every moved box, new pair
+// search and ray then walks far down it. A large one is built again, top down, each time it has grown
+// by a quarter since it was last built; the counts decide it, so runs stay alike.
+void PhysicsWorld::Impl::rebuildRestingTree() {
+    btDbvt& tree = broadphase->m_sets[btDbvtBroadphase::FIXED_SET];
+    const int n = tree.m_leaves;
+    restingTreeLeaves = std::min(restingTreeLeaves, n);
+    if (n < kRestingTreeMin || n <= restingTreeLeaves + restingTreeLeaves / 4 + kRestingTreeSlack) return;
+    tree.optimizeTopDown(kRestingTreeBottomUp);
+    restingTreeLeaves = n;
 }
 
 void PhysicsWorld::Impl::step(float dt) {
@@ -970,6 +1168,7 @@ void PhysicsWorld::Impl::step(float dt) {
     world->stepSimulation(dt, 0, dt);
     stepping = false;
     ++steps;
+    rebuildRestingTree();
     collectBroken();
     for (auto& b : bodies)
         if (!b->dead && b->body && b->kinematic) b->preVelocity = b->body->getLinearVelocity();

@@ -96,6 +96,8 @@ void RigidBody::setPosition(const Vector3& p) {
     b->setInterpolationWorldTransform(t);
     b->activate(true);
     rec_->lastPose = rec_->pose = now;
+    // Queries before the next step find it at its new place (flushes leave a pose they have alone).
+    if (rec_->inWorld) world_->impl().world->updateSingleAabb(b);
 }
 
 void RigidBody::setRotation(const Quaternion& q) {
@@ -108,11 +110,14 @@ void RigidBody::setRotation(const Quaternion& q) {
     b->setInterpolationWorldTransform(t);
     b->activate(true);
     rec_->lastPose = rec_->pose = now;
+    // Queries before the next step find it at its new place (flushes leave a pose they have alone).
+    if (rec_->inWorld) world_->impl().world->updateSingleAabb(b);
 }
 
 void RigidBody::movePosition(const Vector3& p) {
     if (!rec_ || !finite(p)) return;
     rec_->movePending = true;
+    rec_->world->bodyWaits(*rec_);
     rec_->moveHasPos = true;
     rec_->movePos = p;
 }
@@ -120,6 +125,7 @@ void RigidBody::movePosition(const Vector3& p) {
 void RigidBody::moveRotation(const Quaternion& q) {
     if (!rec_ || !std::isfinite(glm::length(q)) || glm::length(q) < 1e-6f) return;
     rec_->movePending = true;
+    rec_->world->bodyWaits(*rec_);
     rec_->moveHasRot = true;
     rec_->moveRot = q;
 }
@@ -134,12 +140,18 @@ void RigidBody::setCenterOfMass(const Vector3& c) {
     if (!finite(c)) return;
     comSet_ = true;
     com_ = c;
-    if (rec_) rec_->shapeDirty = true;
+    if (rec_) {
+        rec_->shapeDirty = true;
+        rec_->world->bodyWaits(*rec_);
+    }
 }
 
 void RigidBody::resetCenterOfMass() {
     comSet_ = false;
-    if (rec_) rec_->shapeDirty = true;
+    if (rec_) {
+        rec_->shapeDirty = true;
+        rec_->world->bodyWaits(*rec_);
+    }
 }
 
 Vector3 RigidBody::worldCenterOfMass() const {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "platform/core/Time.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
@@ -308,4 +311,36 @@ TEST(PhysicsBody, NonFiniteInputsAreIgnored) {
     EXPECT_FALSE(Physics::raycast({0, 5, 0}, {0, 0, 0}, hit));
     EXPECT_FALSE(Physics::sphereCast({0, 5, 0}, -1, math::down, hit));
     EXPECT_TRUE(Physics::overlapSphere({0, 0, 0}, NAN).empty());
+}
+
+// A part whose size is not a finite number is built once as the smallest shape: the body still rests
+// on its other part at the right height, with a finite pose, and falls asleep (a shape built again at
+// every pass woke its body each time, and a shape that was not a number took the body with it).
+TEST(PhysicsBody, PartsOfSizesThatAreNotNumbersAreBuiltOnceAsTheSmallestShape) {
+    struct Case {
+        const char* name;
+        std::function<void(GameObject&)> add;
+    };
+    const Case cases[] = {
+        {"box size not a number", [](GameObject& g) { g.addComponent<BoxCollider>()->size = {NAN, 1, 1}; }},
+        {"box size infinite", [](GameObject& g) { g.addComponent<BoxCollider>()->size = {1, INFINITY, 1}; }},
+        {"sphere radius not a number", [](GameObject& g) { g.addComponent<SphereCollider>()->radius = NAN; }},
+        {"capsule height infinite", [](GameObject& g) { g.addComponent<CapsuleCollider>()->height = -INFINITY; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::testing::Harness h;
+        makeFloor(h.scene());
+        GameObject* crate = makeBox(h.scene(), "crate", {0, 1, 0}, {1, 1, 1}, true);
+        GameObject* odd = h.scene().createObject("odd", &crate->transform());
+        c.add(*odd);
+        h.stepSeconds(4);
+        Vector3 p = crate->transform().position();
+        ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+        EXPECT_NEAR(p.y, 0.5f, 0.03f);
+        EXPECT_TRUE(crate->getComponent<RigidBody>()->isSleeping());
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::raycast({0, 5, 0}, math::down, hit));
+        EXPECT_NEAR(hit.point.y, 1.0f, 0.03f);
+    }
 }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/core/ProjectSettings.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/Mesh.h"
 #include "platform/testing/Harness.h"
@@ -272,4 +275,157 @@ TEST(PhysicsQuery, RaysFollowNestedBodiesMovedBetweenQueries) {
         EXPECT_TRUE(Physics::raycast({0, 5, 0}, math::down, hit)) << c.moved;
         EXPECT_FALSE(Physics::raycast({2, 5, 0}, math::down, hit)) << c.moved;
     }
+}
+
+// Every kind of change a query must follow at once, made between two queries with no step between:
+// the second query finds the collider where and as it is now, and no longer where or as it was.
+TEST(PhysicsQuery, QueriesSeeChangesMadeSinceTheLastQuery) {
+    struct Case {
+        const char* name;
+        // Builds the scene; the collider "box" starts as a 1 x 1 x 1 box at x = 0.
+        std::function<void(Scene&)> build;
+        // Changes it so that a ray down at x = 4 hits its top at `top`, and one at x = 0 misses it.
+        std::function<void(Scene&)> change;
+        float top;
+    };
+    auto plain = [](Scene& s) { makeBox(s, "box", {0, 0, 0}, {1, 1, 1}, false); };
+    auto underHolder = [](Scene& s) {
+        GameObject* holder = s.createObject("holder");
+        GameObject* mid = s.createObject("mid", &holder->transform());
+        makeBox(s, "box", {0, 0, 0}, {1, 1, 1}, false, &mid->transform());
+    };
+    auto onBody = [](Scene& s) {
+        GameObject* holder = s.createObject("holder");
+        holder->addComponent<RigidBody>()->isKinematic = true;
+        makeBox(s, "box", {0, 0, 0}, {1, 1, 1}, false, &holder->transform());
+    };
+    auto find = [](Scene& s, const char* name) { return s.find(name); };
+    const Case cases[] = {
+        {"static collider moved", plain, [&](Scene& s) { find(s, "box")->transform().setPosition({4, 0, 0}); }, 0.5f},
+        {"grandparent of a static collider moved", underHolder,
+         [&](Scene& s) { find(s, "holder")->transform().setPosition({4, 0, 0}); }, 0.5f},
+        {"grandparent scaled", underHolder,
+         [&](Scene& s) {
+             Transform& t = find(s, "holder")->transform();
+             t.setLocalScale({2, 2, 2});
+             t.setPosition({4, 0, 0});
+         },
+         1.0f},
+        {"static collider moved under a moved parent", plain,
+         [&](Scene& s) {
+             GameObject* p = s.createObject("p");
+             p->transform().setPosition({4, 1, 0});
+             find(s, "box")->transform().setParent(&p->transform(), false);
+         },
+         1.5f},
+        {"body moved by its transform", onBody,
+         [&](Scene& s) { find(s, "holder")->transform().setPosition({4, 0, 0}); }, 0.5f},
+        {"part of a body moved within it", onBody,
+         [&](Scene& s) { find(s, "box")->transform().setLocalPosition({4, 0, 0}); }, 0.5f},
+        {"body teleported", onBody,
+         [&](Scene& s) { find(s, "holder")->getComponent<RigidBody>()->setPosition({4, 0, 0}); }, 0.5f},
+        {"body added, then its object moved", plain,
+         [&](Scene& s) {
+             GameObject* g = find(s, "box");
+             g->addComponent<RigidBody>()->isKinematic = true;
+             g->transform().setPosition({4, 0, 0});
+         },
+         0.5f},
+        {"body removed from a moved holder", onBody,
+         [&](Scene& s) {
+             GameObject* holder = find(s, "holder");
+             holder->transform().setPosition({4, 0, 0});
+             s.destroyComponent(holder->getComponent<RigidBody>(), true);
+         },
+         0.5f},
+        {"part moved over to another body", onBody,
+         [&](Scene& s) {
+             GameObject* other = s.createObject("other");
+             other->transform().setPosition({4, 0, 0});
+             other->addComponent<RigidBody>()->isKinematic = true;
+             find(s, "box")->transform().setParent(&other->transform(), false);
+         },
+         0.5f},
+        {"size grown and centre moved", plain,
+         [&](Scene& s) {
+             auto* box = find(s, "box")->getComponent<BoxCollider>();
+             box->size = {1, 3, 1};
+             box->center = {4, 0, 0};
+         },
+         1.5f},
+        {"centre of a part moved", onBody,
+         [&](Scene& s) { find(s, "box")->getComponent<BoxCollider>()->center = {4, 0, 0}; }, 0.5f},
+        {"replaced by a sphere elsewhere", plain,
+         [&](Scene& s) {
+             GameObject* g = find(s, "box");
+             s.destroyComponent(g->getComponent<BoxCollider>(), true);
+             g->addComponent<SphereCollider>()->center = {4, 0, 0};
+         },
+         0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::testing::Harness h;
+        c.build(h.scene());
+        h.step();
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::raycast({0, 5, 0}, math::down, hit));
+        EXPECT_NEAR(hit.point.y, 0.5f, 1e-3f);
+        EXPECT_FALSE(Physics::raycast({4, 5, 0}, math::down, hit));
+        c.change(h.scene());
+        ASSERT_TRUE(Physics::raycast({4, 5, 0}, math::down, hit));
+        EXPECT_NEAR(hit.point.y, c.top, 2e-3f);
+        EXPECT_FALSE(Physics::raycast({0, 5, 0}, math::down, hit)) << "the old place is empty";
+        EXPECT_EQ(Physics::overlapSphere({4, c.top - 0.2f, 0}, 0.1f).size(), 1u);
+        EXPECT_TRUE(Physics::overlapSphere({0, 0, 0}, 0.1f).empty());
+        // And a step later it is still there (the step's own pass agrees with the queries').
+        h.step();
+        ASSERT_TRUE(Physics::raycast({4, 5, 0}, math::down, hit));
+        EXPECT_NEAR(hit.point.y, c.top, 2e-3f);
+    }
+}
+
+// A trigger switched on between two queries is skipped by a query that ignores triggers, and one
+// switched off again is hit; a collider whose object is switched off is not found until it is back.
+TEST(PhysicsQuery, QueriesFollowTriggerAndActiveSwitchesBetweenQueries) {
+    engine::testing::Harness h;
+    GameObject* g = makeBox(h.scene(), "box", {0, 0, 0}, {1, 1, 1}, false);
+    auto* box = g->getComponent<BoxCollider>();
+    RaycastHit hit;
+    const auto ray = [&] {
+        return Physics::raycast({0, 5, 0}, math::down, hit, INFINITY, Physics::DefaultRaycastLayers,
+                                QueryTriggerInteraction::Ignore);
+    };
+    ASSERT_TRUE(ray());
+    box->isTrigger = true;
+    EXPECT_FALSE(ray());
+    box->isTrigger = false;
+    EXPECT_TRUE(ray());
+    g->setActive(false);
+    EXPECT_FALSE(ray());
+    g->setActive(true);
+    EXPECT_TRUE(ray());
+}
+
+// Two worlds (two scenes) share the transforms' change log: changes in one scene, read by its world,
+// are not lost for the other, and neither world is moved by the other scene's changes.
+TEST(PhysicsQuery, TwoWorldsEachFollowTheirOwnScene) {
+    engine::testing::Harness h;
+    Scene other;
+    GameObject* a = makeBox(h.scene(), "a", {0, 0, 0}, {1, 1, 1}, false);
+    GameObject* b = makeBox(other, "b", {0, 0, 0}, {1, 1, 1}, false);
+    PhysicsWorld& wa = h.scene().system<PhysicsWorld>();
+    PhysicsWorld& wb = other.system<PhysicsWorld>();
+    RaycastHit hit;
+    ASSERT_TRUE(wa.raycast({0, 5, 0}, math::down, hit));
+    ASSERT_TRUE(wb.raycast({0, 5, 0}, math::down, hit));
+    a->transform().setPosition({4, 0, 0});
+    b->transform().setPosition({-4, 0, 0});
+    EXPECT_TRUE(wa.raycast({4, 5, 0}, math::down, hit));
+    EXPECT_FALSE(wa.raycast({-4, 5, 0}, math::down, hit));
+    a->transform().setPosition({8, 0, 0});
+    EXPECT_TRUE(wb.raycast({-4, 5, 0}, math::down, hit)) << "b's move was read by the other world first";
+    EXPECT_FALSE(wb.raycast({0, 5, 0}, math::down, hit));
+    EXPECT_TRUE(wa.raycast({8, 5, 0}, math::down, hit));
+    EXPECT_FALSE(wa.raycast({4, 5, 0}, math::down, hit));
 }
