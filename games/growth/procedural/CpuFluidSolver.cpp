@@ -127,7 +127,9 @@ CpuFluidSolver::CpuFluidSolver(const FluidGrid& grid, int threads) : grid_(grid)
         resizePlane(p->y, cells);
     }
     resizePlane(p1_, cells);
-    resizePlane(p2_, cells);
+    // Two guarded buffers for each of the two planes a Jacobi phase can have.
+    for (std::vector<float>& b : guarded_)
+        resizePlane(b, static_cast<std::size_t>(guardStride()) * static_cast<std::size_t>(grid_.ny));
     const int w = grid_.textureWidth, h = grid_.textureHeight;
     const std::size_t texels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     resizePlane(dye_, 4 * texels);
@@ -206,86 +208,133 @@ void CpuFluidSolver::advect(const Plane2& u, Plane2& out, float dt) {
 
 namespace {
 
-// One row of a Jacobi pass: (left + right + below + above + ab) * inv, neighbours clamped, where ab is
-// alpha times the right-hand side and inv is 1 / beta.
+// Eight floats, one AVX register (two SSE ones on the baseline build), read and written at any float's
+// address.
+typedef float F8 __attribute__((vector_size(32), aligned(4), may_alias));
+
+// One row of a Jacobi pass: (left + right + below + above + ab) * inv, where ab is alpha times the
+// right-hand side and inv is 1 / beta. Rows c and o carry a guard float on each side holding their edge
+// value, so the clamped neighbours of the edge cells are plain loads and every row is whole vectors
+// (nx is a multiple of 8); the guards of o are written after the row.
 inline void jacobiRow(const float* __restrict c, const float* __restrict dn, const float* __restrict up,
                       const float* __restrict ab, float* __restrict o, int nx, float inv) {
-    o[0] = (c[0] + c[std::min(1, nx - 1)] + dn[0] + up[0] + ab[0]) * inv;
-    for (int i = 1; i < nx - 1; ++i) o[i] = (c[i - 1] + c[i + 1] + dn[i] + up[i] + ab[i]) * inv;
-    if (nx > 1) {
-        const int l = nx - 1;
-        o[l] = (c[l - 1] + c[l] + dn[l] + up[l] + ab[l]) * inv;
+    for (int i = 0; i < nx; i += 8) {
+        const F8 &l = *reinterpret_cast<const F8*>(c + i - 1), &r = *reinterpret_cast<const F8*>(c + i + 1);
+        const F8 &d = *reinterpret_cast<const F8*>(dn + i), &u = *reinterpret_cast<const F8*>(up + i);
+        const F8& a = *reinterpret_cast<const F8*>(ab + i);
+        *reinterpret_cast<F8*>(o + i) = ((((l + r) + d) + u) + a) * inv;
     }
+    o[-1] = o[0];
+    o[nx] = o[nx - 1];
 }
 
-// Passes per sweep: each sweep reads x and b once and writes out once, whatever its number of passes.
+// Passes per sweep where a phase is split by rows: each sweep reads x and b once and writes out once,
+// whatever its number of passes.
 constexpr int kPassesPerSweep = 4;
+// Floats before a guarded row's first cell (its left guard is the one just before).
+constexpr int kGuardLead = 8;
 
-// `passes` (2..kPassesPerSweep) Jacobi passes x -> ... -> out over rows [j0, j1) in one sweep. Pass l's
-// rows live in a ring of three rows (ring slot r % 3 of level l) and are made one step of the sweep
-// ahead of pass l + 1, which needs them one row below to one row above; a band's passes start far enough
-// below j0 (and end far enough above j1) that its rows are those of separate whole passes.
+// `passes` (1..kPassesPerSweep) Jacobi passes x -> ... -> out over rows [j0, j1) in one sweep; x, out and
+// the ring hold guarded rows `stride` floats apart, ab plain rows nx apart. Pass l's rows live in a ring
+// of three rows (ring slot r % 3 of level l) and are made one step of the sweep ahead of pass l + 1,
+// which needs them one row below to one row above; a band's passes start far enough below j0 (and end
+// far enough above j1) that its rows are those of separate whole passes.
 KERNEL_CLONES
-void jacobiSweep(const float* x, const float* ab, float* out, float* ring, int nx, int ny, int j0, int j1,
-                 float inv, int passes) {
+void jacobiSweep(const float* x, const float* ab, float* out, float* ring, int nx, int stride, int ny, int j0,
+                 int j1, float inv, int passes) {
     const int last = passes - 1;
-    auto row = [nx](const float* p, int j) { return p + static_cast<std::ptrdiff_t>(j) * nx; };
-    auto level = [&](int l, int r) -> const float* {
-        return l == 0 ? row(x, r) : ring + static_cast<std::ptrdiff_t>(3 * (l - 1) + r % 3) * nx;
-    };
+    auto row = [stride](const float* p, int j) { return p + static_cast<std::ptrdiff_t>(j) * stride; };
+    auto slot = [&](int l, int r) { return ring + static_cast<std::ptrdiff_t>(3 * (l - 1) + r % 3) * stride; };
+    auto level = [&](int l, int r) -> const float* { return l == 0 ? row(x, r) : slot(l, r); };
     auto pass = [&](int l, int r, float* o) {
         jacobiRow(level(l - 1, r), level(l - 1, std::max(r - 1, 0)), level(l - 1, std::min(r + 1, ny - 1)),
-                  row(ab, r), o, nx, inv);
+                  ab + static_cast<std::ptrdiff_t>(r) * nx, o, nx, inv);
     };
     // At step t, pass l makes row t + passes - l: the row above what pass l + 1 makes at that step.
     for (int t = j0 - 2 * last; t < j1; ++t) {
         for (int l = 1; l <= last; ++l) {
             const int r = t + passes - l;
             if (r < std::max(j0 - (passes - l), 0) || r > ny - 1) continue;
-            pass(l, r, ring + static_cast<std::ptrdiff_t>(3 * (l - 1) + r % 3) * nx);
+            pass(l, r, slot(l, r));
         }
-        if (t >= j0) pass(passes, t, out + static_cast<std::ptrdiff_t>(t) * nx);
+        if (t >= j0) pass(passes, t, out + static_cast<std::ptrdiff_t>(t) * stride);
     }
+}
+
+// Rows [j0, j1) of a plain plane into guarded rows, and back.
+void guardRows(const float* src, float* dst, int nx, int stride, int j0, int j1) {
+    for (int j = j0; j < j1; ++j) {
+        const float* s = src + static_cast<std::ptrdiff_t>(j) * nx;
+        float* d = dst + static_cast<std::ptrdiff_t>(j) * stride;
+        std::memcpy(d, s, sizeof(float) * static_cast<std::size_t>(nx));
+        d[-1] = s[0];
+        d[nx] = s[nx - 1];
+    }
+}
+void unguardRows(const float* src, float* dst, int nx, int stride, int j0, int j1) {
+    for (int j = j0; j < j1; ++j)
+        std::memcpy(dst + static_cast<std::ptrdiff_t>(j) * nx, src + static_cast<std::ptrdiff_t>(j) * stride,
+                    sizeof(float) * static_cast<std::size_t>(nx));
 }
 
 }  // namespace
 
 void CpuFluidSolver::jacobiRounds(const JacobiPlane* planes, int count, int rounds, float beta) {
-    const int nx = grid_.nx, ny = grid_.ny;
+    const int nx = grid_.nx, ny = grid_.ny, stride = guardStride();
     const float inv = 1.0f / beta;
-    auto sweep = [&](int p, int j0, int j1, int passes) {
-        thread_local std::vector<float> ring;
-        const std::size_t need = static_cast<std::size_t>(3 * (kPassesPerSweep - 1) * nx);
-        if (ring.size() < need) ring.resize(need);
-        jacobiSweep(planes[p].x->data(), planes[p].b->data(), planes[p].scratch->data(), ring.data(), nx, ny, j0, j1,
-                    inv, passes);
-    };
     const int total = 2 * std::max(rounds, 0);
+    if (total == 0) return;
+    // Plane p's passes go back and forth between its two guarded buffers, A (= guarded_[2p]) and B.
+    auto buffer = [&](int p, int k) { return guarded_[static_cast<std::size_t>(2 * p + k)].data() + kGuardLead; };
+    auto sweep = [&](int p, int from, int j0, int j1, int passes) {
+        thread_local std::vector<float> ring;
+        const std::size_t need = static_cast<std::size_t>(3 * (kPassesPerSweep - 1) * stride);
+        if (ring.size() < need) ring.resize(need);
+        jacobiSweep(buffer(p, from), planes[p].b->data(), buffer(p, 1 - from), ring.data() + kGuardLead, nx, stride,
+                    ny, j0, j1, inv, passes);
+    };
     const bool pooled = pool_ && !serial_;
     const bool splitRows = pooled && ny / std::max(1, kCellsPerChunk / (kPassesPerSweep * count * nx)) >= 2;
-    // Sweeps of four passes halve the hand-offs of a phase split by rows; a plane on one thread keeps
-    // the lighter bookkeeping of pairs.
-    const int perSweep = splitRows ? kPassesPerSweep : 2;
+    // Sweeps of four passes halve the hand-offs of a phase split by rows; a plane on one thread sweeps
+    // one pass at a time (its planes stay in cache).
+    const int perSweep = splitRows ? kPassesPerSweep : 1;
     auto passesFrom = [total, perSweep](int done) { return std::min(perSweep, total - done); };
-    if (!splitRows && pooled && count > 1 && static_cast<long long>(total) * nx * ny >= kCellsPerChunk) {
-        // A pass too small to split by rows: the planes are independent, so each runs all its passes on
-        // a thread of its own (one hand-off for the phase).
-        pool_->run(count, [&](int p0, int p1) {
-            for (int p = p0; p < p1; ++p)
-                for (int done = 0; done < total; done += passesFrom(done)) {
-                    sweep(p, 0, ny, passesFrom(done));
-                    planes[p].x->swap(*planes[p].scratch);
-                }
-        });
+    // The number of sweeps is odd or even with the passes; the result is in A when it is even.
+    int sweeps = 0;
+    for (int done = 0; done < total; done += passesFrom(done)) ++sweeps;
+    const int result = sweeps % 2;
+    auto wholePlane = [&](int p) {
+        guardRows(planes[p].x->data(), buffer(p, 0), nx, stride, 0, ny);
+        int from = 0;
+        for (int done = 0; done < total; done += passesFrom(done), from = 1 - from)
+            sweep(p, from, 0, ny, passesFrom(done));
+        unguardRows(buffer(p, result), planes[p].x->data(), nx, stride, 0, ny);
+    };
+    if (!splitRows) {
+        if (pooled && count > 1 && static_cast<long long>(total) * nx * ny >= kCellsPerChunk) {
+            // A pass too small to split by rows: the planes are independent, so each runs all its passes
+            // on a thread of its own (one hand-off for the phase).
+            pool_->run(count, [&](int p0, int p1) {
+                for (int p = p0; p < p1; ++p) wholePlane(p);
+            });
+        } else {
+            for (int p = 0; p < count; ++p) wholePlane(p);
+        }
         return;
     }
-    for (int done = 0; done < total; done += passesFrom(done)) {
+    rows(ny, count * nx, [&](int j0, int j1) {
+        for (int p = 0; p < count; ++p) guardRows(planes[p].x->data(), buffer(p, 0), nx, stride, j0, j1);
+    });
+    int from = 0;
+    for (int done = 0; done < total; done += passesFrom(done), from = 1 - from) {
         const int passes = passesFrom(done);
         rows(ny, passes * count * nx, [&](int j0, int j1) {
-            for (int p = 0; p < count; ++p) sweep(p, j0, j1, passes);
+            for (int p = 0; p < count; ++p) sweep(p, from, j0, j1, passes);
         });
-        for (int p = 0; p < count; ++p) planes[p].x->swap(*planes[p].scratch);
     }
+    rows(ny, count * nx, [&](int j0, int j1) {
+        for (int p = 0; p < count; ++p) unguardRows(buffer(p, result), planes[p].x->data(), nx, stride, j0, j1);
+    });
 }
 
 void CpuFluidSolver::force(const Plane2& w, Plane2& out, Vector2 origin, Vector2 f, float exponent) {
@@ -496,15 +545,15 @@ void CpuFluidSolver::step(const FluidStep& s) {
             v1_.x[k] = alpha * v2_.x[k];
             v1_.y[k] = alpha * v2_.y[k];
         }
-        // Each round is the pair V2 -> V3 -> V2; the result ends in V2.
-        const JacobiPlane planes[2] = {{&v2_.x, &v1_.x, &v3_.x}, {&v2_.y, &v1_.y, &v3_.y}};
+        // The result ends in V2.
+        const JacobiPlane planes[2] = {{&v2_.x, &v1_.x}, {&v2_.y, &v1_.y}};
         jacobiRounds(planes, 2, s.jacobiRounds, s.diffuseBeta);
     }
     // A force that is not a number pushes nothing.
     const bool push = finite(s.forceVector) && finite(s.forceOrigin);
     force(v2_, v3_, s.forceOrigin, push ? s.forceVector : Vector2(0), exponent);
     pSetup(v3_, v2_.x, p1_, s.pressureAlpha);
-    const JacobiPlane pressure = {&p1_, &v2_.x, &p2_};
+    const JacobiPlane pressure = {&p1_, &v2_.x};
     jacobiRounds(&pressure, 1, s.jacobiRounds, s.pressureBeta);
     pFinish(v3_, p1_, v1_);
     dye(dt, s.dyeOrigin, exponent, s.injectionColor);
@@ -529,7 +578,6 @@ void CpuFluidSolver::reset(const std::vector<Color>* dye) {
         std::fill(p->y.begin(), p->y.end(), 0.0f);
     }
     std::fill(p1_.begin(), p1_.end(), 0.0f);
-    std::fill(p2_.begin(), p2_.end(), 0.0f);
     const std::size_t n = dye_.size() / 4;
     const bool given = dye && dye->size() == n;
     for (std::size_t k = 0; k < n; ++k) {

@@ -56,7 +56,6 @@ private:
     struct JacobiPlane {
         std::vector<float>* x;
         const std::vector<float>* b;
-        std::vector<float>* scratch;
     };
     // `rounds` pairs of Jacobi passes on `count` planes, the planes in the same sweeps.
     void jacobiRounds(const JacobiPlane* planes, int count, int rounds, float beta);
@@ -71,7 +70,11 @@ private:
     engine::ThreadPool* pool_ = nullptr;
     bool serial_ = false;
     Plane2 v1_, v2_, v3_;
-    std::vector<float> p1_, p2_;
+    std::vector<float> p1_;
+    // A Jacobi phase's passes run in rows with a guard float each side (see jacobiRow), two buffers a
+    // plane: one row is guardStride() floats.
+    int guardStride() const { return grid_.nx + 16; }
+    std::vector<float> guarded_[4];
     // Dye, current and next: RGBA floats per texel, bottom row first.
     std::vector<float> dye_, dyeNext_;
     std::vector<Tap> texelCols_, texelRows_;
