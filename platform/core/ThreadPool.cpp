@@ -42,10 +42,8 @@ ThreadPool::ThreadPool(int threads) {
 }
 
 ThreadPool::~ThreadPool() {
-    {
-        std::lock_guard<std::mutex> lock(m_);
-        stop_ = true;
-    }
+    stop_.store(true, std::memory_order_seq_cst);
+    { std::lock_guard<std::mutex> lock(m_); }
     wake_.notify_all();
     for (auto& t : workers_) t.join();
 }
@@ -55,39 +53,41 @@ ThreadPool& ThreadPool::shared() {
     return pool;
 }
 
-// Takes chunks until none is left; the last one finished wakes the caller.
-void ThreadPool::drain() {
-    for (;;) {
-        int c = next_.fetch_add(1, std::memory_order_relaxed);
-        if (c >= chunks_) return;
+bool ThreadPool::drain() {
+    bool ran = false;
+    std::uint64_t t = ticket_.load(std::memory_order_acquire);
+    while (open(t)) {
+        // Taking a chunk reads the ticket the caller published (or a later take of it), so the run's
+        // fields are those of the run the chunk belongs to.
+        if (!ticket_.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel, std::memory_order_acquire)) continue;
+        const int c = static_cast<int>(t & 0xFFFFu), chunks = static_cast<int>((t >> 16) & 0xFFFFu);
         // Chunk c covers [c * n / chunks, (c + 1) * n / chunks), in 64-bit to keep n * c in range.
-        int b = static_cast<int>(static_cast<std::int64_t>(n_) * c / chunks_);
-        int e = static_cast<int>(static_cast<std::int64_t>(n_) * (c + 1) / chunks_);
+        const int b = static_cast<int>(static_cast<std::int64_t>(n_) * c / chunks);
+        const int e = static_cast<int>(static_cast<std::int64_t>(n_) * (c + 1) / chunks);
         fn_(ctx_, b, e);
-        if (remaining_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            std::lock_guard<std::mutex> lock(m_);
+        ran = true;
+        if (remaining_.fetch_sub(1, std::memory_order_seq_cst) == 1 && callerAsleep_.load(std::memory_order_seq_cst)) {
+            { std::lock_guard<std::mutex> lock(m_); }
             done_.notify_all();
         }
+        t = ticket_.load(std::memory_order_acquire);
     }
+    return ran;
 }
 
 void ThreadPool::workerLoop() {
-    std::uint64_t seen = 0;
+    auto ready = [this] { return stop_.load(std::memory_order_relaxed) || open(ticket_.load(std::memory_order_acquire)); };
     for (;;) {
-        spinUntil([&] { return posted_.load(std::memory_order_acquire) != seen; });
-        {
+        if (drain()) continue;
+        if (!spinUntil(ready)) {
             std::unique_lock<std::mutex> lock(m_);
-            wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-            if (stop_) return;
-            seen = generation_;
-            ++active_;
+            sleepers_.fetch_add(1, std::memory_order_seq_cst);
+            wake_.wait(lock, [this] {
+                return stop_.load(std::memory_order_seq_cst) || open(ticket_.load(std::memory_order_seq_cst));
+            });
+            sleepers_.fetch_sub(1, std::memory_order_relaxed);
         }
-        drain();
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            --active_;
-        }
-        done_.notify_all();
+        if (stop_.load(std::memory_order_relaxed)) return;
     }
 }
 
@@ -99,27 +99,24 @@ void ThreadPool::runErased(int n, int minChunk, void* ctx, Body fn) {
         return;
     }
     std::lock_guard<std::mutex> run(runMutex_);
-    {
-        // A worker late for the last run may still be on its way out of drain().
-        std::unique_lock<std::mutex> lock(m_);
-        done_.wait(lock, [&] { return active_ == 0; });
-        ctx_ = ctx;
-        fn_ = fn;
-        n_ = n;
-        chunks_ = chunks;
-        next_.store(0, std::memory_order_relaxed);
-        remaining_.store(chunks, std::memory_order_relaxed);
-        ++generation_;
-        posted_.store(generation_, std::memory_order_release);
+    // The last run is over: every chunk of it was done (remaining_ reached 0), so nobody reads these.
+    ctx_ = ctx;
+    fn_ = fn;
+    n_ = n;
+    remaining_.store(chunks, std::memory_order_relaxed);
+    const std::uint64_t generation = (ticket_.load(std::memory_order_relaxed) >> 32) + 1;
+    ticket_.store((generation << 32) | (static_cast<std::uint64_t>(chunks) << 16), std::memory_order_seq_cst);
+    if (sleepers_.load(std::memory_order_seq_cst) > 0) {
+        { std::lock_guard<std::mutex> lock(m_); }
+        wake_.notify_all();
     }
-    wake_.notify_all();
     drain();
-    spinUntil([&] {
-        return remaining_.load(std::memory_order_acquire) == 0 && active_.load(std::memory_order_acquire) == 0;
-    });
+    auto over = [this] { return remaining_.load(std::memory_order_acquire) == 0; };
+    if (spinUntil(over)) return;
     std::unique_lock<std::mutex> lock(m_);
-    // Every worker has also left drain(), so none can take a chunk of the next run with this run's body.
-    done_.wait(lock, [&] { return remaining_.load(std::memory_order_acquire) == 0 && active_ == 0; });
+    callerAsleep_.store(true, std::memory_order_seq_cst);
+    done_.wait(lock, [this] { return remaining_.load(std::memory_order_seq_cst) == 0; });
+    callerAsleep_.store(false, std::memory_order_relaxed);
 }
 
 }  // namespace engine

@@ -1,9 +1,11 @@
 #pragma once
 // A small pool of worker threads for data-parallel loops: run(n, body) calls body(begin, end) on
 // disjoint ranges that cover [0, n), on the workers and the calling thread, and returns when all are
-// done. A run allocates nothing; runs from several threads at once are serialised. Idle workers and a
-// waiting caller spin for a few microseconds before they sleep, so back-to-back runs (the passes of one
-// solver step) hand off without a wake-up.
+// done. A run allocates nothing; runs from several threads at once are serialised. Chunks are taken from
+// one atomic ticket, so a posted run starts on the workers already polling without any lock, and the
+// caller takes whatever chunks no worker has taken yet. Idle workers and a waiting caller poll for a few
+// microseconds before they sleep, so back-to-back runs (the passes of one solver step) hand off without
+// a wake-up.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -40,21 +42,26 @@ private:
     using Body = void (*)(void*, int, int);
     void runErased(int n, int minChunk, void* ctx, Body fn);
     void workerLoop();
-    void drain();
+    // Takes chunks of the posted run until none is left; true when it ran one.
+    bool drain();
+
+    // The ticket: the run's generation (bits 32..63), its chunk count (16..31) and its next chunk (0..15).
+    static bool open(std::uint64_t t) { return (t & 0xFFFFu) < ((t >> 16) & 0xFFFFu); }
 
     std::vector<std::thread> workers_;
     std::mutex runMutex_;  // one run at a time
-    std::mutex m_;
+    std::mutex m_;         // only for sleeping and waking
     std::condition_variable wake_, done_;
-    std::uint64_t generation_ = 0;
-    bool stop_ = false;
+    std::atomic<bool> stop_{false};
+    // The posted run: written before the ticket that publishes it and read only by a thread that took one
+    // of its chunks; the run is not over (nor these rewritten) until every taken chunk is done.
     void* ctx_ = nullptr;
     Body fn_ = nullptr;
-    int n_ = 0, chunks_ = 0;
-    std::atomic<int> active_{0};  // workers inside drain(); changed under m_
-    std::atomic<std::uint64_t> posted_{0};  // generation_, for workers spinning without the lock
-    std::atomic<int> next_{0};
-    std::atomic<int> remaining_{0};
+    int n_ = 0;
+    std::atomic<std::uint64_t> ticket_{0};
+    std::atomic<int> remaining_{0};     // chunks of the posted run not yet done
+    std::atomic<int> sleepers_{0};      // workers asleep on wake_ (or about to be)
+    std::atomic<bool> callerAsleep_{false};
 };
 
 }  // namespace engine
