@@ -62,6 +62,24 @@ inline void backTrace(const float* __restrict vx, const float* __restrict vy, fl
     }
 }
 
+// The taps of one dye row like backTrace, as float offsets into the RGBA picture: `off` of the lower
+// left texel, `dx` and `dy` the steps to its right and upper neighbours (0 at the edge).
+inline void dyeTrace(const float* __restrict vx, const float* __restrict vy, float y, float kx, float ky, int w, int h,
+                     int* __restrict off, int* __restrict dx, int* __restrict dy, float* __restrict fx,
+                     float* __restrict fy) {
+    const float maxX = static_cast<float>(w - 1), maxY = static_cast<float>(h - 1);
+    for (int x = 0; x < w; ++x) {
+        const float px = clampIndex(static_cast<float>(x) - vx[x] * kx, maxX);
+        const float py = clampIndex(y - vy[x] * ky, maxY);
+        const int a = static_cast<int>(px), b = static_cast<int>(py);
+        off[x] = (b * w + a) * 4;
+        dx[x] = (std::min(a + 1, w - 1) - a) * 4;
+        dy[x] = (std::min(b + 1, h - 1) - b) * w * 4;
+        fx[x] = px - static_cast<float>(a);
+        fy[x] = py - static_cast<float>(b);
+    }
+}
+
 // Four floats (one RGBA texel) handled as one SSE/NEON register.
 using F4 = float __attribute__((vector_size(16)));
 inline F4 load4(const float* p) {
@@ -435,7 +453,7 @@ void dyeRows(const DyePass& d, int y0, int y1) {
     thread_local std::vector<float> fs;
     thread_local std::vector<int> is;
     if (fs.size() < 9 * n) fs.resize(9 * n);
-    if (is.size() < 4 * n) is.resize(4 * n);
+    if (is.size() < 3 * n) is.resize(3 * n);
     // Two grid rows spread over the texel columns (x then y components), tagged with their grid row.
     float* spread[2] = {fs.data(), fs.data() + 2 * n};
     int tag[2] = {-1, -1};
@@ -444,10 +462,9 @@ void dyeRows(const DyePass& d, int y0, int y1) {
     float* __restrict fx = vy + n;
     float* __restrict fy = fx + n;
     float* __restrict wg = fy + n;
-    int* __restrict i0 = is.data();
-    int* __restrict i1 = i0 + n;
-    int* __restrict j0 = i1 + n;
-    int* __restrict j1 = j0 + n;
+    int* __restrict off = is.data();
+    int* __restrict dx = off + n;
+    int* __restrict dy = dx + n;
     auto spreadRow = [&](int j, int keep) {
         if (tag[0] == j) return spread[0];
         if (tag[1] == j) return spread[1];
@@ -477,7 +494,7 @@ void dyeRows(const DyePass& d, int y0, int y1) {
             vx[x] = a[x] + (b[x] - a[x]) * t;
             vy[x] = a[n + x] + (b[n + x] - a[n + x]) * t;
         }
-        backTrace(vx, vy, fy0, kx, ky, w, h, i0, i1, j0, j1, fx, fy);
+        dyeTrace(vx, vy, fy0, kx, ky, w, h, off, dx, dy, fx, fy);
         std::fill(wg, wg + w, 0.0f);
         if (y >= d.by0 && y < d.by1) {
             const float dy = (fy0 + 0.5f) / fh - d.origin.y;
@@ -488,10 +505,10 @@ void dyeRows(const DyePass& d, int y0, int y1) {
         }
         float* out = d.dst + static_cast<std::ptrdiff_t>(y) * w * 4;
         for (int x = 0; x < w; ++x) {
-            const float* r0 = src + static_cast<std::ptrdiff_t>(j0[x]) * w * 4;
-            const float* r1 = src + static_cast<std::ptrdiff_t>(j1[x]) * w * 4;
-            const F4 a00 = load4(r0 + 4 * i0[x]), a01 = load4(r0 + 4 * i1[x]);
-            const F4 a10 = load4(r1 + 4 * i0[x]), a11 = load4(r1 + 4 * i1[x]);
+            const float* r0 = src + off[x];
+            const float* r1 = r0 + dy[x];
+            const F4 a00 = load4(r0), a01 = load4(r0 + dx[x]);
+            const F4 a10 = load4(r1), a11 = load4(r1 + dx[x]);
             const F4 p = a00 + (a01 - a00) * fx[x];
             const F4 q = a10 + (a11 - a10) * fx[x];
             const F4 s = p + (q - p) * fy[x];
