@@ -1,6 +1,7 @@
 #include "platform/core/ThreadPool.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -38,7 +39,7 @@ ThreadPool::ThreadPool(int threads) {
         threads = static_cast<int>(std::clamp(hw, 1u, 4u));
     }
     threads = std::min(threads, 64);
-    for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { workerLoop(); });
+    for (int i = 1; i < threads; ++i) workers_.emplace_back([this, i] { workerLoop(i); });
 }
 
 ThreadPool::~ThreadPool() {
@@ -53,14 +54,18 @@ ThreadPool& ThreadPool::shared() {
     return pool;
 }
 
-bool ThreadPool::drain() {
+bool ThreadPool::drain(int index) {
     bool ran = false;
     std::uint64_t t = ticket_.load(std::memory_order_acquire);
     while (open(t)) {
+        const int chunks = chunkCount(t);
+        const std::uint64_t free = ~taken(t) & ((std::uint64_t{1} << chunks) - 1);
+        const std::uint64_t own = std::uint64_t{1} << (index % chunks);
+        const std::uint64_t bit = (free & own) ? own : (free & (~free + 1));
         // Taking a chunk reads the ticket the caller published (or a later take of it), so the run's
         // fields are those of the run the chunk belongs to.
-        if (!ticket_.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel, std::memory_order_acquire)) continue;
-        const int c = static_cast<int>(t & 0xFFFFu), chunks = static_cast<int>((t >> 16) & 0xFFFFu);
+        if (!ticket_.compare_exchange_weak(t, t | bit, std::memory_order_acq_rel, std::memory_order_acquire)) continue;
+        const int c = std::countr_zero(bit);
         // Chunk c covers [c * n / chunks, (c + 1) * n / chunks), in 64-bit to keep n * c in range.
         const int b = static_cast<int>(static_cast<std::int64_t>(n_) * c / chunks);
         const int e = static_cast<int>(static_cast<std::int64_t>(n_) * (c + 1) / chunks);
@@ -75,10 +80,10 @@ bool ThreadPool::drain() {
     return ran;
 }
 
-void ThreadPool::workerLoop() {
+void ThreadPool::workerLoop(int index) {
     auto ready = [this] { return stop_.load(std::memory_order_relaxed) || open(ticket_.load(std::memory_order_acquire)); };
     for (;;) {
-        if (drain()) continue;
+        if (drain(index)) continue;
         if (!spinUntil(ready)) {
             std::unique_lock<std::mutex> lock(m_);
             sleepers_.fetch_add(1, std::memory_order_seq_cst);
@@ -93,7 +98,7 @@ void ThreadPool::workerLoop() {
 
 void ThreadPool::runErased(int n, int minChunk, void* ctx, Body fn) {
     if (n <= 0) return;
-    int chunks = std::min(threadCount(), std::max(1, n / std::max(minChunk, 1)));
+    int chunks = std::min({threadCount(), kMaxChunks, std::max(1, n / std::max(minChunk, 1))});
     if (chunks <= 1) {
         fn(ctx, 0, n);
         return;
@@ -104,13 +109,13 @@ void ThreadPool::runErased(int n, int minChunk, void* ctx, Body fn) {
     fn_ = fn;
     n_ = n;
     remaining_.store(chunks, std::memory_order_relaxed);
-    const std::uint64_t generation = (ticket_.load(std::memory_order_relaxed) >> 32) + 1;
-    ticket_.store((generation << 32) | (static_cast<std::uint64_t>(chunks) << 16), std::memory_order_seq_cst);
+    const std::uint64_t generation = ((ticket_.load(std::memory_order_relaxed) >> 40) + 1) & 0xFFFFFFu;
+    ticket_.store((generation << 40) | (static_cast<std::uint64_t>(chunks) << 32), std::memory_order_seq_cst);
     if (sleepers_.load(std::memory_order_seq_cst) > 0) {
         { std::lock_guard<std::mutex> lock(m_); }
         wake_.notify_all();
     }
-    drain();
+    drain(0);
     auto over = [this] { return remaining_.load(std::memory_order_acquire) == 0; };
     if (spinUntil(over)) return;
     std::unique_lock<std::mutex> lock(m_);

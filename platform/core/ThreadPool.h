@@ -2,8 +2,9 @@
 // A small pool of worker threads for data-parallel loops: run(n, body) calls body(begin, end) on
 // disjoint ranges that cover [0, n), on the workers and the calling thread, and returns when all are
 // done. A run allocates nothing; runs from several threads at once are serialised. Chunks are taken from
-// one atomic ticket, so a posted run starts on the workers already polling without any lock, and the
-// caller takes whatever chunks no worker has taken yet. Idle workers and a waiting caller poll for a few
+// one atomic ticket, so a posted run starts on the workers already polling without any lock. Each thread
+// takes the chunk of its own index first (the caller chunk 0), so the same rows of back-to-back runs
+// stay in the same core's cache, then whatever chunks nobody has taken yet. Idle workers and a waiting caller poll for a few
 // microseconds before they sleep, so back-to-back runs (the passes of one solver step) hand off without
 // a wake-up.
 #include <atomic>
@@ -41,12 +42,17 @@ public:
 private:
     using Body = void (*)(void*, int, int);
     void runErased(int n, int minChunk, void* ctx, Body fn);
-    void workerLoop();
-    // Takes chunks of the posted run until none is left; true when it ran one.
-    bool drain();
+    void workerLoop(int index);
+    // Takes chunks of the posted run until none is left, its own (chunk `index`) first; true when it
+    // ran one.
+    bool drain(int index);
 
-    // The ticket: the run's generation (bits 32..63), its chunk count (16..31) and its next chunk (0..15).
-    static bool open(std::uint64_t t) { return (t & 0xFFFFu) < ((t >> 16) & 0xFFFFu); }
+    // The ticket: the run's generation (bits 40..63), its chunk count (32..39) and one bit per chunk
+    // taken (0..31). A run has at most kMaxChunks chunks.
+    static constexpr int kMaxChunks = 32;
+    static std::uint64_t taken(std::uint64_t t) { return t & 0xFFFFFFFFu; }
+    static int chunkCount(std::uint64_t t) { return static_cast<int>((t >> 32) & 0xFFu); }
+    static bool open(std::uint64_t t) { return taken(t) != (std::uint64_t{1} << chunkCount(t)) - 1; }
 
     std::vector<std::thread> workers_;
     std::mutex runMutex_;  // one run at a time

@@ -36,6 +36,12 @@ constexpr float kWeightCut = 17.0f;
 constexpr int kCellsPerChunk = 32768;
 // A dye texel (two bilinear samples and a blend) against one Jacobi cell update.
 constexpr int kDyeTexelCost = 8;
+// A force cell (an exp and a square root) against one Jacobi cell update.
+constexpr int kForceCellCost = 32;
+// The dye pass goes over blocks of this many rows, in an order that spreads any run of blocks over the
+// picture: the injection's costly rows are shared by every chunk, and a chunk keeps its rows from one
+// step to the next.
+constexpr int kDyeBlockRows = 8;
 
 // Clamps to [0, hi]; NaN goes to 0, so a broken velocity never indexes outside a buffer.
 inline float clampIndex(float p, float hi) {
@@ -167,6 +173,18 @@ CpuFluidSolver::CpuFluidSolver(const FluidGrid& grid, int threads) : grid_(grid)
     };
     texelCols_ = tapsOf(w, grid_.nx);
     texelRows_ = tapsOf(h, grid_.ny);
+    // Blocks by their bit-reversed index: every run of the order is spread over the picture.
+    const int blocks = (h + kDyeBlockRows - 1) / kDyeBlockRows;
+    int bits = 0;
+    while ((1 << bits) < blocks) ++bits;
+    auto reversed = [bits](int b) {
+        int r = 0;
+        for (int k = 0; k < bits; ++k) r |= ((b >> k) & 1) << (bits - 1 - k);
+        return r;
+    };
+    dyeBlocks_.resize(static_cast<std::size_t>(blocks));
+    for (int b = 0; b < blocks; ++b) dyeBlocks_[static_cast<std::size_t>(b)] = b;
+    std::sort(dyeBlocks_.begin(), dyeBlocks_.end(), [&](int a, int b) { return reversed(a) < reversed(b); });
     texture_ = std::make_shared<engine::Texture>(w, h, Color(0, 0, 0, 0));
     texture_->filterMode = engine::FilterMode::Bilinear;
 }
@@ -371,7 +389,7 @@ void CpuFluidSolver::force(const Plane2& w, Plane2& out, Vector2 origin, Vector2
     if (i0 >= i1 || j0 >= j1) return;
     float* __restrict ox = out.x.data();
     float* __restrict oy = out.y.data();
-    rows(j1 - j0, 8 * (i1 - i0), [&](int a, int b) {
+    rows(j1 - j0, kForceCellCost * (i1 - i0), [&](int a, int b) {
         for (int j = j0 + a; j < j0 + b; ++j) {
             const float dy = (static_cast<float>(j) + 0.5f) / static_cast<float>(ny) - o.y;
             for (int i = i0; i < i1; ++i) {
@@ -546,7 +564,13 @@ void CpuFluidSolver::dye(float dt, Vector2 origin, float exponent, const Color& 
         d.bx1 = w;
         d.by1 = h;
     }
-    rows(h, kDyeTexelCost * w, [&d](int y0, int y1) { dyeRows(d, y0, y1); });
+    const int blocks = static_cast<int>(dyeBlocks_.size());
+    rows(blocks, kDyeTexelCost * w * kDyeBlockRows, [&](int b0, int b1) {
+        for (int b = b0; b < b1; ++b) {
+            const int y0 = dyeBlocks_[static_cast<std::size_t>(b)] * kDyeBlockRows;
+            dyeRows(d, y0, std::min(y0 + kDyeBlockRows, h));
+        }
+    });
     dye_.swap(dyeNext_);
 }
 

@@ -78,6 +78,7 @@ private:
     // Dye, current and next: RGBA floats per texel, bottom row first.
     std::vector<float> dye_, dyeNext_;
     std::vector<Tap> texelCols_, texelRows_;
+    std::vector<int> dyeBlocks_;  // the dye pass's blocks of rows, in the order it hands them out
     std::shared_ptr<engine::Texture> texture_;
     bool textureStale_ = true;
 };
