@@ -12,7 +12,7 @@ namespace engine {
 namespace {
 
 // How long an idle worker or a waiting caller polls before it sleeps on the condition variable.
-constexpr auto kSpin = std::chrono::microseconds(30);
+constexpr auto kSpin = std::chrono::microseconds(250);
 
 // Polls `done` for up to kSpin, yielding now and then; true when it came true.
 template <class P>
@@ -87,13 +87,24 @@ void ThreadPool::workerLoop(int index) {
         if (!spinUntil(ready)) {
             std::unique_lock<std::mutex> lock(m_);
             sleepers_.fetch_add(1, std::memory_order_seq_cst);
-            wake_.wait(lock, [this] {
-                return stop_.load(std::memory_order_seq_cst) || open(ticket_.load(std::memory_order_seq_cst));
+            const std::uint32_t pokes = pokes_.load(std::memory_order_relaxed);
+            wake_.wait(lock, [this, pokes] {
+                return stop_.load(std::memory_order_seq_cst) || open(ticket_.load(std::memory_order_seq_cst)) ||
+                       pokes_.load(std::memory_order_relaxed) != pokes;
             });
             sleepers_.fetch_sub(1, std::memory_order_relaxed);
         }
         if (stop_.load(std::memory_order_relaxed)) return;
     }
+}
+
+void ThreadPool::wake() {
+    if (sleepers_.load(std::memory_order_seq_cst) == 0) return;
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        pokes_.fetch_add(1, std::memory_order_relaxed);
+    }
+    wake_.notify_all();
 }
 
 void ThreadPool::runErased(int n, int minChunk, void* ctx, Body fn) {

@@ -4,9 +4,8 @@
 // done. A run allocates nothing; runs from several threads at once are serialised. Chunks are taken from
 // one atomic ticket, so a posted run starts on the workers already polling without any lock. Each thread
 // takes the chunk of its own index first (the caller chunk 0), so the same rows of back-to-back runs
-// stay in the same core's cache, then whatever chunks nobody has taken yet. Idle workers and a waiting caller poll for a few
-// microseconds before they sleep, so back-to-back runs (the passes of one solver step) hand off without
-// a wake-up.
+// stay in the same core's cache, then whatever chunks nobody has taken yet. Idle workers and a waiting caller poll for a
+// quarter of a millisecond before they sleep, so the runs of one solver step hand off without a wake-up.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -35,6 +34,10 @@ public:
         runErased(n, minChunk, const_cast<void*>(static_cast<const void*>(&body)),
                   [](void* ctx, int b, int e) { (*static_cast<Fn*>(ctx))(b, e); });
     }
+
+    // Wakes the workers that sleep, so that they poll again: a caller about to start a burst of runs
+    // calls it ahead of its serial part, and the burst's first runs do not wait for the wake-ups.
+    void wake();
 
     // The process-wide pool (made on first use with the default size).
     static ThreadPool& shared();
@@ -68,6 +71,7 @@ private:
     std::atomic<int> remaining_{0};     // chunks of the posted run not yet done
     std::atomic<int> sleepers_{0};      // workers asleep on wake_ (or about to be)
     std::atomic<bool> callerAsleep_{false};
+    std::atomic<std::uint32_t> pokes_{0};  // counts wake() calls
 };
 
 }  // namespace engine

@@ -577,6 +577,7 @@ void CpuFluidSolver::dye(float dt, Vector2 origin, float exponent, const Color& 
 void CpuFluidSolver::step(const FluidStep& s) {
     const float dt = std::isfinite(s.dt) && s.dt > 0 ? s.dt : 0.0f;
     const float exponent = std::max(s.forceExponent, 0.0f);
+    if (pool_ && !serial_) pool_->wake();
     advect(v1_, v2_, dt);
     if (s.diffuse) {
         // The right-hand side is the advected velocity; V1 holds it times alpha (V1 is rewritten at the end).
