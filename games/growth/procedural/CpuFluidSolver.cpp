@@ -655,7 +655,20 @@ std::shared_ptr<engine::Texture> CpuFluidSolver::displayTexture() {
     if (!textureStale_) return texture_;
     textureStale_ = false;
     std::vector<std::uint8_t>& px = texture_->mutableData();
-    toBytes(dye_.data(), px.data(), std::min(dye_.size(), px.size()));
+    if (px.size() != dye_.size()) {
+        toBytes(dye_.data(), px.data(), std::min(dye_.size(), px.size()));
+    } else {
+        // The dye pass's blocks on the dye pass's chunks: each thread converts the rows it has just made.
+        const int w = grid_.textureWidth, h = grid_.textureHeight;
+        const std::size_t row = 4 * static_cast<std::size_t>(w);
+        rows(static_cast<int>(dyeBlocks_.size()), kDyeTexelCost * w * kDyeBlockRows, [&](int b0, int b1) {
+            for (int b = b0; b < b1; ++b) {
+                const int y0 = dyeBlocks_[static_cast<std::size_t>(b)] * kDyeBlockRows;
+                const std::size_t at = static_cast<std::size_t>(y0) * row;
+                toBytes(dye_.data() + at, px.data() + at, static_cast<std::size_t>(std::min(kDyeBlockRows, h - y0)) * row);
+            }
+        });
+    }
     texture_->apply();
     return texture_;
 }

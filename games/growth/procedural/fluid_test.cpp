@@ -171,7 +171,7 @@ TEST(CpuFluid, PoolSplitGivesTheSameNumbersAsOneThread) {
     // 256 x 256: big enough that every pass is split by rows (a pass below 32768 cell updates a chunk
     // runs on the caller). 48 under 128 x 128 (the race): the velocity planes diffuse on threads of their
     // own and the dye rows are split. Three threads, so the bands are uneven; dyes of other sizes.
-    // Three rounds: a sweep of four passes and one of two.
+    // Three rounds: a sweep of four passes and one of two. 300 dye rows: the last block of rows is short.
     struct Case {
         int resolution, w, h, rounds;
     };
@@ -198,6 +198,8 @@ TEST(CpuFluid, PoolSplitGivesTheSameNumbersAsOneThread) {
         one.readVelocity(va);
         three.readVelocity(vb);
         EXPECT_EQ(va, vb);
+        // The shown bytes too (converted by blocks of rows on the pool).
+        EXPECT_EQ(one.displayTexture()->data(), three.displayTexture()->data());
     }
 }
 
