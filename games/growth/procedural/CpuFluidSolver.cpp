@@ -31,13 +31,16 @@ namespace {
 // from an origin are skipped.
 constexpr float kWeightCut = 17.0f;
 
-// A pass is split over the pool in chunks of at least this many cell updates: below it the hand-off
-// costs more than the chunk's work.
-constexpr int kCellsPerChunk = 32768;
-// A dye texel (two bilinear samples and a blend) against one Jacobi cell update.
-constexpr int kDyeTexelCost = 8;
-// A force cell (an exp and a square root) against one Jacobi cell update.
-constexpr int kForceCellCost = 32;
+// A pass is split over the pool in chunks of at least this many Jacobi cell updates' worth of work:
+// below it the hand-off costs more than the chunk's work.
+constexpr int kCellsPerChunk = 8192;
+// A Jacobi phase, whose sweeps are runs of their own, splits its rows only with chunks this big.
+constexpr int kJacobiCellsPerChunk = 32768;
+// A dye texel (two bilinear samples and a blend), an advected cell (the same on two planes) and a
+// force cell (an exp and a square root) against one Jacobi cell update.
+constexpr int kDyeTexelCost = 24;
+constexpr int kAdvectCellCost = 24;
+constexpr int kForceCellCost = 24;
 // The dye pass goes over blocks of this many rows, in an order that spreads any run of blocks over the
 // picture: the injection's costly rows are shared by every chunk, and a chunk keeps its rows from one
 // step to the next.
@@ -192,12 +195,12 @@ CpuFluidSolver::CpuFluidSolver(const FluidGrid& grid, int threads) : grid_(grid)
 CpuFluidSolver::~CpuFluidSolver() = default;
 
 template <class F>
-void CpuFluidSolver::rows(int n, int rowCost, F&& body) {
+void CpuFluidSolver::rows(int n, int rowCost, F&& body, int chunkCells) {
     if (serial_ || !pool_) {
         body(0, n);
         return;
     }
-    pool_->run(n, body, std::max(1, kCellsPerChunk / std::max(rowCost, 1)));
+    pool_->run(n, body, std::max(1, (chunkCells > 0 ? chunkCells : kCellsPerChunk) / std::max(rowCost, 1)));
 }
 
 namespace {
@@ -237,7 +240,7 @@ void advectRows(const float* ux, const float* uy, float* ox, float* oy, int nx, 
 void CpuFluidSolver::advect(const Plane2& u, Plane2& out, float dt) {
     const int nx = grid_.nx, ny = grid_.ny;
     const float k = dt * static_cast<float>(ny);
-    rows(ny, 4 * nx, [&](int j0, int j1) {
+    rows(ny, kAdvectCellCost * nx, [&](int j0, int j1) {
         advectRows(u.x.data(), u.y.data(), out.x.data(), out.y.data(), nx, ny, k, j0, j1);
     });
 }
@@ -330,7 +333,7 @@ void CpuFluidSolver::jacobiRounds(const JacobiPlane* planes, int count, int roun
                     ny, j0, j1, inv, passes);
     };
     const bool pooled = pool_ && !serial_;
-    const bool splitRows = pooled && ny / std::max(1, kCellsPerChunk / (kPassesPerSweep * count * nx)) >= 2;
+    const bool splitRows = pooled && ny / std::max(1, kJacobiCellsPerChunk / (kPassesPerSweep * count * nx)) >= 2;
     // Sweeps of four passes halve the hand-offs of a phase split by rows; a plane on one thread sweeps
     // one pass at a time (its planes stay in cache).
     const int perSweep = splitRows ? kPassesPerSweep : 1;
@@ -347,7 +350,7 @@ void CpuFluidSolver::jacobiRounds(const JacobiPlane* planes, int count, int roun
         unguardRows(buffer(p, result), planes[p].x->data(), nx, stride, 0, ny);
     };
     if (!splitRows) {
-        if (pooled && count > 1 && static_cast<long long>(total) * nx * ny >= kCellsPerChunk) {
+        if (pooled && count > 1 && static_cast<long long>(total) * nx * ny >= kJacobiCellsPerChunk) {
             // A pass too small to split by rows: the planes are independent, so each runs all its passes
             // on a thread of its own (one hand-off for the phase).
             pool_->run(count, [&](int p0, int p1) {
@@ -360,17 +363,17 @@ void CpuFluidSolver::jacobiRounds(const JacobiPlane* planes, int count, int roun
     }
     rows(ny, count * nx, [&](int j0, int j1) {
         for (int p = 0; p < count; ++p) guardRows(planes[p].x->data(), buffer(p, 0), nx, stride, j0, j1);
-    });
+    }, kJacobiCellsPerChunk);
     int from = 0;
     for (int done = 0; done < total; done += passesFrom(done), from = 1 - from) {
         const int passes = passesFrom(done);
         rows(ny, passes * count * nx, [&](int j0, int j1) {
             for (int p = 0; p < count; ++p) sweep(p, from, j0, j1, passes);
-        });
+        }, kJacobiCellsPerChunk);
     }
     rows(ny, count * nx, [&](int j0, int j1) {
         for (int p = 0; p < count; ++p) unguardRows(buffer(p, result), planes[p].x->data(), nx, stride, j0, j1);
-    });
+    }, kJacobiCellsPerChunk);
 }
 
 void CpuFluidSolver::force(const Plane2& w, Plane2& out, Vector2 origin, Vector2 f, float exponent) {

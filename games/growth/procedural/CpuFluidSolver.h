@@ -48,9 +48,10 @@ public:
     };
 
 private:
-    // Runs body over [0, n) rows of `rowCost` cell updates each, split over the pool when that pays.
+    // Runs body over [0, n) rows of `rowCost` cell updates each, split over the pool in chunks of at
+    // least `chunkCells` cell updates (0: the usual size of a pass's chunk).
     template <class F>
-    void rows(int n, int rowCost, F&& body);
+    void rows(int n, int rowCost, F&& body, int chunkCells = 0);
     void advect(const Plane2& u, Plane2& out, float dt);
     // One plane of a Jacobi phase: b holds alpha times the right-hand side; the result ends in x.
     struct JacobiPlane {
