@@ -270,10 +270,14 @@ inline void jacobiRow(const float* __restrict c, const float* __restrict dn, con
 // Passes per sweep where a phase is split by rows: each sweep reads x and b once and writes out once,
 // whatever its number of passes.
 constexpr int kPassesPerSweep = 4;
+// Passes per sweep where a small plane is split into a few bands of rows, one band a thread: the
+// hand-offs cost more than the rows a band makes again at its edges.
+constexpr int kBandPassesPerSweep = 8;
+constexpr int kMaxPassesPerSweep = 8;
 // Floats before a guarded row's first cell (its left guard is the one just before).
 constexpr int kGuardLead = 8;
 
-// `passes` (1..kPassesPerSweep) Jacobi passes x -> ... -> out over rows [j0, j1) in one sweep; x, out and
+// `passes` (1..kMaxPassesPerSweep) Jacobi passes x -> ... -> out over rows [j0, j1) in one sweep; x, out and
 // the ring hold guarded rows `stride` floats apart, ab plain rows nx apart. Pass l's rows live in a ring
 // of three rows (ring slot r % 3 of level l) and are made one step of the sweep ahead of pass l + 1,
 // which needs them one row below to one row above; a band's passes start far enough below j0 (and end
@@ -327,7 +331,7 @@ void CpuFluidSolver::jacobiRounds(const JacobiPlane* planes, int count, int roun
     auto buffer = [&](int p, int k) { return guarded_[static_cast<std::size_t>(2 * p + k)].data() + kGuardLead; };
     auto sweep = [&](int p, int from, int j0, int j1, int passes) {
         thread_local std::vector<float> ring;
-        const std::size_t need = static_cast<std::size_t>(3 * (kPassesPerSweep - 1) * stride);
+        const std::size_t need = static_cast<std::size_t>(3 * (kMaxPassesPerSweep - 1) * stride);
         if (ring.size() < need) ring.resize(need);
         jacobiSweep(buffer(p, from), planes[p].b->data(), buffer(p, 1 - from), ring.data() + kGuardLead, nx, stride,
                     ny, j0, j1, inv, passes);
@@ -349,8 +353,31 @@ void CpuFluidSolver::jacobiRounds(const JacobiPlane* planes, int count, int roun
             sweep(p, from, 0, ny, passesFrom(done));
         unguardRows(buffer(p, result), planes[p].x->data(), nx, stride, 0, ny);
     };
+    const long long work = static_cast<long long>(total) * nx * ny * count;
+    const int bands = pooled ? std::min(pool_->threadCount() / count, ny / 2) : 1;
+    if (!splitRows && bands >= 2 && work >= kJacobiCellsPerChunk) {
+        // A plane too small to split by rows at every pass: each plane is cut into a few bands, one
+        // task (plane, band) a thread, and every sweep of eight passes is one run; a task's band is
+        // the same from sweep to sweep (the pool gives chunk k to the same thread first).
+        for (int p = 0; p < count; ++p) guardRows(planes[p].x->data(), buffer(p, 0), nx, stride, 0, ny);
+        int from = 0;
+        for (int done = 0; done < total; from = 1 - from) {
+            const int passes = std::min(kBandPassesPerSweep, total - done);
+            done += passes;
+            const bool last = done == total;
+            pool_->run(count * bands, [&](int t0, int t1) {
+                for (int t = t0; t < t1; ++t) {
+                    const int p = t / bands, k = t % bands;
+                    const int j0 = ny * k / bands, j1 = ny * (k + 1) / bands;
+                    sweep(p, from, j0, j1, passes);
+                    if (last) unguardRows(buffer(p, 1 - from), planes[p].x->data(), nx, stride, j0, j1);
+                }
+            });
+        }
+        return;
+    }
     if (!splitRows) {
-        if (pooled && count > 1 && static_cast<long long>(total) * nx * ny >= kJacobiCellsPerChunk) {
+        if (pooled && count > 1 && work >= kJacobiCellsPerChunk) {
             // A pass too small to split by rows: the planes are independent, so each runs all its passes
             // on a thread of its own (one hand-off for the phase).
             pool_->run(count, [&](int p0, int p1) {
