@@ -304,6 +304,28 @@ void jacobiSweep(const float* x, const float* ab, float* out, float* ring, int n
     }
 }
 
+// At most this many bands a plane.
+constexpr int kMaxBands = 16;
+
+// The first rows of `bands` bands of [0, ny) (edges[bands] = ny) whose sweeps of `passes` passes cost
+// the same: a band also makes passes - l rows past each inner edge at pass l. Equal bands when the
+// rows are too few for that.
+void bandEdges(int ny, int bands, int passes, int* edges) {
+    const double halo = passes * (passes - 1) / 2.0;  // rows past one edge over a sweep
+    const double cost = (static_cast<double>(ny) * passes + halo * 2 * (bands - 1)) / bands;
+    edges[0] = 0;
+    double at = 0;
+    bool even = false;
+    for (int k = 0; k < bands; ++k) {
+        const int sides = (k > 0) + (k < bands - 1);
+        at += (cost - sides * halo) / passes;
+        edges[k + 1] = k + 1 == bands ? ny : static_cast<int>(at + 0.5);
+        if (edges[k + 1] - edges[k] < 2) even = true;
+    }
+    if (even)
+        for (int k = 0; k <= bands; ++k) edges[k] = ny * k / bands;
+}
+
 // Rows [j0, j1) of a plain plane into guarded rows, and back.
 void guardRows(const float* src, float* dst, int nx, int stride, int j0, int j1) {
     for (int j = j0; j < j1; ++j) {
@@ -354,12 +376,16 @@ void CpuFluidSolver::jacobiRounds(const JacobiPlane* planes, int count, int roun
         unguardRows(buffer(p, result), planes[p].x->data(), nx, stride, 0, ny);
     };
     const long long work = static_cast<long long>(total) * nx * ny * count;
-    const int bands = pooled ? std::min(pool_->threadCount() / count, ny / 2) : 1;
+    const int bands = pooled ? std::min({pool_->threadCount() / count, ny / 2, kMaxBands}) : 1;
     if (!splitRows && bands >= 2 && work >= kJacobiCellsPerChunk) {
         // A plane too small to split by rows at every pass: each plane is cut into a few bands, one
         // task (plane, band) a thread, and every sweep of eight passes is one run; a task's band is
         // the same from sweep to sweep (the pool gives chunk k to the same thread first).
         for (int p = 0; p < count; ++p) guardRows(planes[p].x->data(), buffer(p, 0), nx, stride, 0, ny);
+        // A band makes its own rows at every pass and, at each inner edge, rows of its neighbour: the
+        // edge bands (one inner edge) get more rows of their own, so that every band costs the same.
+        int edges[kMaxBands + 1];
+        bandEdges(ny, bands, kBandPassesPerSweep, edges);
         int from = 0;
         for (int done = 0; done < total; from = 1 - from) {
             const int passes = std::min(kBandPassesPerSweep, total - done);
@@ -368,7 +394,7 @@ void CpuFluidSolver::jacobiRounds(const JacobiPlane* planes, int count, int roun
             pool_->run(count * bands, [&](int t0, int t1) {
                 for (int t = t0; t < t1; ++t) {
                     const int p = t / bands, k = t % bands;
-                    const int j0 = ny * k / bands, j1 = ny * (k + 1) / bands;
+                    const int j0 = edges[k], j1 = edges[k + 1];
                     sweep(p, from, j0, j1, passes);
                     if (last) unguardRows(buffer(p, 1 - from), planes[p].x->data(), nx, stride, j0, j1);
                 }
