@@ -304,6 +304,8 @@ void jacobiSweep(const float* x, const float* ab, float* out, float* ring, int n
     }
 }
 
+// A plane of at most this many cells stays in a core's cache from one pass to the next.
+constexpr int kCachedPlaneCells = 32768;
 // At most this many bands a plane.
 constexpr int kMaxBands = 16;
 
@@ -360,9 +362,9 @@ void CpuFluidSolver::jacobiRounds(const JacobiPlane* planes, int count, int roun
     };
     const bool pooled = pool_ && !serial_;
     const bool splitRows = pooled && ny / std::max(1, kJacobiCellsPerChunk / (kPassesPerSweep * count * nx)) >= 2;
-    // Sweeps of four passes halve the hand-offs of a phase split by rows; a plane on one thread sweeps
-    // one pass at a time (its planes stay in cache).
-    const int perSweep = splitRows ? kPassesPerSweep : 1;
+    // Sweeps of four passes halve the hand-offs of a phase split by rows, and read a plane bigger than a
+    // core's cache a quarter as often; a small plane on one thread sweeps one pass at a time.
+    const int perSweep = splitRows || nx * ny > kCachedPlaneCells ? kPassesPerSweep : 1;
     auto passesFrom = [total, perSweep](int done) { return std::min(perSweep, total - done); };
     // The number of sweeps is odd or even with the passes; the result is in A when it is even.
     int sweeps = 0;
