@@ -288,6 +288,22 @@ struct PhysicsWorld::Impl {
     // Brings the Bullet objects up to date with the components and transforms. Queries pass
     // withJoints = false: constraints do not change what they find, and the step brings them up to date.
     void flush(bool withJoints = true);
+    // Shapes a flush replaced and their data, freed at its end (shapes first). A flush takes the lists
+    // kept here and gives them back empty, so a shape replaced every frame (a collider whose scale is
+    // tweened) allocates no list.
+    struct Retired {
+        std::vector<std::vector<btScalar>> verts;
+        std::vector<std::vector<int>> idx;
+        std::vector<std::unique_ptr<btTriangleIndexVertexArray>> arrays;
+        std::vector<std::unique_ptr<btCollisionShape>> shapes;
+        void clear() {
+            shapes.clear();
+            arrays.clear();
+            idx.clear();
+            verts.clear();
+        }
+    };
+    Retired retiredLists;
     // Hits of a single-hit query, kept between queries.
     std::vector<RaycastHit> rayScratch;
     std::vector<physics::RayHitRec> rayHits;

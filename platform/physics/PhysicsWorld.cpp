@@ -722,10 +722,7 @@ void PhysicsWorld::Impl::flush(bool withJoints) {
 
     // Colliders: shapes from their settings and scale; static ones placed.
     // Replaced shapes live until the bodies holding them are rebuilt (shapes go first, then their data).
-    std::vector<std::vector<btScalar>> retiredVerts;
-    std::vector<std::vector<int>> retiredIdx;
-    std::vector<std::unique_ptr<btTriangleIndexVertexArray>> retiredArrays;
-    std::vector<std::unique_ptr<btCollisionShape>> retired;
+    Retired retired = std::move(retiredLists);
     for (auto& up : colliders) {
         ColliderRec& r = *up;
         if (r.dead) continue;
@@ -773,10 +770,10 @@ void PhysicsWorld::Impl::flush(bool withJoints) {
         }
         bool changed = false;
         if (!r.built || !(key == r.key)) {
-            if (r.shape) retired.push_back(std::move(r.shape));
-            if (r.meshArray) retiredArrays.push_back(std::move(r.meshArray));
-            retiredVerts.push_back(std::move(r.meshVerts));
-            retiredIdx.push_back(std::move(r.meshIdx));
+            if (r.shape) retired.shapes.push_back(std::move(r.shape));
+            if (r.meshArray) retired.arrays.push_back(std::move(r.meshArray));
+            retired.verts.push_back(std::move(r.meshVerts));
+            retired.idx.push_back(std::move(r.meshIdx));
             buildShape(r, key);
             changed = true;
         }
@@ -813,6 +810,8 @@ void PhysicsWorld::Impl::flush(bool withJoints) {
             if (!j->dead) updateJoint(*j);
 
     orderBodies();
+    retired.clear();
+    retiredLists = std::move(retired);
 }
 
 void PhysicsWorld::Impl::freeDead() {

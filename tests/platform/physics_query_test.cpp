@@ -92,6 +92,31 @@ TEST(PhysicsQuery, LayerMasksFilterRays) {
     EXPECT_TRUE(kept.empty());
 }
 
+// Shapes replaced at every frame (a scale tween) on a body and on a static mesh: each step and query
+// sees the new size, and the replaced shapes and mesh data are freed only when nothing uses them.
+TEST(PhysicsQuery, CollidersScaledEveryFrameAreHitAtTheirNewSize) {
+    engine::testing::Harness h;
+    GameObject* ball = makeSphere(h.scene(), "ball", {0, 0, 0}, 0.5f, true);
+    ball->getComponent<RigidBody>()->isKinematic = true;
+    GameObject* cube = h.scene().createObject("cube");
+    cube->transform().setPosition({5, 0, 0});
+    cube->addComponent<MeshCollider>()->sharedMesh = Mesh::primitive(PrimitiveType::Cube);
+    for (int k = 1; k <= 6; ++k) {
+        SCOPED_TRACE(k);
+        const float s = 1 + 0.25f * static_cast<float>(k);
+        ball->transform().setLocalScale(Vector3(s));
+        cube->transform().setLocalScale(Vector3(s));
+        h.step();
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::raycast({0, 10, 0}, math::down, hit));
+        EXPECT_EQ(&hit.collider->gameObject(), ball);
+        EXPECT_NEAR(hit.distance, 10 - 0.5f * s, 1e-3f);
+        ASSERT_TRUE(Physics::raycast({5, 10, 0}, math::down, hit));
+        EXPECT_EQ(&hit.collider->gameObject(), cube);
+        EXPECT_NEAR(hit.distance, 10 - 0.5f * s, 1e-3f);
+    }
+}
+
 // Hits at the same distance come in the order their colliders were made, for a few hits (sorted in
 // place) and for many.
 TEST(PhysicsQuery, RaycastAllOrdersEqualDistancesByCreation) {
