@@ -81,7 +81,9 @@ bool ThreadPool::drain(int index) {
 }
 
 void ThreadPool::workerLoop(int index) {
-    auto ready = [this] { return stop_.load(std::memory_order_relaxed) || open(ticket_.load(std::memory_order_acquire)); };
+    auto ready = [this] {
+        return stop_.load(std::memory_order_relaxed) || open(ticket_.load(std::memory_order_acquire));
+    };
     for (;;) {
         if (drain(index)) continue;
         if (!spinUntil(ready)) {

@@ -4,8 +4,9 @@
 // done. A run allocates nothing; runs from several threads at once are serialised. Chunks are taken from
 // one atomic ticket, so a posted run starts on the workers already polling without any lock. Each thread
 // takes the chunk of its own index first (the caller chunk 0), so the same rows of back-to-back runs
-// stay in the same core's cache, then whatever chunks nobody has taken yet. Idle workers and a waiting caller poll for a
-// quarter of a millisecond before they sleep, so the runs of one solver step hand off without a wake-up.
+// stay in the same core's cache, then whatever chunks nobody has taken yet. Idle workers and a waiting
+// caller poll for a quarter of a millisecond before they sleep, so the runs of one solver step hand off
+// without a wake-up.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>

@@ -180,7 +180,8 @@ bool PhysicsWorld::Impl::ray(const Vector3& origin, const Vector3& direction, fl
     // A few hits (the usual case) are sorted in place, stably, without the stable sort's buffer.
     if (cb.hits.size() <= 16) {
         for (std::size_t k = 1; k < cb.hits.size(); ++k)
-            for (std::size_t m = k; m > 0 && before(cb.hits[m], cb.hits[m - 1]); --m) std::swap(cb.hits[m], cb.hits[m - 1]);
+            for (std::size_t m = k; m > 0 && before(cb.hits[m], cb.hits[m - 1]); --m)
+                std::swap(cb.hits[m], cb.hits[m - 1]);
     } else {
         std::stable_sort(cb.hits.begin(), cb.hits.end(), before);
     }

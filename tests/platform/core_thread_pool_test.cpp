@@ -20,7 +20,8 @@ TEST(ThreadPool, RunsCoverEveryIndexOnce) {
                 pool.run(n, [&](int b, int e) {
                     for (int i = b; i < e; ++i) ++hits[static_cast<std::size_t>(i)];
                 });
-            for (int i = 0; i < n; ++i) ASSERT_EQ(hits[static_cast<std::size_t>(i)], 20) << threads << " " << n << " " << i;
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(hits[static_cast<std::size_t>(i)], 20) << threads << " " << n << " " << i;
         }
     }
 }

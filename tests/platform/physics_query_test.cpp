@@ -126,7 +126,8 @@ TEST(PhysicsQuery, RaycastAllOrdersEqualDistancesByCreation) {
         std::vector<GameObject*> boxes;
         // Made far end first, so that the order of creation differs from any order along the ray.
         for (int k = 0; k < count; ++k)
-            boxes.push_back(makeBox(h.scene(), "box", {0, 2, static_cast<float>(count - 1 - k) * 0.01f}, {1, 1, 1}, false));
+            boxes.push_back(
+                makeBox(h.scene(), "box", {0, 2, static_cast<float>(count - 1 - k) * 0.01f}, {1, 1, 1}, false));
         std::vector<RaycastHit> hits;
         ASSERT_EQ(Physics::raycastAll({0, 10, 0.001f}, math::down, hits), static_cast<std::size_t>(count));
         for (int k = 0; k < count; ++k) EXPECT_EQ(&hits[static_cast<std::size_t>(k)].collider->gameObject(), boxes[k]);

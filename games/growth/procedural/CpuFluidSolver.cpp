@@ -723,7 +723,8 @@ std::shared_ptr<engine::Texture> CpuFluidSolver::displayTexture() {
             for (int b = b0; b < b1; ++b) {
                 const int y0 = dyeBlocks_[static_cast<std::size_t>(b)] * kDyeBlockRows;
                 const std::size_t at = static_cast<std::size_t>(y0) * row;
-                toBytes(dye_.data() + at, px.data() + at, static_cast<std::size_t>(std::min(kDyeBlockRows, h - y0)) * row);
+                const std::size_t rowsHere = static_cast<std::size_t>(std::min(kDyeBlockRows, h - y0));
+                toBytes(dye_.data() + at, px.data() + at, rowsHere * row);
             }
         });
     }
