@@ -97,7 +97,9 @@ void raceSizeSteps(benchmark::State& state, int threads) {
         s.forceExponent = 50;
         solver.step(s);
     };
-    step();  // each thread's scratch rows are made by its first step
+    // Each thread's scratch rows are made the first time it runs a pass of their kind; a pool thread may
+    // meet one only a few steps in.
+    for (int i = 0; i < 20; ++i) step();
     const std::uint64_t before = bench::allocationCount();
     for (auto _ : state) step();
     state.counters["allocs"] = static_cast<double>(bench::allocationCount() - before);

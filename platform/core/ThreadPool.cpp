@@ -1,6 +1,7 @@
 #include "platform/core/ThreadPool.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -11,7 +12,7 @@ namespace engine {
 namespace {
 
 // How long an idle worker or a waiting caller polls before it sleeps on the condition variable.
-constexpr auto kSpin = std::chrono::microseconds(30);
+constexpr auto kSpin = std::chrono::microseconds(250);
 
 // Polls `done` for up to kSpin, yielding now and then; true when it came true.
 template <class P>
@@ -38,14 +39,12 @@ ThreadPool::ThreadPool(int threads) {
         threads = static_cast<int>(std::clamp(hw, 1u, 4u));
     }
     threads = std::min(threads, 64);
-    for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { workerLoop(); });
+    for (int i = 1; i < threads; ++i) workers_.emplace_back([this, i] { workerLoop(i); });
 }
 
 ThreadPool::~ThreadPool() {
-    {
-        std::lock_guard<std::mutex> lock(m_);
-        stop_ = true;
-    }
+    stop_.store(true, std::memory_order_seq_cst);
+    { std::lock_guard<std::mutex> lock(m_); }
     wake_.notify_all();
     for (auto& t : workers_) t.join();
 }
@@ -55,71 +54,87 @@ ThreadPool& ThreadPool::shared() {
     return pool;
 }
 
-// Takes chunks until none is left; the last one finished wakes the caller.
-void ThreadPool::drain() {
-    for (;;) {
-        int c = next_.fetch_add(1, std::memory_order_relaxed);
-        if (c >= chunks_) return;
+bool ThreadPool::drain(int index) {
+    bool ran = false;
+    std::uint64_t t = ticket_.load(std::memory_order_acquire);
+    while (open(t)) {
+        const int chunks = chunkCount(t);
+        const std::uint64_t free = ~taken(t) & ((std::uint64_t{1} << chunks) - 1);
+        const std::uint64_t own = std::uint64_t{1} << (index % chunks);
+        const std::uint64_t bit = (free & own) ? own : (free & (~free + 1));
+        // Taking a chunk reads the ticket the caller published (or a later take of it), so the run's
+        // fields are those of the run the chunk belongs to.
+        if (!ticket_.compare_exchange_weak(t, t | bit, std::memory_order_acq_rel, std::memory_order_acquire)) continue;
+        const int c = std::countr_zero(bit);
         // Chunk c covers [c * n / chunks, (c + 1) * n / chunks), in 64-bit to keep n * c in range.
-        int b = static_cast<int>(static_cast<std::int64_t>(n_) * c / chunks_);
-        int e = static_cast<int>(static_cast<std::int64_t>(n_) * (c + 1) / chunks_);
+        const int b = static_cast<int>(static_cast<std::int64_t>(n_) * c / chunks);
+        const int e = static_cast<int>(static_cast<std::int64_t>(n_) * (c + 1) / chunks);
         fn_(ctx_, b, e);
-        if (remaining_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            std::lock_guard<std::mutex> lock(m_);
+        ran = true;
+        if (remaining_.fetch_sub(1, std::memory_order_seq_cst) == 1 && callerAsleep_.load(std::memory_order_seq_cst)) {
+            { std::lock_guard<std::mutex> lock(m_); }
             done_.notify_all();
         }
+        t = ticket_.load(std::memory_order_acquire);
+    }
+    return ran;
+}
+
+void ThreadPool::workerLoop(int index) {
+    auto ready = [this] {
+        return stop_.load(std::memory_order_relaxed) || open(ticket_.load(std::memory_order_acquire));
+    };
+    for (;;) {
+        if (drain(index)) continue;
+        if (!spinUntil(ready)) {
+            std::unique_lock<std::mutex> lock(m_);
+            sleepers_.fetch_add(1, std::memory_order_seq_cst);
+            const std::uint32_t pokes = pokes_.load(std::memory_order_relaxed);
+            wake_.wait(lock, [this, pokes] {
+                return stop_.load(std::memory_order_seq_cst) || open(ticket_.load(std::memory_order_seq_cst)) ||
+                       pokes_.load(std::memory_order_relaxed) != pokes;
+            });
+            sleepers_.fetch_sub(1, std::memory_order_relaxed);
+        }
+        if (stop_.load(std::memory_order_relaxed)) return;
     }
 }
 
-void ThreadPool::workerLoop() {
-    std::uint64_t seen = 0;
-    for (;;) {
-        spinUntil([&] { return posted_.load(std::memory_order_acquire) != seen; });
-        {
-            std::unique_lock<std::mutex> lock(m_);
-            wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-            if (stop_) return;
-            seen = generation_;
-            ++active_;
-        }
-        drain();
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            --active_;
-        }
-        done_.notify_all();
+void ThreadPool::wake() {
+    if (sleepers_.load(std::memory_order_seq_cst) == 0) return;
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        pokes_.fetch_add(1, std::memory_order_relaxed);
     }
+    wake_.notify_all();
 }
 
 void ThreadPool::runErased(int n, int minChunk, void* ctx, Body fn) {
     if (n <= 0) return;
-    int chunks = std::min(threadCount(), std::max(1, n / std::max(minChunk, 1)));
+    int chunks = std::min({threadCount(), kMaxChunks, std::max(1, n / std::max(minChunk, 1))});
     if (chunks <= 1) {
         fn(ctx, 0, n);
         return;
     }
     std::lock_guard<std::mutex> run(runMutex_);
-    {
-        // A worker late for the last run may still be on its way out of drain().
-        std::unique_lock<std::mutex> lock(m_);
-        done_.wait(lock, [&] { return active_ == 0; });
-        ctx_ = ctx;
-        fn_ = fn;
-        n_ = n;
-        chunks_ = chunks;
-        next_.store(0, std::memory_order_relaxed);
-        remaining_.store(chunks, std::memory_order_relaxed);
-        ++generation_;
-        posted_.store(generation_, std::memory_order_release);
+    // The last run is over: every chunk of it was done (remaining_ reached 0), so nobody reads these.
+    ctx_ = ctx;
+    fn_ = fn;
+    n_ = n;
+    remaining_.store(chunks, std::memory_order_relaxed);
+    const std::uint64_t generation = ((ticket_.load(std::memory_order_relaxed) >> 40) + 1) & 0xFFFFFFu;
+    ticket_.store((generation << 40) | (static_cast<std::uint64_t>(chunks) << 32), std::memory_order_seq_cst);
+    if (sleepers_.load(std::memory_order_seq_cst) > 0) {
+        { std::lock_guard<std::mutex> lock(m_); }
+        wake_.notify_all();
     }
-    wake_.notify_all();
-    drain();
-    spinUntil([&] {
-        return remaining_.load(std::memory_order_acquire) == 0 && active_.load(std::memory_order_acquire) == 0;
-    });
+    drain(0);
+    auto over = [this] { return remaining_.load(std::memory_order_acquire) == 0; };
+    if (spinUntil(over)) return;
     std::unique_lock<std::mutex> lock(m_);
-    // Every worker has also left drain(), so none can take a chunk of the next run with this run's body.
-    done_.wait(lock, [&] { return remaining_.load(std::memory_order_acquire) == 0 && active_ == 0; });
+    callerAsleep_.store(true, std::memory_order_seq_cst);
+    done_.wait(lock, [this] { return remaining_.load(std::memory_order_seq_cst) == 0; });
+    callerAsleep_.store(false, std::memory_order_relaxed);
 }
 
 }  // namespace engine

@@ -1,9 +1,12 @@
 #pragma once
 // A small pool of worker threads for data-parallel loops: run(n, body) calls body(begin, end) on
 // disjoint ranges that cover [0, n), on the workers and the calling thread, and returns when all are
-// done. A run allocates nothing; runs from several threads at once are serialised. Idle workers and a
-// waiting caller spin for a few microseconds before they sleep, so back-to-back runs (the passes of one
-// solver step) hand off without a wake-up.
+// done. A run allocates nothing; runs from several threads at once are serialised. Chunks are taken from
+// one atomic ticket, so a posted run starts on the workers already polling without any lock. Each thread
+// takes the chunk of its own index first (the caller chunk 0), so the same rows of back-to-back runs
+// stay in the same core's cache, then whatever chunks nobody has taken yet. Idle workers and a waiting
+// caller poll for a quarter of a millisecond before they sleep, so the runs of one solver step hand off
+// without a wake-up.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -33,28 +36,43 @@ public:
                   [](void* ctx, int b, int e) { (*static_cast<Fn*>(ctx))(b, e); });
     }
 
+    // Wakes the workers that sleep, so that they poll again: a caller about to start a burst of runs
+    // calls it ahead of its serial part, and the burst's first runs do not wait for the wake-ups.
+    void wake();
+
     // The process-wide pool (made on first use with the default size).
     static ThreadPool& shared();
 
 private:
     using Body = void (*)(void*, int, int);
     void runErased(int n, int minChunk, void* ctx, Body fn);
-    void workerLoop();
-    void drain();
+    void workerLoop(int index);
+    // Takes chunks of the posted run until none is left, its own (chunk `index`) first; true when it
+    // ran one.
+    bool drain(int index);
+
+    // The ticket: the run's generation (bits 40..63), its chunk count (32..39) and one bit per chunk
+    // taken (0..31). A run has at most kMaxChunks chunks.
+    static constexpr int kMaxChunks = 32;
+    static std::uint64_t taken(std::uint64_t t) { return t & 0xFFFFFFFFu; }
+    static int chunkCount(std::uint64_t t) { return static_cast<int>((t >> 32) & 0xFFu); }
+    static bool open(std::uint64_t t) { return taken(t) != (std::uint64_t{1} << chunkCount(t)) - 1; }
 
     std::vector<std::thread> workers_;
     std::mutex runMutex_;  // one run at a time
-    std::mutex m_;
+    std::mutex m_;         // only for sleeping and waking
     std::condition_variable wake_, done_;
-    std::uint64_t generation_ = 0;
-    bool stop_ = false;
+    std::atomic<bool> stop_{false};
+    // The posted run: written before the ticket that publishes it and read only by a thread that took one
+    // of its chunks; the run is not over (nor these rewritten) until every taken chunk is done.
     void* ctx_ = nullptr;
     Body fn_ = nullptr;
-    int n_ = 0, chunks_ = 0;
-    std::atomic<int> active_{0};  // workers inside drain(); changed under m_
-    std::atomic<std::uint64_t> posted_{0};  // generation_, for workers spinning without the lock
-    std::atomic<int> next_{0};
-    std::atomic<int> remaining_{0};
+    int n_ = 0;
+    std::atomic<std::uint64_t> ticket_{0};
+    std::atomic<int> remaining_{0};     // chunks of the posted run not yet done
+    std::atomic<int> sleepers_{0};      // workers asleep on wake_ (or about to be)
+    std::atomic<bool> callerAsleep_{false};
+    std::atomic<std::uint32_t> pokes_{0};  // counts wake() calls
 };
 
 }  // namespace engine

@@ -49,6 +49,13 @@ std::vector<RaycastHit> Physics::raycastAll(const math::Ray& ray, float maxDista
     return raycastAll(ray.origin, ray.direction, maxDistance, layerMask, triggers);
 }
 
+std::size_t Physics::raycastAll(const Vector3& origin, const Vector3& direction, std::vector<RaycastHit>& out,
+                                float maxDistance, std::uint32_t layerMask, QueryTriggerInteraction triggers) {
+    out.clear();
+    PhysicsWorld* w = existing();
+    return w ? w->raycastAll(origin, direction, out, maxDistance, layerMask, triggers) : 0;
+}
+
 bool Physics::linecast(const Vector3& start, const Vector3& end, RaycastHit& hit, std::uint32_t layerMask,
                        QueryTriggerInteraction triggers) {
     Vector3 d = end - start;

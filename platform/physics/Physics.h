@@ -37,6 +37,10 @@ public:
     static std::vector<RaycastHit> raycastAll(const math::Ray& ray, float maxDistance = INFINITY,
                                               std::uint32_t layerMask = DefaultRaycastLayers,
                                               QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    // The same hits into `out` (cleared first), for callers that keep one list between queries; the count.
+    static std::size_t raycastAll(const Vector3& origin, const Vector3& direction, std::vector<RaycastHit>& out,
+                                  float maxDistance = INFINITY, std::uint32_t layerMask = DefaultRaycastLayers,
+                                  QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     // True when a collider lies on the segment from `start` to `end`.
     static bool linecast(const Vector3& start, const Vector3& end, RaycastHit& hit,
                          std::uint32_t layerMask = DefaultRaycastLayers,

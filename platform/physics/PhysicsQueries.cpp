@@ -173,11 +173,19 @@ bool PhysicsWorld::Impl::ray(const Vector3& origin, const Vector3& direction, fl
     } cb(*this, f, from, all, rayHits);
     world->rayTest(from, to, cb);
     if (cb.hits.empty()) return false;
-    if (cb.hits.size() > 1)  // a single hit needs no sorting (nor the sort's buffer)
-        std::stable_sort(cb.hits.begin(), cb.hits.end(), [](const Hit& a, const Hit& b) {
-            if (a.fraction != b.fraction) return a.fraction < b.fraction;
-            return a.rec->seq < b.rec->seq;
-        });
+    auto before = [](const Hit& a, const Hit& b) {
+        if (a.fraction != b.fraction) return a.fraction < b.fraction;
+        return a.rec->seq < b.rec->seq;
+    };
+    // A few hits (the usual case) are sorted in place, stably, without the stable sort's buffer.
+    if (cb.hits.size() <= 16) {
+        for (std::size_t k = 1; k < cb.hits.size(); ++k)
+            for (std::size_t m = k; m > 0 && before(cb.hits[m], cb.hits[m - 1]); --m)
+                std::swap(cb.hits[m], cb.hits[m - 1]);
+    } else {
+        std::stable_sort(cb.hits.begin(), cb.hits.end(), before);
+    }
+    out.reserve(out.size() + cb.hits.size());
     for (const Hit& h : cb.hits) {
         RaycastHit hit;
         btVector3 p = from.lerp(to, h.fraction);
@@ -279,6 +287,13 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(const Vector3& origin, const Ve
     std::vector<RaycastHit> out;
     impl_->ray(origin, direction, maxDistance, impl_->makeFilter(layerMask, triggers), true, out);
     return out;
+}
+
+std::size_t PhysicsWorld::raycastAll(const Vector3& origin, const Vector3& direction, std::vector<RaycastHit>& out,
+                                     float maxDistance, std::uint32_t layerMask, QueryTriggerInteraction triggers) {
+    out.clear();
+    impl_->ray(origin, direction, maxDistance, impl_->makeFilter(layerMask, triggers), true, out);
+    return out.size();
 }
 
 bool PhysicsWorld::sphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,

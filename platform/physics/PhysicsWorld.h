@@ -47,6 +47,10 @@ public:
     std::vector<RaycastHit> raycastAll(const Vector3& origin, const Vector3& direction, float maxDistance = INFINITY,
                                        std::uint32_t layerMask = kDefaultRaycastLayers,
                                        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    // The same hits into `out` (cleared first; its storage is reused); the count.
+    std::size_t raycastAll(const Vector3& origin, const Vector3& direction, std::vector<RaycastHit>& out,
+                           float maxDistance = INFINITY, std::uint32_t layerMask = kDefaultRaycastLayers,
+                           QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     // Sweeps a sphere or box; colliders it overlaps at the start are not reported.
     bool sphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,
                     float maxDistance = INFINITY, std::uint32_t layerMask = kDefaultRaycastLayers,

@@ -83,6 +83,58 @@ TEST(PhysicsQuery, LayerMasksFilterRays) {
     EXPECT_EQ(&all[1].collider->gameObject(), crate);
     EXPECT_EQ(&all[2].collider->gameObject(), floor);
     EXPECT_LT(all[0].distance, all[1].distance);
+    // The kept-list form: the same hits in place of the list's old content; a miss leaves it empty.
+    std::vector<RaycastHit> kept(5);
+    EXPECT_EQ(Physics::raycastAll({0, 10, 0}, math::down, kept, INFINITY, Physics::AllLayers), 3u);
+    ASSERT_EQ(kept.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(kept[k].collider, all[k].collider);
+        EXPECT_EQ(kept[k].distance, all[k].distance);
+    }
+    EXPECT_EQ(Physics::raycastAll({0, 10, 0}, math::up, kept), 0u);
+    EXPECT_TRUE(kept.empty());
+}
+
+// Shapes replaced at every frame (a scale tween) on a body and on a static mesh: each step and query
+// sees the new size, and the replaced shapes and mesh data are freed only when nothing uses them.
+TEST(PhysicsQuery, CollidersScaledEveryFrameAreHitAtTheirNewSize) {
+    engine::testing::Harness h;
+    GameObject* ball = makeSphere(h.scene(), "ball", {0, 0, 0}, 0.5f, true);
+    ball->getComponent<RigidBody>()->isKinematic = true;
+    GameObject* cube = h.scene().createObject("cube");
+    cube->transform().setPosition({5, 0, 0});
+    cube->addComponent<MeshCollider>()->sharedMesh = Mesh::primitive(PrimitiveType::Cube);
+    for (int k = 1; k <= 6; ++k) {
+        SCOPED_TRACE(k);
+        const float s = 1 + 0.25f * static_cast<float>(k);
+        ball->transform().setLocalScale(Vector3(s));
+        cube->transform().setLocalScale(Vector3(s));
+        h.step();
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::raycast({0, 10, 0}, math::down, hit));
+        EXPECT_EQ(&hit.collider->gameObject(), ball);
+        EXPECT_NEAR(hit.distance, 10 - 0.5f * s, 1e-3f);
+        ASSERT_TRUE(Physics::raycast({5, 10, 0}, math::down, hit));
+        EXPECT_EQ(&hit.collider->gameObject(), cube);
+        EXPECT_NEAR(hit.distance, 10 - 0.5f * s, 1e-3f);
+    }
+}
+
+// Hits at the same distance come in the order their colliders were made, for a few hits (sorted in
+// place) and for many.
+TEST(PhysicsQuery, RaycastAllOrdersEqualDistancesByCreation) {
+    for (int count : {3, 24}) {
+        SCOPED_TRACE(count);
+        engine::testing::Harness h;
+        std::vector<GameObject*> boxes;
+        // Made far end first, so that the order of creation differs from any order along the ray.
+        for (int k = 0; k < count; ++k)
+            boxes.push_back(
+                makeBox(h.scene(), "box", {0, 2, static_cast<float>(count - 1 - k) * 0.01f}, {1, 1, 1}, false));
+        std::vector<RaycastHit> hits;
+        ASSERT_EQ(Physics::raycastAll({0, 10, 0.001f}, math::down, hits), static_cast<std::size_t>(count));
+        for (int k = 0; k < count; ++k) EXPECT_EQ(&hits[static_cast<std::size_t>(k)].collider->gameObject(), boxes[k]);
+    }
 }
 
 TEST(PhysicsQuery, RayStartingInsideAColliderMissesIt) {

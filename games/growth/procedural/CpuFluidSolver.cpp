@@ -31,11 +31,20 @@ namespace {
 // from an origin are skipped.
 constexpr float kWeightCut = 17.0f;
 
-// A pass is split over the pool in chunks of at least this many cell updates: below it the hand-off
-// costs more than the chunk's work.
-constexpr int kCellsPerChunk = 32768;
-// A dye texel (two bilinear samples and a blend) against one Jacobi cell update.
-constexpr int kDyeTexelCost = 8;
+// A pass is split over the pool in chunks of at least this many Jacobi cell updates' worth of work:
+// below it the hand-off costs more than the chunk's work.
+constexpr int kCellsPerChunk = 8192;
+// A Jacobi phase, whose sweeps are runs of their own, splits its rows only with chunks this big.
+constexpr int kJacobiCellsPerChunk = 32768;
+// A dye texel (two bilinear samples and a blend), an advected cell (the same on two planes) and a
+// force cell (an exp and a square root) against one Jacobi cell update.
+constexpr int kDyeTexelCost = 24;
+constexpr int kAdvectCellCost = 24;
+constexpr int kForceCellCost = 24;
+// The dye pass goes over blocks of this many rows, in an order that spreads any run of blocks over the
+// picture: the injection's costly rows are shared by every chunk, and a chunk keeps its rows from one
+// step to the next.
+constexpr int kDyeBlockRows = 8;
 
 // Clamps to [0, hi]; NaN goes to 0, so a broken velocity never indexes outside a buffer.
 inline float clampIndex(float p, float hi) {
@@ -57,6 +66,24 @@ inline void backTrace(const float* __restrict vx, const float* __restrict vy, fl
         j0[x] = b;
         i1[x] = std::min(a + 1, w - 1);
         j1[x] = std::min(b + 1, h - 1);
+        fx[x] = px - static_cast<float>(a);
+        fy[x] = py - static_cast<float>(b);
+    }
+}
+
+// The taps of one dye row like backTrace, as float offsets into the RGBA picture: `off` of the lower
+// left texel, `dx` and `dy` the steps to its right and upper neighbours (0 at the edge).
+inline void dyeTrace(const float* __restrict vx, const float* __restrict vy, float y, float kx, float ky, int w, int h,
+                     int* __restrict off, int* __restrict dx, int* __restrict dy, float* __restrict fx,
+                     float* __restrict fy) {
+    const float maxX = static_cast<float>(w - 1), maxY = static_cast<float>(h - 1);
+    for (int x = 0; x < w; ++x) {
+        const float px = clampIndex(static_cast<float>(x) - vx[x] * kx, maxX);
+        const float py = clampIndex(y - vy[x] * ky, maxY);
+        const int a = static_cast<int>(px), b = static_cast<int>(py);
+        off[x] = (b * w + a) * 4;
+        dx[x] = (std::min(a + 1, w - 1) - a) * 4;
+        dy[x] = (std::min(b + 1, h - 1) - b) * w * 4;
         fx[x] = px - static_cast<float>(a);
         fy[x] = py - static_cast<float>(b);
     }
@@ -127,7 +154,9 @@ CpuFluidSolver::CpuFluidSolver(const FluidGrid& grid, int threads) : grid_(grid)
         resizePlane(p->y, cells);
     }
     resizePlane(p1_, cells);
-    resizePlane(p2_, cells);
+    // Two guarded buffers for each of the two planes a Jacobi phase can have.
+    for (std::vector<float>& b : guarded_)
+        resizePlane(b, static_cast<std::size_t>(guardStride()) * static_cast<std::size_t>(grid_.ny));
     const int w = grid_.textureWidth, h = grid_.textureHeight;
     const std::size_t texels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     resizePlane(dye_, 4 * texels);
@@ -147,6 +176,18 @@ CpuFluidSolver::CpuFluidSolver(const FluidGrid& grid, int threads) : grid_(grid)
     };
     texelCols_ = tapsOf(w, grid_.nx);
     texelRows_ = tapsOf(h, grid_.ny);
+    // Blocks by their bit-reversed index: every run of the order is spread over the picture.
+    const int blocks = (h + kDyeBlockRows - 1) / kDyeBlockRows;
+    int bits = 0;
+    while ((1 << bits) < blocks) ++bits;
+    auto reversed = [bits](int b) {
+        int r = 0;
+        for (int k = 0; k < bits; ++k) r |= ((b >> k) & 1) << (bits - 1 - k);
+        return r;
+    };
+    dyeBlocks_.resize(static_cast<std::size_t>(blocks));
+    for (int b = 0; b < blocks; ++b) dyeBlocks_[static_cast<std::size_t>(b)] = b;
+    std::sort(dyeBlocks_.begin(), dyeBlocks_.end(), [&](int a, int b) { return reversed(a) < reversed(b); });
     texture_ = std::make_shared<engine::Texture>(w, h, Color(0, 0, 0, 0));
     texture_->filterMode = engine::FilterMode::Bilinear;
 }
@@ -154,12 +195,12 @@ CpuFluidSolver::CpuFluidSolver(const FluidGrid& grid, int threads) : grid_(grid)
 CpuFluidSolver::~CpuFluidSolver() = default;
 
 template <class F>
-void CpuFluidSolver::rows(int n, int rowCost, F&& body) {
+void CpuFluidSolver::rows(int n, int rowCost, F&& body, int chunkCells) {
     if (serial_ || !pool_) {
         body(0, n);
         return;
     }
-    pool_->run(n, body, std::max(1, kCellsPerChunk / std::max(rowCost, 1)));
+    pool_->run(n, body, std::max(1, (chunkCells > 0 ? chunkCells : kCellsPerChunk) / std::max(rowCost, 1)));
 }
 
 namespace {
@@ -199,93 +240,195 @@ void advectRows(const float* ux, const float* uy, float* ox, float* oy, int nx, 
 void CpuFluidSolver::advect(const Plane2& u, Plane2& out, float dt) {
     const int nx = grid_.nx, ny = grid_.ny;
     const float k = dt * static_cast<float>(ny);
-    rows(ny, 4 * nx, [&](int j0, int j1) {
+    rows(ny, kAdvectCellCost * nx, [&](int j0, int j1) {
         advectRows(u.x.data(), u.y.data(), out.x.data(), out.y.data(), nx, ny, k, j0, j1);
     });
 }
 
 namespace {
 
-// One row of a Jacobi pass: (left + right + below + above + ab) * inv, neighbours clamped, where ab is
-// alpha times the right-hand side and inv is 1 / beta.
+// Eight floats, one AVX register (two SSE ones on the baseline build), read and written at any float's
+// address.
+typedef float F8 __attribute__((vector_size(32), aligned(4), may_alias));
+
+// One row of a Jacobi pass: (left + right + below + above + ab) * inv, where ab is alpha times the
+// right-hand side and inv is 1 / beta. Rows c and o carry a guard float on each side holding their edge
+// value, so the clamped neighbours of the edge cells are plain loads and every row is whole vectors
+// (nx is a multiple of 8); the guards of o are written after the row.
 inline void jacobiRow(const float* __restrict c, const float* __restrict dn, const float* __restrict up,
                       const float* __restrict ab, float* __restrict o, int nx, float inv) {
-    o[0] = (c[0] + c[std::min(1, nx - 1)] + dn[0] + up[0] + ab[0]) * inv;
-    for (int i = 1; i < nx - 1; ++i) o[i] = (c[i - 1] + c[i + 1] + dn[i] + up[i] + ab[i]) * inv;
-    if (nx > 1) {
-        const int l = nx - 1;
-        o[l] = (c[l - 1] + c[l] + dn[l] + up[l] + ab[l]) * inv;
+    for (int i = 0; i < nx; i += 8) {
+        const F8 &l = *reinterpret_cast<const F8*>(c + i - 1), &r = *reinterpret_cast<const F8*>(c + i + 1);
+        const F8 &d = *reinterpret_cast<const F8*>(dn + i), &u = *reinterpret_cast<const F8*>(up + i);
+        const F8& a = *reinterpret_cast<const F8*>(ab + i);
+        *reinterpret_cast<F8*>(o + i) = ((((l + r) + d) + u) + a) * inv;
     }
+    o[-1] = o[0];
+    o[nx] = o[nx - 1];
 }
 
-// Passes per sweep: each sweep reads x and b once and writes out once, whatever its number of passes.
+// Passes per sweep where a phase is split by rows: each sweep reads x and b once and writes out once,
+// whatever its number of passes.
 constexpr int kPassesPerSweep = 4;
+// Passes per sweep where a small plane is split into a few bands of rows, one band a thread: the
+// hand-offs cost more than the rows a band makes again at its edges.
+constexpr int kBandPassesPerSweep = 8;
+constexpr int kMaxPassesPerSweep = 8;
+// Floats before a guarded row's first cell (its left guard is the one just before).
+constexpr int kGuardLead = 8;
 
-// `passes` (2..kPassesPerSweep) Jacobi passes x -> ... -> out over rows [j0, j1) in one sweep. Pass l's
-// rows live in a ring of three rows (ring slot r % 3 of level l) and are made one step of the sweep
-// ahead of pass l + 1, which needs them one row below to one row above; a band's passes start far enough
-// below j0 (and end far enough above j1) that its rows are those of separate whole passes.
+// `passes` (1..kMaxPassesPerSweep) Jacobi passes x -> ... -> out over rows [j0, j1) in one sweep; x, out and
+// the ring hold guarded rows `stride` floats apart, ab plain rows nx apart. Pass l's rows live in a ring
+// of three rows (ring slot r % 3 of level l) and are made one step of the sweep ahead of pass l + 1,
+// which needs them one row below to one row above; a band's passes start far enough below j0 (and end
+// far enough above j1) that its rows are those of separate whole passes.
 KERNEL_CLONES
-void jacobiSweep(const float* x, const float* ab, float* out, float* ring, int nx, int ny, int j0, int j1,
-                 float inv, int passes) {
+void jacobiSweep(const float* x, const float* ab, float* out, float* ring, int nx, int stride, int ny, int j0,
+                 int j1, float inv, int passes) {
     const int last = passes - 1;
-    auto row = [nx](const float* p, int j) { return p + static_cast<std::ptrdiff_t>(j) * nx; };
-    auto level = [&](int l, int r) -> const float* {
-        return l == 0 ? row(x, r) : ring + static_cast<std::ptrdiff_t>(3 * (l - 1) + r % 3) * nx;
-    };
+    auto row = [stride](const float* p, int j) { return p + static_cast<std::ptrdiff_t>(j) * stride; };
+    auto slot = [&](int l, int r) { return ring + static_cast<std::ptrdiff_t>(3 * (l - 1) + r % 3) * stride; };
+    auto level = [&](int l, int r) -> const float* { return l == 0 ? row(x, r) : slot(l, r); };
     auto pass = [&](int l, int r, float* o) {
         jacobiRow(level(l - 1, r), level(l - 1, std::max(r - 1, 0)), level(l - 1, std::min(r + 1, ny - 1)),
-                  row(ab, r), o, nx, inv);
+                  ab + static_cast<std::ptrdiff_t>(r) * nx, o, nx, inv);
     };
     // At step t, pass l makes row t + passes - l: the row above what pass l + 1 makes at that step.
     for (int t = j0 - 2 * last; t < j1; ++t) {
         for (int l = 1; l <= last; ++l) {
             const int r = t + passes - l;
             if (r < std::max(j0 - (passes - l), 0) || r > ny - 1) continue;
-            pass(l, r, ring + static_cast<std::ptrdiff_t>(3 * (l - 1) + r % 3) * nx);
+            pass(l, r, slot(l, r));
         }
-        if (t >= j0) pass(passes, t, out + static_cast<std::ptrdiff_t>(t) * nx);
+        if (t >= j0) pass(passes, t, out + static_cast<std::ptrdiff_t>(t) * stride);
     }
+}
+
+// A plane of at most this many cells stays in a core's cache from one pass to the next.
+constexpr int kCachedPlaneCells = 32768;
+// At most this many bands a plane.
+constexpr int kMaxBands = 16;
+
+// The first rows of `bands` bands of [0, ny) (edges[bands] = ny) whose sweeps of `passes` passes cost
+// the same: a band also makes passes - l rows past each inner edge at pass l. Equal bands when the
+// rows are too few for that.
+void bandEdges(int ny, int bands, int passes, int* edges) {
+    const double halo = passes * (passes - 1) / 2.0;  // rows past one edge over a sweep
+    const double cost = (static_cast<double>(ny) * passes + halo * 2 * (bands - 1)) / bands;
+    edges[0] = 0;
+    double at = 0;
+    bool even = false;
+    for (int k = 0; k < bands; ++k) {
+        const int sides = (k > 0) + (k < bands - 1);
+        at += (cost - sides * halo) / passes;
+        edges[k + 1] = k + 1 == bands ? ny : static_cast<int>(at + 0.5);
+        if (edges[k + 1] - edges[k] < 2) even = true;
+    }
+    if (even)
+        for (int k = 0; k <= bands; ++k) edges[k] = ny * k / bands;
+}
+
+// Rows [j0, j1) of a plain plane into guarded rows, and back.
+void guardRows(const float* src, float* dst, int nx, int stride, int j0, int j1) {
+    for (int j = j0; j < j1; ++j) {
+        const float* s = src + static_cast<std::ptrdiff_t>(j) * nx;
+        float* d = dst + static_cast<std::ptrdiff_t>(j) * stride;
+        std::memcpy(d, s, sizeof(float) * static_cast<std::size_t>(nx));
+        d[-1] = s[0];
+        d[nx] = s[nx - 1];
+    }
+}
+void unguardRows(const float* src, float* dst, int nx, int stride, int j0, int j1) {
+    for (int j = j0; j < j1; ++j)
+        std::memcpy(dst + static_cast<std::ptrdiff_t>(j) * nx, src + static_cast<std::ptrdiff_t>(j) * stride,
+                    sizeof(float) * static_cast<std::size_t>(nx));
 }
 
 }  // namespace
 
 void CpuFluidSolver::jacobiRounds(const JacobiPlane* planes, int count, int rounds, float beta) {
-    const int nx = grid_.nx, ny = grid_.ny;
+    const int nx = grid_.nx, ny = grid_.ny, stride = guardStride();
     const float inv = 1.0f / beta;
-    auto sweep = [&](int p, int j0, int j1, int passes) {
-        thread_local std::vector<float> ring;
-        const std::size_t need = static_cast<std::size_t>(3 * (kPassesPerSweep - 1) * nx);
-        if (ring.size() < need) ring.resize(need);
-        jacobiSweep(planes[p].x->data(), planes[p].b->data(), planes[p].scratch->data(), ring.data(), nx, ny, j0, j1,
-                    inv, passes);
-    };
     const int total = 2 * std::max(rounds, 0);
+    if (total == 0) return;
+    // Plane p's passes go back and forth between its two guarded buffers, A (= guarded_[2p]) and B.
+    auto buffer = [&](int p, int k) { return guarded_[static_cast<std::size_t>(2 * p + k)].data() + kGuardLead; };
+    auto sweep = [&](int p, int from, int j0, int j1, int passes) {
+        thread_local std::vector<float> ring;
+        const std::size_t need = static_cast<std::size_t>(3 * (kMaxPassesPerSweep - 1) * stride);
+        if (ring.size() < need) ring.resize(need);
+        jacobiSweep(buffer(p, from), planes[p].b->data(), buffer(p, 1 - from), ring.data() + kGuardLead, nx, stride,
+                    ny, j0, j1, inv, passes);
+    };
     const bool pooled = pool_ && !serial_;
-    const bool splitRows = pooled && ny / std::max(1, kCellsPerChunk / (kPassesPerSweep * count * nx)) >= 2;
-    // Sweeps of four passes halve the hand-offs of a phase split by rows; a plane on one thread keeps
-    // the lighter bookkeeping of pairs.
-    const int perSweep = splitRows ? kPassesPerSweep : 2;
+    const bool splitRows = pooled && ny / std::max(1, kJacobiCellsPerChunk / (kPassesPerSweep * count * nx)) >= 2;
+    // Sweeps of four passes halve the hand-offs of a phase split by rows, and read a plane bigger than a
+    // core's cache a quarter as often; a small plane on one thread sweeps one pass at a time.
+    const int perSweep = splitRows || nx * ny > kCachedPlaneCells ? kPassesPerSweep : 1;
     auto passesFrom = [total, perSweep](int done) { return std::min(perSweep, total - done); };
-    if (!splitRows && pooled && count > 1 && static_cast<long long>(total) * nx * ny >= kCellsPerChunk) {
-        // A pass too small to split by rows: the planes are independent, so each runs all its passes on
-        // a thread of its own (one hand-off for the phase).
-        pool_->run(count, [&](int p0, int p1) {
-            for (int p = p0; p < p1; ++p)
-                for (int done = 0; done < total; done += passesFrom(done)) {
-                    sweep(p, 0, ny, passesFrom(done));
-                    planes[p].x->swap(*planes[p].scratch);
+    // The number of sweeps is odd or even with the passes; the result is in A when it is even.
+    int sweeps = 0;
+    for (int done = 0; done < total; done += passesFrom(done)) ++sweeps;
+    const int result = sweeps % 2;
+    auto wholePlane = [&](int p) {
+        guardRows(planes[p].x->data(), buffer(p, 0), nx, stride, 0, ny);
+        int from = 0;
+        for (int done = 0; done < total; done += passesFrom(done), from = 1 - from)
+            sweep(p, from, 0, ny, passesFrom(done));
+        unguardRows(buffer(p, result), planes[p].x->data(), nx, stride, 0, ny);
+    };
+    const long long work = static_cast<long long>(total) * nx * ny * count;
+    const int bands = pooled ? std::min({pool_->threadCount() / count, ny / 2, kMaxBands}) : 1;
+    if (!splitRows && bands >= 2 && work >= kJacobiCellsPerChunk) {
+        // A plane too small to split by rows at every pass: each plane is cut into a few bands, one
+        // task (plane, band) a thread, and every sweep of eight passes is one run; a task's band is
+        // the same from sweep to sweep (the pool gives chunk k to the same thread first).
+        for (int p = 0; p < count; ++p) guardRows(planes[p].x->data(), buffer(p, 0), nx, stride, 0, ny);
+        // A band makes its own rows at every pass and, at each inner edge, rows of its neighbour: the
+        // edge bands (one inner edge) get more rows of their own, so that every band costs the same.
+        int edges[kMaxBands + 1];
+        bandEdges(ny, bands, kBandPassesPerSweep, edges);
+        int from = 0;
+        for (int done = 0; done < total; from = 1 - from) {
+            const int passes = std::min(kBandPassesPerSweep, total - done);
+            done += passes;
+            const bool last = done == total;
+            pool_->run(count * bands, [&](int t0, int t1) {
+                for (int t = t0; t < t1; ++t) {
+                    const int p = t / bands, k = t % bands;
+                    const int j0 = edges[k], j1 = edges[k + 1];
+                    sweep(p, from, j0, j1, passes);
+                    if (last) unguardRows(buffer(p, 1 - from), planes[p].x->data(), nx, stride, j0, j1);
                 }
-        });
+            });
+        }
         return;
     }
-    for (int done = 0; done < total; done += passesFrom(done)) {
+    if (!splitRows) {
+        if (pooled && count > 1 && work >= kJacobiCellsPerChunk) {
+            // A pass too small to split by rows: the planes are independent, so each runs all its passes
+            // on a thread of its own (one hand-off for the phase).
+            pool_->run(count, [&](int p0, int p1) {
+                for (int p = p0; p < p1; ++p) wholePlane(p);
+            });
+        } else {
+            for (int p = 0; p < count; ++p) wholePlane(p);
+        }
+        return;
+    }
+    rows(ny, count * nx, [&](int j0, int j1) {
+        for (int p = 0; p < count; ++p) guardRows(planes[p].x->data(), buffer(p, 0), nx, stride, j0, j1);
+    }, kJacobiCellsPerChunk);
+    int from = 0;
+    for (int done = 0; done < total; done += passesFrom(done), from = 1 - from) {
         const int passes = passesFrom(done);
         rows(ny, passes * count * nx, [&](int j0, int j1) {
-            for (int p = 0; p < count; ++p) sweep(p, j0, j1, passes);
-        });
-        for (int p = 0; p < count; ++p) planes[p].x->swap(*planes[p].scratch);
+            for (int p = 0; p < count; ++p) sweep(p, from, j0, j1, passes);
+        }, kJacobiCellsPerChunk);
     }
+    rows(ny, count * nx, [&](int j0, int j1) {
+        for (int p = 0; p < count; ++p) unguardRows(buffer(p, result), planes[p].x->data(), nx, stride, j0, j1);
+    }, kJacobiCellsPerChunk);
 }
 
 void CpuFluidSolver::force(const Plane2& w, Plane2& out, Vector2 origin, Vector2 f, float exponent) {
@@ -304,7 +447,7 @@ void CpuFluidSolver::force(const Plane2& w, Plane2& out, Vector2 origin, Vector2
     if (i0 >= i1 || j0 >= j1) return;
     float* __restrict ox = out.x.data();
     float* __restrict oy = out.y.data();
-    rows(j1 - j0, 8 * (i1 - i0), [&](int a, int b) {
+    rows(j1 - j0, kForceCellCost * (i1 - i0), [&](int a, int b) {
         for (int j = j0 + a; j < j0 + b; ++j) {
             const float dy = (static_cast<float>(j) + 0.5f) / static_cast<float>(ny) - o.y;
             for (int i = i0; i < i1; ++i) {
@@ -386,7 +529,7 @@ void dyeRows(const DyePass& d, int y0, int y1) {
     thread_local std::vector<float> fs;
     thread_local std::vector<int> is;
     if (fs.size() < 9 * n) fs.resize(9 * n);
-    if (is.size() < 4 * n) is.resize(4 * n);
+    if (is.size() < 3 * n) is.resize(3 * n);
     // Two grid rows spread over the texel columns (x then y components), tagged with their grid row.
     float* spread[2] = {fs.data(), fs.data() + 2 * n};
     int tag[2] = {-1, -1};
@@ -395,10 +538,9 @@ void dyeRows(const DyePass& d, int y0, int y1) {
     float* __restrict fx = vy + n;
     float* __restrict fy = fx + n;
     float* __restrict wg = fy + n;
-    int* __restrict i0 = is.data();
-    int* __restrict i1 = i0 + n;
-    int* __restrict j0 = i1 + n;
-    int* __restrict j1 = j0 + n;
+    int* __restrict off = is.data();
+    int* __restrict dx = off + n;
+    int* __restrict dy = dx + n;
     auto spreadRow = [&](int j, int keep) {
         if (tag[0] == j) return spread[0];
         if (tag[1] == j) return spread[1];
@@ -428,7 +570,7 @@ void dyeRows(const DyePass& d, int y0, int y1) {
             vx[x] = a[x] + (b[x] - a[x]) * t;
             vy[x] = a[n + x] + (b[n + x] - a[n + x]) * t;
         }
-        backTrace(vx, vy, fy0, kx, ky, w, h, i0, i1, j0, j1, fx, fy);
+        dyeTrace(vx, vy, fy0, kx, ky, w, h, off, dx, dy, fx, fy);
         std::fill(wg, wg + w, 0.0f);
         if (y >= d.by0 && y < d.by1) {
             const float dy = (fy0 + 0.5f) / fh - d.origin.y;
@@ -439,10 +581,10 @@ void dyeRows(const DyePass& d, int y0, int y1) {
         }
         float* out = d.dst + static_cast<std::ptrdiff_t>(y) * w * 4;
         for (int x = 0; x < w; ++x) {
-            const float* r0 = src + static_cast<std::ptrdiff_t>(j0[x]) * w * 4;
-            const float* r1 = src + static_cast<std::ptrdiff_t>(j1[x]) * w * 4;
-            const F4 a00 = load4(r0 + 4 * i0[x]), a01 = load4(r0 + 4 * i1[x]);
-            const F4 a10 = load4(r1 + 4 * i0[x]), a11 = load4(r1 + 4 * i1[x]);
+            const float* r0 = src + off[x];
+            const float* r1 = r0 + dy[x];
+            const F4 a00 = load4(r0), a01 = load4(r0 + dx[x]);
+            const F4 a10 = load4(r1), a11 = load4(r1 + dx[x]);
             const F4 p = a00 + (a01 - a00) * fx[x];
             const F4 q = a10 + (a11 - a10) * fx[x];
             const F4 s = p + (q - p) * fy[x];
@@ -480,13 +622,20 @@ void CpuFluidSolver::dye(float dt, Vector2 origin, float exponent, const Color& 
         d.bx1 = w;
         d.by1 = h;
     }
-    rows(h, kDyeTexelCost * w, [&d](int y0, int y1) { dyeRows(d, y0, y1); });
+    const int blocks = static_cast<int>(dyeBlocks_.size());
+    rows(blocks, kDyeTexelCost * w * kDyeBlockRows, [&](int b0, int b1) {
+        for (int b = b0; b < b1; ++b) {
+            const int y0 = dyeBlocks_[static_cast<std::size_t>(b)] * kDyeBlockRows;
+            dyeRows(d, y0, std::min(y0 + kDyeBlockRows, h));
+        }
+    });
     dye_.swap(dyeNext_);
 }
 
 void CpuFluidSolver::step(const FluidStep& s) {
     const float dt = std::isfinite(s.dt) && s.dt > 0 ? s.dt : 0.0f;
     const float exponent = std::max(s.forceExponent, 0.0f);
+    if (pool_ && !serial_) pool_->wake();
     advect(v1_, v2_, dt);
     if (s.diffuse) {
         // The right-hand side is the advected velocity; V1 holds it times alpha (V1 is rewritten at the end).
@@ -496,15 +645,15 @@ void CpuFluidSolver::step(const FluidStep& s) {
             v1_.x[k] = alpha * v2_.x[k];
             v1_.y[k] = alpha * v2_.y[k];
         }
-        // Each round is the pair V2 -> V3 -> V2; the result ends in V2.
-        const JacobiPlane planes[2] = {{&v2_.x, &v1_.x, &v3_.x}, {&v2_.y, &v1_.y, &v3_.y}};
+        // The result ends in V2.
+        const JacobiPlane planes[2] = {{&v2_.x, &v1_.x}, {&v2_.y, &v1_.y}};
         jacobiRounds(planes, 2, s.jacobiRounds, s.diffuseBeta);
     }
     // A force that is not a number pushes nothing.
     const bool push = finite(s.forceVector) && finite(s.forceOrigin);
     force(v2_, v3_, s.forceOrigin, push ? s.forceVector : Vector2(0), exponent);
     pSetup(v3_, v2_.x, p1_, s.pressureAlpha);
-    const JacobiPlane pressure = {&p1_, &v2_.x, &p2_};
+    const JacobiPlane pressure = {&p1_, &v2_.x};
     jacobiRounds(&pressure, 1, s.jacobiRounds, s.pressureBeta);
     pFinish(v3_, p1_, v1_);
     dye(dt, s.dyeOrigin, exponent, s.injectionColor);
@@ -529,7 +678,6 @@ void CpuFluidSolver::reset(const std::vector<Color>* dye) {
         std::fill(p->y.begin(), p->y.end(), 0.0f);
     }
     std::fill(p1_.begin(), p1_.end(), 0.0f);
-    std::fill(p2_.begin(), p2_.end(), 0.0f);
     const std::size_t n = dye_.size() / 4;
     const bool given = dye && dye->size() == n;
     for (std::size_t k = 0; k < n; ++k) {
@@ -565,7 +713,21 @@ std::shared_ptr<engine::Texture> CpuFluidSolver::displayTexture() {
     if (!textureStale_) return texture_;
     textureStale_ = false;
     std::vector<std::uint8_t>& px = texture_->mutableData();
-    toBytes(dye_.data(), px.data(), std::min(dye_.size(), px.size()));
+    if (px.size() != dye_.size()) {
+        toBytes(dye_.data(), px.data(), std::min(dye_.size(), px.size()));
+    } else {
+        // The dye pass's blocks on the dye pass's chunks: each thread converts the rows it has just made.
+        const int w = grid_.textureWidth, h = grid_.textureHeight;
+        const std::size_t row = 4 * static_cast<std::size_t>(w);
+        rows(static_cast<int>(dyeBlocks_.size()), kDyeTexelCost * w * kDyeBlockRows, [&](int b0, int b1) {
+            for (int b = b0; b < b1; ++b) {
+                const int y0 = dyeBlocks_[static_cast<std::size_t>(b)] * kDyeBlockRows;
+                const std::size_t at = static_cast<std::size_t>(y0) * row;
+                const std::size_t rowsHere = static_cast<std::size_t>(std::min(kDyeBlockRows, h - y0));
+                toBytes(dye_.data() + at, px.data() + at, rowsHere * row);
+            }
+        });
+    }
     texture_->apply();
     return texture_;
 }

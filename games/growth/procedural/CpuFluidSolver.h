@@ -48,15 +48,15 @@ public:
     };
 
 private:
-    // Runs body over [0, n) rows of `rowCost` cell updates each, split over the pool when that pays.
+    // Runs body over [0, n) rows of `rowCost` cell updates each, split over the pool in chunks of at
+    // least `chunkCells` cell updates (0: the usual size of a pass's chunk).
     template <class F>
-    void rows(int n, int rowCost, F&& body);
+    void rows(int n, int rowCost, F&& body, int chunkCells = 0);
     void advect(const Plane2& u, Plane2& out, float dt);
     // One plane of a Jacobi phase: b holds alpha times the right-hand side; the result ends in x.
     struct JacobiPlane {
         std::vector<float>* x;
         const std::vector<float>* b;
-        std::vector<float>* scratch;
     };
     // `rounds` pairs of Jacobi passes on `count` planes, the planes in the same sweeps.
     void jacobiRounds(const JacobiPlane* planes, int count, int rounds, float beta);
@@ -71,10 +71,15 @@ private:
     engine::ThreadPool* pool_ = nullptr;
     bool serial_ = false;
     Plane2 v1_, v2_, v3_;
-    std::vector<float> p1_, p2_;
+    std::vector<float> p1_;
+    // A Jacobi phase's passes run in rows with a guard float each side (see jacobiRow), two buffers a
+    // plane: one row is guardStride() floats.
+    int guardStride() const { return grid_.nx + 16; }
+    std::vector<float> guarded_[4];
     // Dye, current and next: RGBA floats per texel, bottom row first.
     std::vector<float> dye_, dyeNext_;
     std::vector<Tap> texelCols_, texelRows_;
+    std::vector<int> dyeBlocks_;  // the dye pass's blocks of rows, in the order it hands them out
     std::shared_ptr<engine::Texture> texture_;
     bool textureStale_ = true;
 };

@@ -1,6 +1,7 @@
 #include "games/growth/procedural/FluitInjecter.h"
 
 #include <cmath>
+#include <vector>
 
 #include "games/growth/procedural/FluidJelly.h"
 #include "platform/core/GameObject.h"
@@ -20,8 +21,9 @@ FluidJelly* FluitInjecter::detectJelly(const Vector3& point, const Vector3& dire
     // The nearest hit that carries a surface: the runner's own colliders and triggers in front of the
     // nozzle must not hide the pool, whatever order the hits come in.
     FluidJelly* best = nullptr;
-    for (const RaycastHit& h : Physics::raycastAll(point, direction, length, Physics::AllLayers,
-                                                   QueryTriggerInteraction::Collide)) {
+    thread_local std::vector<RaycastHit> hits;  // kept between queries: a query allocates nothing
+    Physics::raycastAll(point, direction, hits, length, Physics::AllLayers, QueryTriggerInteraction::Collide);
+    for (const RaycastHit& h : hits) {
         if (!h.collider) continue;
         auto* jelly = h.collider->gameObject().getComponent<FluidJelly>();
         if (!jelly || (best && h.distance >= hit.distance)) continue;

@@ -168,17 +168,20 @@ TEST(CpuFluid, InjectionDyesAroundTheOriginOnly) {
 }
 
 TEST(CpuFluid, PoolSplitGivesTheSameNumbersAsOneThread) {
-    // 256 x 256: big enough that every pass is split by rows (a pass below 32768 cell updates a chunk
-    // runs on the caller). 48 under 128 x 128 (the race): the velocity planes diffuse on threads of their
-    // own and the dye rows are split. Three threads, so the bands are uneven; dyes of other sizes.
-    // Three rounds: a sweep of four passes and one of two.
+    // 256 x 256: big enough that every Jacobi pass is split by rows. 48 under 128 x 128 (the race): the
+    // Jacobi planes are cut into bands of rows (three threads: each velocity plane on a thread of its
+    // own, the pressure in three uneven bands; four: two bands a velocity plane, four pressure bands),
+    // and the other passes split by rows; dyes of other sizes. Three rounds: a sweep of four passes and
+    // one of two. 300 dye rows: the last block of rows is short.
     struct Case {
-        int resolution, w, h, rounds;
+        int resolution, w, h, rounds, threads;
     };
-    for (const Case& c : {Case{256, 300, 300, 20}, Case{48, 128, 128, 20}, Case{256, 64, 64, 3}}) {
-        SCOPED_TRACE(testing::Message() << c.resolution << " " << c.w << " rounds " << c.rounds);
+    for (const Case& c : {Case{256, 300, 300, 20, 3}, Case{48, 128, 128, 20, 3}, Case{48, 128, 128, 20, 4},
+                          Case{256, 64, 64, 3, 3}, Case{40, 64, 64, 3, 4}}) {
+        SCOPED_TRACE(testing::Message() << c.resolution << " " << c.w << " rounds " << c.rounds << " threads "
+                                        << c.threads);
         FluidGrid g = FluidGrid::make(c.resolution, c.w, c.h);
-        CpuFluidSolver one(g, 1), three(g, 3);
+        CpuFluidSolver one(g, 1), three(g, c.threads);
         engine::Random::initState(9);
         for (int k = 0; k < 6; ++k) {
             Vector2 uv(engine::Random::range(0.1f, 0.9f), engine::Random::range(0.1f, 0.9f));
@@ -198,6 +201,8 @@ TEST(CpuFluid, PoolSplitGivesTheSameNumbersAsOneThread) {
         one.readVelocity(va);
         three.readVelocity(vb);
         EXPECT_EQ(va, vb);
+        // The shown bytes too (converted by blocks of rows on the pool).
+        EXPECT_EQ(one.displayTexture()->data(), three.displayTexture()->data());
     }
 }
 
