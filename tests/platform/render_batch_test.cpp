@@ -15,6 +15,7 @@
 #include "platform/testing/GameTest.h"
 #include "platform/testing/Harness.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiDraw.h"
 #include "tests/platform/ui_support.h"
 
 using namespace engine;
@@ -163,4 +164,83 @@ TEST(RenderBatching, PlainUiQuadsJoinTheTextAroundThem) {
     EXPECT_EQ(off.uiDrawCalls, 12);  // panel, label, panel, label...
     EXPECT_EQ(on.uiDrawCalls, 1);
     EXPECT_LE(worstDifference(*plain, *batched), 1) << "batched and unbatched pictures differ";
+}
+
+namespace {
+
+// Signs in the world as the runner's bonus walls are: a world-space canvas scaled to 0.01, a coloured back
+// and a big label, at three distances along the road, with a camera looking down the road.
+struct SignScene {
+    engine::testing::Harness h{320, 240};
+    Camera* cam = nullptr;
+
+    SignScene() {
+        GameObject* camObj = h.scene().createObject("cam");
+        camObj->transform().setPosition({0, 1, -6});
+        cam = camObj->addComponent<Camera>();
+        cam->backgroundColor = Color(0.2f, 0.3f, 0.2f, 1);
+        const char* labels[] = {"+1", "x2", "-3"};
+        for (int i = 0; i < 3; ++i) {
+            GameObject* sign = h.scene().createObject("sign");
+            sign->transform().setPosition({static_cast<float>(i) * 1.5f - 1.5f, 1, static_cast<float>(i) * 6.0f});
+            sign->transform().setLocalScale(Vector3(0.01f));
+            sign->addComponent<RectTransform>()->setSizeDelta({236, 246});
+            sign->addComponent<Canvas>()->renderMode = RenderMode::WorldSpace;
+            GameObject* back = h.scene().createObject("back", &sign->transform());
+            back->addComponent<RectTransform>()->setSizeDelta({236, 246});
+            back->addComponent<Image>()->color = Color(0.42f, 0, 1, 1);
+            GameObject* title = h.scene().createObject("title", &sign->transform());
+            title->addComponent<RectTransform>()->setSizeDelta({236, 246});
+            auto* t = title->addComponent<Text>();
+            t->text = labels[i];
+            t->fontSize = 110;
+            t->fontStyle = FontStyle::Bold;
+            t->alignment = TextAnchor::MiddleCenter;
+            t->horizontalOverflow = Text::HorizontalWrapMode::Overflow;
+        }
+    }
+
+    void forgetReuse() {
+        for (const auto& e : h.scene().system<EventSystem>().graphicsInDrawOrder()) e.graphic->drawCache.valid = false;
+    }
+};
+
+}  // namespace
+
+// Labels on world canvases keep their quads while the camera moves less than changes a glyph size, and a
+// frame drawn from kept quads is the frame drawn from fresh ones, pixel for pixel; a move that changes the
+// glyph sizes rebuilds only the labels.
+TEST(RenderBatching, WorldLabelsKeepTheirQuadsWhileTheCameraMoves) {
+    engine::testing::OffscreenDrawing drawing;
+    if (!drawing.ready()) GTEST_SKIP() << "no offscreen OpenGL here: " << drawing.error();
+    SignScene s;
+    s.h.step();
+    ASSERT_TRUE(drawing.capture(s.h));
+    ASSERT_EQ(lastUiDrawStats().graphics, 6);
+
+    struct Move {
+        const char* what;
+        Vector3 camera;
+        int rebuilt;
+    };
+    const Move moves[] = {
+        {"still", {0, 1, -6}, 0},
+        {"a step", {0.002f, 1, -5.997f}, 0},
+        {"closer", {0.3f, 1.1f, -3}, 3},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.what);
+        s.cam->transform().setPosition(m.camera);
+        auto kept = drawing.capture(s.h);
+        EXPECT_EQ(lastUiDrawStats().rebuilt, m.rebuilt);
+        s.forgetReuse();
+        auto fresh = drawing.capture(s.h);
+        EXPECT_EQ(lastUiDrawStats().rebuilt, 6);
+        ASSERT_TRUE(kept && fresh);
+        EXPECT_EQ(worstDifference(*kept, *fresh), 0) << "kept and fresh quads draw differently";
+        int purple = 0;
+        for (std::size_t i = 0; i < kept->data().size(); i += 4)
+            purple += kept->data()[i + 2] > 200 && kept->data()[i + 1] < 60;
+        EXPECT_GT(purple, 300) << "the signs are in the picture";
+    }
 }
