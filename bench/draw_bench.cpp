@@ -59,6 +59,7 @@ void drawnFrame(benchmark::State& state, const char* scene, const char* start, b
             state.counters["instanced"] = st.batchedInstances;
             state.counters["ui_graphics"] = engine::lastUiDrawStats().graphics;
             state.counters["ui_rebuilt"] = engine::lastUiDrawStats().rebuilt;
+            state.counters["ui_uploaded"] = st.uiQuadsUploaded;
         }
         h.engine().setRenderEnabled(false);
     }

@@ -1,5 +1,6 @@
 #pragma once
 // What the UI hands the renderer each frame: textured quads in drawing order.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -24,7 +25,13 @@ struct UiQuad {
 
 struct UiDrawList {
     std::vector<UiQuad> quads;
-    void clear() { quads.clear(); }
+    // Two lists of one non-zero version hold the same quads (the UI's builder says so); 0: unknown. The
+    // backend keeps its vertices of a version instead of building and uploading them again.
+    std::uint64_t version = 0;
+    void clear() {
+        quads.clear();
+        version = 0;
+    }
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 // A UI element that draws: its colour, whether it takes part in ray casts, and the geometry it builds in
 // its rect's local space.
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -67,6 +68,7 @@ public:
         std::string key;
         std::vector<UiQuad> quads;
         bool valid = false;
+        std::uint64_t stamp = 0;  // new with every build of the quads, unique across graphics
     };
     mutable DrawCache drawCache;
 

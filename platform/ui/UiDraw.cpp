@@ -1,6 +1,8 @@
 #include "platform/ui/UiDraw.h"
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -30,13 +32,21 @@ UiDrawStats& stats() {
     return s;
 }
 
-}  // namespace
+// Stamps of the quads each build took, in order: a list is what its stamps were built to, so two builds
+// with the same stamps give the same list.
+struct ListVersions {
+    std::uint64_t nextStamp = 0;
+    std::uint64_t lastVersion = 0;
+    std::vector<std::uint64_t> lastStamps, stamps;
+};
 
-const UiDrawStats& lastUiDrawStats() { return stats(); }
+ListVersions& versions() {
+    static ListVersions v;
+    return v;
+}
 
-void buildUiDrawList(Scene& scene, UiDrawList& out) {
-    UiDrawStats& st = stats();
-    st = UiDrawStats{};
+// Appends the quads of every drawn graphic, each graphic's stamp to lv.stamps.
+void appendUi(Scene& scene, UiDrawList& out, UiDrawStats& st, ListVersions& lv) {
     auto* es = scene.findSystem<EventSystem>();
     if (!es) return;
     Canvas::updateCanvases(scene);
@@ -94,6 +104,7 @@ void buildUiDrawList(Scene& scene, UiDrawList& out) {
             if (mode == RenderMode::WorldSpace) Graphic::appendKey(key, canvasOrigin(e.canvas));
             if (cache.valid && cache.key == key) {
                 out.quads.insert(out.quads.end(), cache.quads.begin(), cache.quads.end());
+                lv.stamps.push_back(cache.stamp);
                 continue;
             }
         }
@@ -128,6 +139,8 @@ void buildUiDrawList(Scene& scene, UiDrawList& out) {
             out.quads.push_back(std::move(u));
         }
         cache.valid = keyed;
+        cache.stamp = ++lv.nextStamp;
+        lv.stamps.push_back(cache.stamp);
         if (keyed) {
             cache.key.swap(key);
             cache.quads.assign(out.quads.begin() + static_cast<std::ptrdiff_t>(from), out.quads.end());
@@ -135,6 +148,28 @@ void buildUiDrawList(Scene& scene, UiDrawList& out) {
             cache.quads.clear();
         }
     }
+}
+
+}  // namespace
+
+const UiDrawStats& lastUiDrawStats() { return stats(); }
+
+void buildUiDrawList(Scene& scene, UiDrawList& out) {
+    UiDrawStats& st = stats();
+    st = UiDrawStats{};
+    ListVersions& lv = versions();
+    const bool fromEmpty = out.quads.empty();
+    lv.stamps.clear();
+    appendUi(scene, out, st, lv);
+    // The last version while the same quads were taken in the same order, else a new one; a list that
+    // held quads before is not the builder's own.
+    out.version = 0;
+    if (!fromEmpty) return;
+    if (lv.stamps != lv.lastStamps || lv.lastVersion == 0) {
+        lv.lastVersion = ++lv.nextStamp;
+        lv.lastStamps.swap(lv.stamps);
+    }
+    out.version = lv.lastVersion;
 }
 
 }  // namespace engine

@@ -169,20 +169,22 @@ TEST(RenderBatching, PlainUiQuadsJoinTheTextAroundThem) {
 namespace {
 
 // Signs in the world as the runner's bonus walls are: a world-space canvas scaled to 0.01, a coloured back
-// and a big label, at three distances along the road, with a camera looking down the road.
+// and a big label; two overlap at one distance (which is farther, and so drawn first, follows the
+// camera's sideways place), a third stands farther down the road.
 struct SignScene {
     engine::testing::Harness h{320, 240};
     Camera* cam = nullptr;
 
     SignScene() {
         GameObject* camObj = h.scene().createObject("cam");
-        camObj->transform().setPosition({0, 1, -6});
+        camObj->transform().setPosition({0.1f, 1, -6});
         cam = camObj->addComponent<Camera>();
         cam->backgroundColor = Color(0.2f, 0.3f, 0.2f, 1);
         const char* labels[] = {"+1", "x2", "-3"};
+        const Vector3 places[] = {{0, 1, 4}, {0.3f, 1.2f, 4}, {-1.5f, 1, 12}};
         for (int i = 0; i < 3; ++i) {
             GameObject* sign = h.scene().createObject("sign");
-            sign->transform().setPosition({static_cast<float>(i) * 1.5f - 1.5f, 1, static_cast<float>(i) * 6.0f});
+            sign->transform().setPosition(places[i]);
             sign->transform().setLocalScale(Vector3(0.01f));
             sign->addComponent<RectTransform>()->setSizeDelta({236, 246});
             sign->addComponent<Canvas>()->renderMode = RenderMode::WorldSpace;
@@ -208,8 +210,9 @@ struct SignScene {
 }  // namespace
 
 // Labels on world canvases keep their quads while the camera moves less than changes a glyph size, and a
-// frame drawn from kept quads is the frame drawn from fresh ones, pixel for pixel; a move that changes the
-// glyph sizes rebuilds only the labels.
+// frame drawn from kept quads (and kept vertices) is the frame drawn from fresh ones, pixel for pixel,
+// also where the canvases' back-to-front order changed; a move that changes the glyph sizes rebuilds
+// only the labels.
 TEST(RenderBatching, WorldLabelsKeepTheirQuadsWhileTheCameraMoves) {
     engine::testing::OffscreenDrawing drawing;
     if (!drawing.ready()) GTEST_SKIP() << "no offscreen OpenGL here: " << drawing.error();
@@ -224,8 +227,10 @@ TEST(RenderBatching, WorldLabelsKeepTheirQuadsWhileTheCameraMoves) {
         int rebuilt;
     };
     const Move moves[] = {
-        {"still", {0, 1, -6}, 0},
-        {"a step", {0.002f, 1, -5.997f}, 0},
+        {"still", {0.1f, 1, -6}, 0},
+        {"a step", {0.102f, 1, -5.997f}, 0},
+        // The overlapping pair swaps its drawing order, with every quad kept.
+        {"sideways", {0.35f, 1, -6}, 0},
         {"closer", {0.3f, 1.1f, -3}, 3},
     };
     for (const Move& m : moves) {
@@ -236,6 +241,7 @@ TEST(RenderBatching, WorldLabelsKeepTheirQuadsWhileTheCameraMoves) {
         s.forgetReuse();
         auto fresh = drawing.capture(s.h);
         EXPECT_EQ(lastUiDrawStats().rebuilt, 6);
+        EXPECT_GT(gl().lastFrameStats().uiQuadsUploaded, 6);
         ASSERT_TRUE(kept && fresh);
         EXPECT_EQ(worstDifference(*kept, *fresh), 0) << "kept and fresh quads draw differently";
         int purple = 0;

@@ -81,7 +81,15 @@ TEST(UiDrawReuse, AnIdleFrameReusesEveryGraphicsQuads) {
     EXPECT_EQ(lastUiDrawStats().graphics, 3);
     EXPECT_EQ(lastUiDrawStats().rebuilt, 0);
     EXPECT_TRUE(sameQuads(first, again));
-    EXPECT_TRUE(sameQuads(r.fresh(), again));
+    EXPECT_NE(first.version, 0u);
+    EXPECT_EQ(again.version, first.version);
+    UiDrawList fresh = r.fresh();
+    EXPECT_TRUE(sameQuads(fresh, again));
+    EXPECT_NE(fresh.version, again.version);  // built anew: a version of its own
+    // Into a list that holds quads already, the builder cannot vouch for the whole list.
+    UiDrawList appended = r.build();
+    buildUiDrawList(r.s.h.scene(), appended);
+    EXPECT_EQ(appended.version, 0u);
 }
 
 // After each kind of change, the graphics it touches (and only they) build afresh, and the list is the
@@ -121,6 +129,7 @@ TEST(UiDrawReuse, EachKindOfChangeRebuildsWhatItTouches) {
         UiDrawList after = r.build();
         EXPECT_EQ(lastUiDrawStats().rebuilt, c.rebuilt);
         EXPECT_EQ(!sameQuads(before, after), c.looksDifferent);
+        EXPECT_NE(after.version, before.version);
         EXPECT_TRUE(sameQuads(r.fresh(), after));
         Screen::setSize(540, 960);
     }
