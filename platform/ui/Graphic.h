@@ -48,6 +48,8 @@ public:
 
     // Builds the geometry. `pixelsPerUnit`: screen pixels per local unit (text rasterises at that scale).
     virtual void populateMesh(UiMesh& mesh, float pixelsPerUnit) {}
+    // Whether populateMesh and appendDrawKey read `pixelsPerUnit` (else the draw list does not work it out).
+    virtual bool readsPixelScale() const { return true; }
     // Whether a point of the rect (local space) hits the graphic; the rect test is done already.
     virtual bool raycastLocal(Vector2 /*local*/) const { return true; }
 

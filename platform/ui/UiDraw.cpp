@@ -126,7 +126,7 @@ void appendUi(Scene& scene, UiDrawList& out, UiDrawStats& st, ListVersions& lv) 
         // The graphic's last quads stand while everything they were built from compares equal.
         Graphic::DrawCache& cache = e.graphic->drawCache;
         key.clear();
-        const float ppu = pixelsPerUnit(m, mode, cam);
+        const float ppu = e.graphic->readsPixelScale() ? pixelsPerUnit(m, mode, cam) : 1.0f;
         bool keyed = e.graphic->appendDrawKey(key, ppu);
         if (keyed) {
             if (keyCanvas != e.canvas) {
