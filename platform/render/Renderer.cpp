@@ -88,7 +88,7 @@ namespace {
 void collectMesh(DrawCollector& out, const std::shared_ptr<Mesh>& mesh, const Renderer& r,
                  const std::vector<std::shared_ptr<Material>>& mats) {
     if (!mesh) return;
-    Matrix4x4 model = r.transform().localToWorldMatrix();
+    const Matrix4x4 model = out.worldMatrix(r.transform());
     // Extra sub-meshes without a material are not drawn; a renderer without any draws the default.
     int n = mats.empty() ? 1 : std::min<int>(mesh->subMeshCount(), static_cast<int>(mats.size()));
     for (int i = 0; i < n; ++i) out.addMesh(mesh, i, mats.empty() ? nullptr : mats[i], model, r.sortingOrder);
