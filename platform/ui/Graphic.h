@@ -71,6 +71,10 @@ public:
         std::vector<UiQuad> quads;
         bool valid = false;
         std::uint64_t stamp = 0;  // new with every build of the quads, unique across graphics
+        // The graphic's world matrix, kept while its transform and their ancestors stay where they were.
+        Matrix4x4 world{1};
+        const Transform* worldOf = nullptr;
+        unsigned long worldStamp = 0;
     };
     mutable DrawCache drawCache;
 

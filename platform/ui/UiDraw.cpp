@@ -76,11 +76,17 @@ void appendUi(Scene& scene, UiDrawList& out, UiDrawStats& st, ListVersions& lv) 
         RenderMode mode = e.canvas->effectiveRenderMode();
         const Camera* cam = e.canvas->eventCamera();
         if (mode == RenderMode::ScreenSpaceCamera && !cam) mode = RenderMode::ScreenSpaceOverlay;
-        const Matrix4x4 m = worlds.of(rt->transform());
-        ++st.graphics;
-
         // The graphic's last quads stand while everything they were built from compares equal.
         Graphic::DrawCache& cache = e.graphic->drawCache;
+        const Transform& gt = rt->transform();
+        if (cache.worldOf != &gt || gt.changedSince(cache.worldStamp)) {
+            cache.world = worlds.of(gt);
+            cache.worldOf = &gt;
+            cache.worldStamp = Transform::changeCounter();
+        }
+        const Matrix4x4 m = cache.world;
+        ++st.graphics;
+
         key.clear();
         const float ppu = e.graphic->readsPixelScale() ? pixelsPerUnit(m, mode, cam) : 1.0f;
         bool keyed = e.graphic->appendDrawKey(key, ppu);

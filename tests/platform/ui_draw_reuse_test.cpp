@@ -178,23 +178,31 @@ TEST(UiDrawReuse, WorldCornersAreTheGraphicsWorldMatrixTimesTheirRect) {
             images.push_back(g->addComponent<Image>());
         }
     }
-    s.h.step();
-    UiDrawList list;
-    buildUiDrawList(s.h.scene(), list);
-    std::size_t checked = 0;
-    for (Image* img : images) {
-        const Matrix4x4 m = img->transform().localToWorldMatrix();
-        const math::Rect r = img->rectTransform()->rect();
-        const Vector2 local[4] = {{r.xMin(), r.yMin()}, {r.xMin(), r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.yMin()}};
-        const Vector3 origin = img->transform().parent()->position();
-        bool found = false;
-        for (const UiQuad& q : list.quads) {
-            if (!q.worldSpace || q.corners[0] != Vector3(m * Vector4(local[0], 0, 1))) continue;
-            found = true;
-            for (int i = 0; i < 4; ++i) EXPECT_EQ(q.corners[i], Vector3(m * Vector4(local[i], 0, 1)));
-            EXPECT_EQ(q.canvasOrigin, origin);
+    auto check = [&] {
+        s.h.step();
+        UiDrawList list;
+        buildUiDrawList(s.h.scene(), list);
+        std::size_t checked = 0;
+        for (Image* img : images) {
+            const Matrix4x4 m = img->transform().localToWorldMatrix();
+            const math::Rect r = img->rectTransform()->rect();
+            const Vector2 local[4] = {{r.xMin(), r.yMin()}, {r.xMin(), r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.yMin()}};
+            const Vector3 origin = img->transform().parent()->position();
+            bool found = false;
+            for (const UiQuad& q : list.quads) {
+                if (!q.worldSpace || q.corners[0] != Vector3(m * Vector4(local[0], 0, 1))) continue;
+                found = true;
+                for (int i = 0; i < 4; ++i) EXPECT_EQ(q.corners[i], Vector3(m * Vector4(local[i], 0, 1)));
+                EXPECT_EQ(q.canvasOrigin, origin);
+            }
+            checked += found;
         }
-        checked += found;
-    }
-    EXPECT_EQ(checked, images.size());
+        EXPECT_EQ(checked, images.size());
+    };
+    check();
+    // Kept matrices follow a move of an ancestor, and of one canvas alone.
+    level->transform().setPosition({1.5f, -0.25f, 3.5f});
+    check();
+    images[2]->transform().parent()->setLocalPosition({0.5f, 0.1f, -0.2f});
+    check();
 }
