@@ -295,6 +295,8 @@ struct GlBackend::Impl {
     // stays (batching only); each place the UI is drawn (a camera pass, the screen) has its own indices.
     GLuint uiVao = 0, uiVbo = 0;
     std::uint64_t uiVersion = 0;
+    std::vector<UiDrawList::Part> uiParts;  // of the list the buffer holds
+    std::size_t uiQuadCount = 0;
     struct UiIndices {
         GLuint ibo = 0;
         std::vector<std::uint32_t> order;  // quads as last uploaded
@@ -843,22 +845,64 @@ struct GlBackend::Impl {
         glUniform1i(mu.backSide, m.getFloat("_BackSide") > 0.5f ? 1 : 0);
     }
 
-    // The frame's UI vertices into the UI buffer, unless they are there already (the same version).
+    // The frame's UI vertices into the UI buffer: none when they are there already (the same version),
+    // only the changed graphics' quads when the list is laid out as the one there, else all.
     void uploadUiVertices(const UiDrawList& ui) {
         if (batching && ui.version != 0 && ui.version == uiVersion) return;
+        const bool samePlaces = batching && uiVersion != 0 && !ui.parts.empty() && ui.quads.size() == uiQuadCount &&
+                                ui.parts.size() == uiParts.size() &&
+                                std::equal(ui.parts.begin(), ui.parts.end(), uiParts.begin(),
+                                           [](const UiDrawList::Part& a, const UiDrawList::Part& b) {
+                                               return a.first == b.first && a.count == b.count;
+                                           });
+        glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+        if (samePlaces) {
+            for (std::size_t i = 0; i < ui.parts.size();) {
+                if (ui.parts[i].stamp == uiParts[i].stamp) {
+                    ++i;
+                    continue;
+                }
+                // A run of changed graphics goes as one upload.
+                std::size_t end = i + 1;
+                while (end < ui.parts.size() && ui.parts[end].stamp != uiParts[end].stamp) ++end;
+                const std::size_t first = ui.parts[i].first;
+                const std::size_t count = ui.parts[end - 1].first + ui.parts[end - 1].count - first;
+                buildUiVertices(ui, first, count);
+                glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * 4 * sizeof(RenderVertex)),
+                                static_cast<GLsizeiptr>(uiVertexScratch.size() * sizeof(RenderVertex)),
+                                uiVertexScratch.data());
+                stats.uiQuadsUploaded += static_cast<int>(count);
+                i = end;
+            }
+        } else {
+            buildUiVertices(ui, 0, ui.quads.size());
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVertexScratch.size() * sizeof(RenderVertex)),
+                         uiVertexScratch.data(), GL_DYNAMIC_DRAW);
+            stats.uiQuadsUploaded += static_cast<int>(ui.quads.size());
+        }
+        uiVersion = batching ? ui.version : 0;
+        uiQuadCount = ui.quads.size();
+        // Kept only when they cover the list piece by piece, as the builder gives them.
+        uiParts.clear();
+        std::size_t next = 0;
+        for (const UiDrawList::Part& p : ui.parts) {
+            if (p.first != next) break;
+            next += p.count;
+        }
+        if (next == ui.quads.size()) uiParts = ui.parts;
+    }
+
+    // Vertices of quads [first, first + count) of the list into the scratch buffer.
+    void buildUiVertices(const UiDrawList& ui, std::size_t first, std::size_t count) {
         std::vector<RenderVertex>& v = uiVertexScratch;
         v.clear();
-        v.reserve(ui.quads.size() * 4);
-        for (const UiQuad& q : ui.quads) {
+        v.reserve(count * 4);
+        for (std::size_t i = first; i < first + count; ++i) {
+            const UiQuad& q = ui.quads[i];
             // With batching, a plain-colour quad joins its textured neighbours, marked to skip the texture.
             const Vector3 normal(batching && !q.texture ? 1.0f : 0.0f, 0, -1);
             for (int k = 0; k < 4; ++k) v.push_back({q.corners[k], normal, q.uvs[k], q.color});
         }
-        glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(RenderVertex)), v.data(),
-                     GL_STREAM_DRAW);
-        uiVersion = batching ? ui.version : 0;
-        stats.uiQuadsUploaded += static_cast<int>(ui.quads.size());
     }
 
     // UI quads (`order`: places in the frame's list) with plain alpha blending and no depth writes, batched

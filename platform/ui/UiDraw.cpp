@@ -112,6 +112,8 @@ void appendUi(Scene& scene, UiDrawList& out, UiDrawStats& st, ListVersions& lv) 
             Graphic::appendKey(key, clipped ? e.clip : math::Rect{});
             if (mode == RenderMode::WorldSpace) Graphic::appendKey(key, canvasOrigin(e.canvas));
             if (cache.valid && cache.key == key) {
+                out.parts.push_back({cache.stamp, static_cast<std::uint32_t>(out.quads.size()),
+                                     static_cast<std::uint32_t>(cache.quads.size())});
                 out.quads.insert(out.quads.end(), cache.quads.begin(), cache.quads.end());
                 lv.stamps.push_back(cache.stamp);
                 continue;
@@ -150,6 +152,8 @@ void appendUi(Scene& scene, UiDrawList& out, UiDrawStats& st, ListVersions& lv) 
         cache.valid = keyed;
         cache.stamp = ++lv.nextStamp;
         lv.stamps.push_back(cache.stamp);
+        out.parts.push_back({cache.stamp, static_cast<std::uint32_t>(from),
+                             static_cast<std::uint32_t>(out.quads.size() - from)});
         if (keyed) {
             cache.key.swap(key);
             cache.quads.assign(out.quads.begin() + static_cast<std::ptrdiff_t>(from), out.quads.end());
@@ -169,11 +173,15 @@ void buildUiDrawList(Scene& scene, UiDrawList& out) {
     ListVersions& lv = versions();
     const bool fromEmpty = out.quads.empty();
     lv.stamps.clear();
+    out.parts.clear();
     appendUi(scene, out, st, lv);
     // The last version while the same quads were taken in the same order, else a new one; a list that
     // held quads before is not the builder's own.
     out.version = 0;
-    if (!fromEmpty) return;
+    if (!fromEmpty) {
+        out.parts.clear();
+        return;
+    }
     if (lv.stamps != lv.lastStamps || lv.lastVersion == 0) {
         lv.lastVersion = ++lv.nextStamp;
         lv.lastStamps.swap(lv.stamps);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 #include "platform/core/Math.h"
 #include "platform/render/Camera.h"
@@ -174,15 +176,17 @@ namespace {
 struct SignScene {
     engine::testing::Harness h{320, 240};
     Camera* cam = nullptr;
+    std::vector<Text*> titles;
+    Text* behind = nullptr;
 
     SignScene() {
         GameObject* camObj = h.scene().createObject("cam");
         camObj->transform().setPosition({0.1f, 1, -6});
         cam = camObj->addComponent<Camera>();
         cam->backgroundColor = Color(0.2f, 0.3f, 0.2f, 1);
-        const char* labels[] = {"+1", "x2", "-3"};
-        const Vector3 places[] = {{0, 1, 4}, {0.3f, 1.2f, 4}, {-1.5f, 1, 12}};
-        for (int i = 0; i < 3; ++i) {
+        const char* labels[] = {"+1", "x2", "-3", "-"};
+        const Vector3 places[] = {{0, 1, 4}, {0.3f, 1.2f, 4}, {-1.5f, 1, 12}, {0, 1, -30}};
+        for (int i = 0; i < 4; ++i) {
             GameObject* sign = h.scene().createObject("sign");
             sign->transform().setPosition(places[i]);
             sign->transform().setLocalScale(Vector3(0.01f));
@@ -194,16 +198,21 @@ struct SignScene {
             GameObject* title = h.scene().createObject("title", &sign->transform());
             title->addComponent<RectTransform>()->setSizeDelta({236, 246});
             auto* t = title->addComponent<Text>();
+            titles.push_back(t);
             t->text = labels[i];
             t->fontSize = 110;
             t->fontStyle = FontStyle::Bold;
             t->alignment = TextAnchor::MiddleCenter;
             t->horizontalOverflow = Text::HorizontalWrapMode::Overflow;
         }
+        behind = titles.back();
     }
 
+    // Every graphic builds its quads afresh, and a label behind the camera grows by a glyph, so that the
+    // backend takes the whole list anew too.
     void forgetReuse() {
         for (const auto& e : h.scene().system<EventSystem>().graphicsInDrawOrder()) e.graphic->drawCache.valid = false;
+        behind->text += "-";
     }
 };
 
@@ -219,29 +228,39 @@ TEST(RenderBatching, WorldLabelsKeepTheirQuadsWhileTheCameraMoves) {
     SignScene s;
     s.h.step();
     ASSERT_TRUE(drawing.capture(s.h));
-    ASSERT_EQ(lastUiDrawStats().graphics, 6);
+    ASSERT_EQ(lastUiDrawStats().graphics, 8);
 
     struct Move {
         const char* what;
         Vector3 camera;
+        std::function<void(SignScene&)> change;
         int rebuilt;
+        int uploaded;  // UI quads whose vertices go to the device; -1: all of them
     };
+    auto relabel = [](const char* text) { return [text](SignScene& s) { s.titles[1]->text = text; }; };
     const Move moves[] = {
-        {"still", {0.1f, 1, -6}, 0},
-        {"a step", {0.102f, 1, -5.997f}, 0},
+        {"still", {0.1f, 1, -6}, nullptr, 0, 0},
+        {"a step", {0.102f, 1, -5.997f}, nullptr, 0, 0},
         // The overlapping pair swaps its drawing order, with every quad kept.
-        {"sideways", {0.35f, 1, -6}, 0},
-        {"closer", {0.3f, 1.1f, -3}, 3},
+        {"sideways", {0.35f, 1, -6}, nullptr, 0, 0},
+        // A label of as many glyphs sends only its own quads; one glyph more sends them all.
+        {"relabelled", {0.35f, 1, -6}, relabel("x3"), 1, 2},
+        {"longer label", {0.35f, 1, -6}, relabel("x33"), 1, -1},
+        {"closer", {0.3f, 1.1f, -3}, nullptr, 3, 2 + 3 + 2},  // the labels only
     };
     for (const Move& m : moves) {
         SCOPED_TRACE(m.what);
         s.cam->transform().setPosition(m.camera);
+        if (m.change) m.change(s);
         auto kept = drawing.capture(s.h);
         EXPECT_EQ(lastUiDrawStats().rebuilt, m.rebuilt);
+        // Kept quads keep their vertices in the backend.
+        const int all = static_cast<int>(s.h.scene().system<RenderSystem>().buildFrame().ui.quads.size());
+        EXPECT_EQ(gl().lastFrameStats().uiQuadsUploaded, m.uploaded < 0 ? all : m.uploaded);
         s.forgetReuse();
         auto fresh = drawing.capture(s.h);
-        EXPECT_EQ(lastUiDrawStats().rebuilt, 6);
-        EXPECT_GT(gl().lastFrameStats().uiQuadsUploaded, 6);
+        EXPECT_EQ(lastUiDrawStats().rebuilt, 8);
+        EXPECT_GT(gl().lastFrameStats().uiQuadsUploaded, 8);
         ASSERT_TRUE(kept && fresh);
         EXPECT_EQ(worstDifference(*kept, *fresh), 0) << "kept and fresh quads draw differently";
         int purple = 0;
