@@ -63,6 +63,23 @@ void runScene(benchmark::State& state, const char* scene, const char* start) {
     bench::measureFrames(state, h);
 }
 
+// Loads a game's scene at `level` (when not negative), taps `at` after five frames and measures frames
+// once `frames` more have run.
+void tapAndMeasure(benchmark::State& state, void (*registerGame)(), const char* scene, int level,
+                   engine::Vector2 at, int frames, std::uint32_t seed = 1) {
+    registerGame();
+    engine::testing::Harness h(540, 960, seed);
+    if (level >= 0) GlobalData::setInt("current_level", level);
+    if (!h.load(scene)) {
+        state.SkipWithError(h.loadError().c_str());
+        return;
+    }
+    h.step(5);
+    h.tap(at);
+    h.step(frames);
+    bench::measureFrames(state, h);
+}
+
 void BM_TemplateSceneFrame(benchmark::State& state) { runScene(state, "template/scene", ""); }
 BENCHMARK(BM_TemplateSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
@@ -71,79 +88,31 @@ BENCHMARK(BM_KelvorRunSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300
 
 // The ball-dividing puzzle with its ten balls dropped and settled in the tray.
 void BM_ParvishSceneFrame(benchmark::State& state) {
-    parvish::registerGame();
-    engine::testing::Harness h;
-    if (!h.load("parvish/scene")) {
-        state.SkipWithError(h.loadError().c_str());
-        return;
-    }
-    h.step(5);
-    h.tap({270, 480});
-    h.step(240);
-    bench::measureFrames(state, h);
+    tapAndMeasure(state, parvish::registerGame, "parvish/scene", -1, {270, 480}, 240);
 }
 BENCHMARK(BM_ParvishSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 // The tiled-wall saw game's heaviest level (the most tiles) with the saw turning.
 void BM_ScourbySceneFrame(benchmark::State& state) {
-    scourby::registerGame();
-    engine::testing::Harness h;
-    GlobalData::setInt("current_level", 2);
-    if (!h.load("scourby/scene")) {
-        state.SkipWithError(h.loadError().c_str());
-        return;
-    }
-    h.step(5);
-    h.tap({270, 600});
-    h.step(30);
-    bench::measureFrames(state, h);
+    tapAndMeasure(state, scourby::registerGame, "scourby/scene", 2, {270, 600}, 30);
 }
 BENCHMARK(BM_ScourbySceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 // The cup game's heaviest course (the last level, where it starts): the cup in the air over the cups.
 void BM_QuibbetSceneFrame(benchmark::State& state) {
-    quibbet::registerGame();
-    engine::testing::Harness h;
-    if (!h.load("quibbet/scene")) {
-        state.SkipWithError(h.loadError().c_str());
-        return;
-    }
-    h.step(5);
-    h.tap({270, 500});
-    h.step(20);
-    bench::measureFrames(state, h);
+    tapAndMeasure(state, quibbet::registerGame, "quibbet/scene", -1, {270, 500}, 20);
 }
 BENCHMARK(BM_QuibbetSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 // The climber's heaviest level (the last) in its run: the stack under him, boxes and obstacles ahead.
 void BM_TottlenSceneFrame(benchmark::State& state) {
-    tottlen::registerGame();
-    engine::testing::Harness h;
-    GlobalData::setInt("current_level", 2);
-    if (!h.load("tottlen/scene")) {
-        state.SkipWithError(h.loadError().c_str());
-        return;
-    }
-    h.step(5);
-    h.tap({270, 600});
-    h.step(60);
-    bench::measureFrames(state, h);
+    tapAndMeasure(state, tottlen::registerGame, "tottlen/scene", 2, {270, 600}, 60);
 }
 BENCHMARK(BM_TottlenSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 // The sticker puzzle's heaviest board (six stickers, level 34 with this seed's draws) while a flap folds.
 void BM_DecalmoSceneFrame(benchmark::State& state) {
-    decalmo::registerGame();
-    engine::testing::Harness h;
-    GlobalData::setInt("current_level", 34);
-    if (!h.load("decalmo/scene")) {
-        state.SkipWithError(h.loadError().c_str());
-        return;
-    }
-    h.step(5);
-    h.tap({70, 350});
-    h.step(10);
-    bench::measureFrames(state, h);
+    tapAndMeasure(state, decalmo::registerGame, "decalmo/scene", 34, {70, 350}, 10);
 }
 BENCHMARK(BM_DecalmoSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
@@ -184,17 +153,7 @@ void BM_SapworthSwayingFrame(benchmark::State& state) {
 BENCHMARK(BM_SapworthSwayingFrame)->Unit(benchmark::kMicrosecond)->Iterations(240);
 // The dye race's heaviest level: four runners, three of them driven, their nozzles stepping the jelly.
 void BM_MurrelinSceneFrame(benchmark::State& state) {
-    murrelin::registerGame();
-    engine::testing::Harness h(540, 960, 4);
-    GlobalData::setInt("current_level", 2);
-    if (!h.load("murrelin/scene")) {
-        state.SkipWithError(h.loadError().c_str());
-        return;
-    }
-    h.step(5);
-    h.tap({270, 480});
-    h.stepSeconds(15);
-    bench::measureFrames(state, h);
+    tapAndMeasure(state, murrelin::registerGame, "murrelin/scene", 2, {270, 480}, 900, 4);
 }
 BENCHMARK(BM_MurrelinSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 // The shooter's heaviest stage: five walking attackers, two of them already carried off by their balloons.
@@ -262,8 +221,6 @@ void BM_HauldenSceneFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_HauldenSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
-// The bottle game's heaviest tower (the last level) with the finger held on the pillar: every frame slides
-// the tower and runs the 6 s preview (300 steps of the preview world and the nine ghosts posed).
 // The bottle game's third level with the finger held on the screen, still (`drift` 0) or moving sideways by
 // `drift` pixels a frame (a new preview every frame).
 void runPlonkitHeld(benchmark::State& state, float drift) {

@@ -114,10 +114,18 @@ void Actions::update() {
     --_repeat;
     _tmpDuration = 0;
     if (_repeat > 0) return;
-    ActionsFinishedEvent finished = _action;
-    if (_callbackOnce) _action = ActionsFinishedEvent();
-    // Listeners may destroy this component: nothing of it is touched after the event.
-    finished.invoke(*this);
+    // Listeners may destroy this component: nothing of it is touched once they run. The event reads its
+    // listeners once before calling the first; bindings run before that, so an event with bindings is copied.
+    if (_callbackOnce) {
+        ActionsFinishedEvent finished = std::move(_action);
+        _action = ActionsFinishedEvent();
+        finished.invoke(*this);
+    } else if (_action.bindings.empty()) {
+        _action.invoke(*this);
+    } else {
+        ActionsFinishedEvent finished = _action;
+        finished.invoke(*this);
+    }
 }
 
 void Actions::updateProperties(float t) {

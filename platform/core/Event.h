@@ -2,6 +2,7 @@
 // An event that calls methods bound in scene files (by object, component type and method name)
 // and listeners added in code. Cloning copies the bindings, never the code listeners.
 #include <functional>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -36,11 +37,13 @@ public:
     void removeListener(int id);
     void removeAllListeners() { listeners_.clear(); }
     int listenerCount() const { return static_cast<int>(listeners_.size()); }
-    // Calls every binding, then every listener. Bindings whose target is gone are skipped.
+    // Calls every binding, then every listener. Bindings whose target is gone are skipped. The listeners
+    // are read once, before the first is called: a listener may destroy the event's owner.
     void invoke(const MessageArg& arg = {}) const;
 
 private:
-    std::vector<std::pair<int, Listener>> listeners_;
+    // Shared, so a call works on the listeners as they were when it began without copying them.
+    std::vector<std::pair<int, std::shared_ptr<const Listener>>> listeners_;
     int nextId_ = 1;
 };
 

@@ -304,7 +304,7 @@ void FieldCodec<BoundEvent>::copy(const BoundEvent& s, BoundEvent& d, CloneConte
 
 int BoundEvent::addListener(Listener fn) {
     int id = nextId_++;
-    listeners_.emplace_back(id, std::move(fn));
+    listeners_.emplace_back(id, std::make_shared<const Listener>(std::move(fn)));
     return id;
 }
 
@@ -340,8 +340,19 @@ void BoundEvent::invoke(const MessageArg& arg) const {
             if (called || !b.upward) break;
         }
     }
-    auto ls = listeners_;
-    for (auto& [id, fn] : ls) fn(arg);
+    if (listeners_.empty()) return;
+    // The listeners of this call sit on one stack shared by nested calls, which push above them.
+    static thread_local std::vector<std::shared_ptr<const Listener>> stack;
+    struct Frame {
+        std::size_t base = stack.size();
+        ~Frame() { stack.resize(base); }
+    } frame;
+    for (auto& entry : listeners_) stack.push_back(entry.second);
+    const std::size_t end = stack.size();
+    for (std::size_t i = frame.base; i < end; ++i) {
+        std::shared_ptr<const Listener> fn = stack[i];
+        (*fn)(arg);
+    }
 }
 
 }  // namespace engine

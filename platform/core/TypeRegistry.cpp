@@ -13,7 +13,7 @@ const FieldInfo* TypeInfo::field(std::string_view n) const {
 }
 
 const MethodInfo* TypeInfo::method(std::string_view n) const {
-    auto it = methods.find(std::string(n));
+    auto it = methods.find(n);
     return it == methods.end() ? nullptr : &it->second;
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Message.h"
+#include "platform/core/StringMap.h"
 
 namespace engine {
 
@@ -39,7 +40,7 @@ struct TypeInfo {
     std::type_index type = typeid(void);
     std::function<std::unique_ptr<Component>()> create;
     std::vector<FieldInfo> fields;
-    std::unordered_map<std::string, MethodInfo> methods;
+    StringMap<MethodInfo> methods;
     std::vector<std::string> bases;  // names of registered base types, nearest first
 
     const FieldInfo* field(std::string_view n) const;

@@ -208,12 +208,11 @@ bool PhysicsWorld::Impl::deliver(std::vector<Pair>& previous) {
 }
 
 void PhysicsWorld::Impl::sendExits(ColliderRec* r, Collider& c, RigidBody* body) {
-    struct Exit {
-        Collider* other;
-        std::uint64_t seq;
-        bool trigger;
-    };
-    std::vector<Exit> exits;
+    const auto depth = static_cast<std::size_t>(delivering);
+    if (exitScratch.size() <= depth) exitScratch.resize(depth + 1);
+    if (recipientScratch.size() <= depth) recipientScratch.resize(depth + 1);
+    std::vector<Exit>& exits = exitScratch[depth];
+    exits.clear();
     for (Pair& p : pairs) {
         if (p.gone || (p.a != r && p.b != r)) continue;
         p.gone = true;
@@ -223,7 +222,7 @@ void PhysicsWorld::Impl::sendExits(ColliderRec* r, Collider& c, RigidBody* body)
     if (exits.empty()) return;
     std::shared_ptr<bool> token = alive;
     ++delivering;
-    std::vector<Component*> recipients;
+    std::vector<Component*>& recipients = recipientScratch[depth];
     Ref<RigidBody> bodyRef(body);
     GameObject& own = c.gameObject();
     for (const Exit& x : exits) {

@@ -4,6 +4,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <set>
 #include <utility>
@@ -326,7 +327,14 @@ struct PhysicsWorld::Impl {
     std::vector<int> runOrder;
     std::vector<physics::PairEvent> events, laterEvents;
     Collision scratch;
-    std::vector<std::vector<Component*>> recipientScratch;
+    // Per delivery depth (exits are sent from hooks of a delivery); a deque keeps outer depths' lists in place.
+    struct Exit {
+        Collider* other;
+        std::uint64_t seq;
+        bool trigger;
+    };
+    std::deque<std::vector<Component*>> recipientScratch;
+    std::deque<std::vector<Exit>> exitScratch;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
 private:

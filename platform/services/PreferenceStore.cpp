@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
 
 #include "platform/core/Log.h"
+#include "platform/core/StringMap.h"
 
 namespace engine {
 
@@ -38,11 +38,7 @@ struct Value {
     std::string s;
 };
 
-struct KeyHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view k) const { return std::hash<std::string_view>{}(k); }
-};
-using ValueMap = std::unordered_map<std::string, Value, KeyHash, std::equal_to<>>;
+using ValueMap = StringMap<Value>;
 
 // Pages in the write-ahead log after which the checkpoint thread copies it into the database file.
 constexpr int kCheckpointPages = 256;

@@ -222,6 +222,32 @@ TEST_F(ActionsTest, ARestartedRunDropsTheEarlierCallback) {
     EXPECT_EQ(second, 1);
 }
 
+// A listener that restarts its tween replaces the listeners while it runs; one that destroys the tween's
+// object leaves nothing behind that is touched again.
+TEST_F(ActionsTest, AFinishedListenerMayRestartOrDestroyItsTween) {
+    for (bool once : {true, false}) {
+        SCOPED_TRACE(once ? "callback once" : "callback every run");
+        Actions* a = mover(0.25f, 0, 1);
+        a->_callbackOnce = once;
+        int forth = 0, back = 0;
+        a->runAction(false, [&](Actions& self) {
+            ++forth;
+            self.runAction(true, [&](Actions& again) {
+                ++back;
+                destroyImmediate(&again.gameObject());
+            });
+        });
+        h.step(20);
+        ASSERT_EQ(forth, 1);
+        ASSERT_EQ(back, 0);
+        EXPECT_LT(x(a), 10.0f);  // on its way back
+        h.step(20);
+        EXPECT_EQ(forth, 1);
+        EXPECT_EQ(back, 1);
+        EXPECT_EQ(h.find("mover"), nullptr);
+    }
+}
+
 TEST_F(ActionsTest, SceneBoundListenersFireOnceUnlessAskedForEveryRun) {
     ASSERT_TRUE(h.load("tests/framework_actions")) << h.loadError();
     auto* counter = h.component<FinishCounter>("listener");
