@@ -15,6 +15,9 @@
 
 namespace {
 
+// One measured frame, kept out of line so that a profiler can count it alone (--toggle-collect).
+[[gnu::noinline]] void measuredFrame(engine::testing::Harness& h) { h.step(); }
+
 void drawnFrame(benchmark::State& state, const char* scene, const char* start, bool batching = true) {
     std::string err;
     auto context = engine::OffscreenContext::create(&err);
@@ -45,7 +48,7 @@ void drawnFrame(benchmark::State& state, const char* scene, const char* start, b
             double own = 0;
             for (auto _ : state) {
                 double t0 = bench::threadSeconds();
-                h.step();
+                measuredFrame(h);
                 own += bench::threadSeconds() - t0;
             }
             state.counters["main_thread_ms"] =
@@ -56,6 +59,7 @@ void drawnFrame(benchmark::State& state, const char* scene, const char* start, b
             state.counters["instanced"] = st.batchedInstances;
             state.counters["ui_graphics"] = engine::lastUiDrawStats().graphics;
             state.counters["ui_rebuilt"] = engine::lastUiDrawStats().rebuilt;
+            state.counters["ui_uploaded"] = st.uiQuadsUploaded;
         }
         h.engine().setRenderEnabled(false);
     }

@@ -291,6 +291,20 @@ struct GlBackend::Impl {
         GLint mode, mask1, mask2, hasMask1, hasMask2, rotate, backSide, colorPercent;
     } mu{};
     GLuint dynVao = 0, dynVbo = 0, dynIbo = 0;
+    // The UI's vertices, all quads of the frame's list in list order, kept while the list's version
+    // stays (batching only); each place the UI is drawn (a camera pass, the screen) has its own indices.
+    GLuint uiVao = 0, uiVbo = 0;
+    std::uint64_t uiVersion = 0;
+    std::vector<UiDrawList::Part> uiParts;  // of the list the buffer holds
+    std::size_t uiQuadCount = 0;
+    struct UiIndices {
+        GLuint ibo = 0;
+        std::vector<std::uint32_t> order;  // quads as last uploaded
+        std::uint64_t version = 0;
+    };
+    std::vector<UiIndices> uiIndices;
+    std::vector<RenderVertex> uiVertexScratch;
+    std::vector<std::uint32_t> uiIndexScratch;
     GLuint fbo = 0, colorRb = 0, depthRb = 0;
     int fbWidth = 0, fbHeight = 0;
     int lastWidth = 0, lastHeight = 0;
@@ -338,6 +352,9 @@ struct GlBackend::Impl {
         glDeleteBuffers(1, &dynVbo);
         glDeleteBuffers(1, &dynIbo);
         glDeleteBuffers(1, &instanceVbo);
+        glDeleteVertexArrays(1, &uiVao);
+        glDeleteBuffers(1, &uiVbo);
+        for (UiIndices& i : uiIndices) glDeleteBuffers(1, &i.ibo);
         releaseFbo();
         if (program) glDeleteProgram(program);
         for (auto& [k, t] : targets) release(t);
@@ -412,6 +429,11 @@ struct GlBackend::Impl {
         glBindVertexArray(dynVao);
         glBindBuffer(GL_ARRAY_BUFFER, dynVbo);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, dynIbo);
+        vertexLayout();
+        glGenVertexArrays(1, &uiVao);
+        glGenBuffers(1, &uiVbo);
+        glBindVertexArray(uiVao);
+        glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
         vertexLayout();
         glBindVertexArray(0);
         while (glGetError() != GL_NO_ERROR) {
@@ -823,21 +845,89 @@ struct GlBackend::Impl {
         glUniform1i(mu.backSide, m.getFloat("_BackSide") > 0.5f ? 1 : 0);
     }
 
-    // UI quads: plain alpha blending, no depth writes, batched while texture and clip stay the same.
-    void drawUi(const std::vector<const UiQuad*>& quads, const Matrix4x4& viewProj, bool depthTest) {
-        if (quads.empty()) return;
-        std::vector<RenderVertex> v;
-        std::vector<std::uint32_t> idx;
-        v.reserve(quads.size() * 4);
-        idx.reserve(quads.size() * 6);
-        for (const UiQuad* q : quads) {
-            auto base = static_cast<std::uint32_t>(v.size());
-            // With batching, a plain-colour quad joins its textured neighbours, marked to skip the texture.
-            const Vector3 normal(batching && !q->texture ? 1.0f : 0.0f, 0, -1);
-            for (int k = 0; k < 4; ++k) v.push_back({q->corners[k], normal, q->uvs[k], q->color});
-            idx.insert(idx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    // The frame's UI vertices into the UI buffer: none when they are there already (the same version),
+    // only the changed graphics' quads when the list is laid out as the one there, else all.
+    void uploadUiVertices(const UiDrawList& ui) {
+        if (batching && ui.version != 0 && ui.version == uiVersion) return;
+        const bool samePlaces = batching && uiVersion != 0 && !ui.parts.empty() && ui.quads.size() == uiQuadCount &&
+                                ui.parts.size() == uiParts.size() &&
+                                std::equal(ui.parts.begin(), ui.parts.end(), uiParts.begin(),
+                                           [](const UiDrawList::Part& a, const UiDrawList::Part& b) {
+                                               return a.first == b.first && a.count == b.count;
+                                           });
+        glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+        if (samePlaces) {
+            for (std::size_t i = 0; i < ui.parts.size();) {
+                if (ui.parts[i].stamp == uiParts[i].stamp) {
+                    ++i;
+                    continue;
+                }
+                // A run of changed graphics goes as one upload.
+                std::size_t end = i + 1;
+                while (end < ui.parts.size() && ui.parts[end].stamp != uiParts[end].stamp) ++end;
+                const std::size_t first = ui.parts[i].first;
+                const std::size_t count = ui.parts[end - 1].first + ui.parts[end - 1].count - first;
+                buildUiVertices(ui, first, count);
+                glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * 4 * sizeof(RenderVertex)),
+                                static_cast<GLsizeiptr>(uiVertexScratch.size() * sizeof(RenderVertex)),
+                                uiVertexScratch.data());
+                stats.uiQuadsUploaded += static_cast<int>(count);
+                i = end;
+            }
+        } else {
+            buildUiVertices(ui, 0, ui.quads.size());
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVertexScratch.size() * sizeof(RenderVertex)),
+                         uiVertexScratch.data(), GL_DYNAMIC_DRAW);
+            stats.uiQuadsUploaded += static_cast<int>(ui.quads.size());
         }
-        uploadDynamic(v, idx);
+        uiVersion = batching ? ui.version : 0;
+        uiQuadCount = ui.quads.size();
+        // Kept only when they cover the list piece by piece, as the builder gives them.
+        uiParts.clear();
+        std::size_t next = 0;
+        for (const UiDrawList::Part& p : ui.parts) {
+            if (p.first != next) break;
+            next += p.count;
+        }
+        if (next == ui.quads.size()) uiParts = ui.parts;
+    }
+
+    // Vertices of quads [first, first + count) of the list into the scratch buffer.
+    void buildUiVertices(const UiDrawList& ui, std::size_t first, std::size_t count) {
+        std::vector<RenderVertex>& v = uiVertexScratch;
+        v.clear();
+        v.reserve(count * 4);
+        for (std::size_t i = first; i < first + count; ++i) {
+            const UiQuad& q = ui.quads[i];
+            // With batching, a plain-colour quad joins its textured neighbours, marked to skip the texture.
+            const Vector3 normal(batching && !q.texture ? 1.0f : 0.0f, 0, -1);
+            for (int k = 0; k < 4; ++k) v.push_back({q.corners[k], normal, q.uvs[k], q.color});
+        }
+    }
+
+    // UI quads (`order`: places in the frame's list) with plain alpha blending and no depth writes, batched
+    // while texture and clip stay the same. `slot`: where they are drawn, which keeps its indices.
+    void drawUi(const UiDrawList& ui, const std::vector<std::uint32_t>& order, std::size_t slot,
+                const Matrix4x4& viewProj, bool depthTest) {
+        if (order.empty()) return;
+        if (uiIndices.size() <= slot) uiIndices.resize(slot + 1);
+        UiIndices& ix = uiIndices[slot];
+        if (!ix.ibo) glGenBuffers(1, &ix.ibo);
+        bindVao(uiVao);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ix.ibo);
+        if (!batching || ui.version == 0 || ix.version != ui.version || ix.order != order) {
+            std::vector<std::uint32_t>& idx = uiIndexScratch;
+            idx.clear();
+            idx.reserve(order.size() * 6);
+            for (std::uint32_t q : order) {
+                const std::uint32_t base = q * 4;
+                idx.insert(idx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+            }
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)),
+                         idx.data(), GL_STREAM_DRAW);
+            ix.order = order;
+            ix.version = batching ? ui.version : 0;
+        }
         bound.material = nullptr;  // the UI sets material state of its own
         Matrix4x4 id(1);
         setMatrices(viewProj, id);
@@ -855,13 +945,15 @@ struct GlBackend::Impl {
         glDisable(GL_CULL_FACE);
         if (depthTest) glEnable(GL_DEPTH_TEST);
         else glDisable(GL_DEPTH_TEST);
+        auto quad = [&](std::size_t k) -> const UiQuad& { return ui.quads[order[k]]; };
         std::size_t start = 0;
-        while (start < quads.size()) {
+        while (start < order.size()) {
             std::size_t end = start + 1;
+            const UiQuad& first = quad(start);
             // The run's texture: its first textured quad's (plain-colour quads go with any when batching).
-            const std::shared_ptr<Texture>* runTexture = &quads[start]->texture;
+            const std::shared_ptr<Texture>* runTexture = &first.texture;
             auto joins = [&](const UiQuad& q) {
-                if (!(q.clip == quads[start]->clip)) return false;
+                if (!(q.clip == first.clip)) return false;
                 if (q.texture == *runTexture) return true;
                 if (!batching) return false;
                 if (!q.texture) return true;
@@ -869,8 +961,8 @@ struct GlBackend::Impl {
                 runTexture = &q.texture;
                 return true;
             };
-            while (end < quads.size() && joins(*quads[end])) ++end;
-            const math::Rect& clip = quads[start]->clip;
+            while (end < order.size() && joins(quad(end))) ++end;
+            const math::Rect& clip = first.clip;
             if (clip.width > 0) {
                 glEnable(GL_SCISSOR_TEST);
                 glScissor(static_cast<GLint>(std::floor(clip.x)), static_cast<GLint>(std::floor(clip.y)),
@@ -881,7 +973,7 @@ struct GlBackend::Impl {
             }
             activeUnit(0);
             texture(*runTexture);
-            bindVao(dynVao);
+            bindVao(uiVao);
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>((end - start) * 6), GL_UNSIGNED_INT,
                            reinterpret_cast<void*>(start * 6 * sizeof(std::uint32_t)));
             ++stats.drawCalls;
@@ -902,20 +994,38 @@ struct GlBackend::Impl {
     }
 
     // World-space canvases farthest first along the view, each keeping its own drawing order, so a
-    // label is covered only by what stands in front of it.
-    std::vector<const UiQuad*> sortedUi;
-    const std::vector<const UiQuad*>& backToFront(const std::vector<const UiQuad*>& quads, const CameraView& v) {
-        sortedUi.assign(quads.begin(), quads.end());
-        auto depth = [&v](const UiQuad* q) {
-            return v.orthographic ? glm::dot(q->canvasOrigin - v.position, v.forward)
-                                  : glm::length(q->canvasOrigin - v.position);
+    // label is covered only by what stands in front of it. A canvas's quads are neighbours in the list
+    // and share its origin: the canvases are sorted, each by one distance.
+    struct CanvasRun {
+        std::size_t first, count;
+        float depth;
+    };
+    std::vector<CanvasRun> canvasRuns;
+    std::vector<std::uint32_t> sortedUi;
+    const std::vector<std::uint32_t>& backToFront(const UiDrawList& ui, const std::vector<std::uint32_t>& world,
+                                                  const CameraView& v) {
+        auto depth = [&v](const Vector3& origin) {
+            return v.orthographic ? glm::dot(origin - v.position, v.forward) : glm::length(origin - v.position);
         };
-        std::stable_sort(sortedUi.begin(), sortedUi.end(),
-                         [&](const UiQuad* a, const UiQuad* b) { return depth(a) > depth(b); });
+        canvasRuns.clear();
+        for (std::size_t k = 0; k < world.size();) {
+            const Vector3& origin = ui.quads[world[k]].canvasOrigin;
+            std::size_t end = k + 1;
+            while (end < world.size() && ui.quads[world[end]].canvasOrigin == origin) ++end;
+            canvasRuns.push_back({k, end - k, depth(origin)});
+            k = end;
+        }
+        std::stable_sort(canvasRuns.begin(), canvasRuns.end(),
+                         [](const CanvasRun& a, const CanvasRun& b) { return a.depth > b.depth; });
+        sortedUi.clear();
+        for (const CanvasRun& r : canvasRuns)
+            sortedUi.insert(sortedUi.end(), world.begin() + static_cast<std::ptrdiff_t>(r.first),
+                            world.begin() + static_cast<std::ptrdiff_t>(r.first + r.count));
         return sortedUi;
     }
 
-    void drawPass(const RenderFrame& f, const CameraPass& p, const std::vector<const UiQuad*>& worldUi) {
+    void drawPass(const RenderFrame& f, const CameraPass& p, std::size_t passIndex,
+                  const std::vector<std::uint32_t>& worldUi) {
         const math::Rect& r = p.view.pixelRect;
         GLint x = static_cast<GLint>(std::lround(r.x)), y = static_cast<GLint>(std::lround(r.y));
         GLsizei w = static_cast<GLsizei>(std::lround(r.width)), h = static_cast<GLsizei>(std::lround(r.height));
@@ -965,7 +1075,7 @@ struct GlBackend::Impl {
                 ++stats.drawCalls;
             }
         }
-        drawUi(backToFront(worldUi, p.view), viewProj, true);
+        drawUi(f.ui, backToFront(f.ui, worldUi, p.view), passIndex + 1, viewProj, true);
         bindVao(0);
     }
 
@@ -1018,6 +1128,7 @@ struct GlBackend::Impl {
         stats.batchedInstances += static_cast<int>(n);
     }
 
+    std::vector<std::uint32_t> worldUi, screenUi;  // places in the frame's UI list, kept between frames
     void draw(const RenderFrame& f) {
         const int w = std::max(f.width, 1), h = std::max(f.height, 1);
         ensureTarget(w, h);
@@ -1043,12 +1154,16 @@ struct GlBackend::Impl {
         glUniform3f(u.lightColor, f.lightColor.r, f.lightColor.g, f.lightColor.b);
         glUniform3f(u.ambient, f.ambient.r, f.ambient.g, f.ambient.b);
 
-        std::vector<const UiQuad*> worldUi, screenUi;
-        for (const UiQuad& q : f.ui.quads) (q.worldSpace ? worldUi : screenUi).push_back(&q);
-        for (const CameraPass& p : f.passes) drawPass(f, p, worldUi);
+        worldUi.clear();
+        screenUi.clear();
+        for (std::size_t i = 0; i < f.ui.quads.size(); ++i)
+            (f.ui.quads[i].worldSpace ? worldUi : screenUi).push_back(static_cast<std::uint32_t>(i));
+        uploadUiVertices(f.ui);
+        for (std::size_t i = 0; i < f.passes.size(); ++i) drawPass(f, f.passes[i], i, worldUi);
 
         glViewport(0, 0, w, h);
-        drawUi(screenUi, glm::ortho(0.0f, static_cast<float>(w), 0.0f, static_cast<float>(h), -1.0f, 1.0f), false);
+        drawUi(f.ui, screenUi, 0, glm::ortho(0.0f, static_cast<float>(w), 0.0f, static_cast<float>(h), -1.0f, 1.0f),
+               false);
         glUseProgram(0);
         bindVao(0);
         if (++frames % 120 == 0) sweep();

@@ -16,6 +16,7 @@ struct DrawStats {
     int batchedInstances = 0;  // mesh draws those runs stand for
     int materialChanges = 0;   // material state set
     int textureBinds = 0;
+    int uiQuadsUploaded = 0;   // UI quads whose vertices went to the device (none while the list is kept)
 };
 
 class GlBackend : public RenderBackend {

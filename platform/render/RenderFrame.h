@@ -14,6 +14,9 @@
 
 namespace engine {
 
+class Transform;
+class WorldMatrices;
+
 struct RenderVertex {
     Vector3 position{0};
     Vector3 normal{0};
@@ -71,8 +74,11 @@ struct RenderFrame {
 // Where renderers put what they draw for one camera.
 class DrawCollector {
 public:
-    explicit DrawCollector(CameraPass& pass) : pass_(pass) {}
+    // `worlds`: kept world matrices for this walk over the renderers, or none.
+    explicit DrawCollector(CameraPass& pass, WorldMatrices* worlds = nullptr) : pass_(pass), worlds_(worlds) {}
     const CameraView& view() const { return pass_.view; }
+    // t.localToWorldMatrix(), from the walk's kept matrices when it has them.
+    Matrix4x4 worldMatrix(const Transform& t);
     void addMesh(std::shared_ptr<Mesh> mesh, int subMesh, std::shared_ptr<Material> material, const Matrix4x4& model,
                  int sortingOrder = 0);
     // Built geometry in world space: `verts` and triangles indexing them from 0.
@@ -81,6 +87,7 @@ public:
 
 private:
     CameraPass& pass_;
+    WorldMatrices* worlds_;
 };
 
 }  // namespace engine

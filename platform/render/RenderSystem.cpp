@@ -9,6 +9,7 @@
 #include "platform/render/Light.h"
 #include "platform/render/RenderBackend.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/WorldMatrices.h"
 
 namespace engine {
 
@@ -57,6 +58,8 @@ void Graphics::setBackend(std::unique_ptr<RenderBackend> b) {
     backendSlot().reset();
     backendSlot() = b ? std::move(b) : std::make_unique<NullBackend>();
 }
+
+Matrix4x4 DrawCollector::worldMatrix(const Transform& t) { return worlds_ ? worlds_->of(t) : t.localToWorldMatrix(); }
 
 void DrawCollector::addMesh(std::shared_ptr<Mesh> mesh, int subMesh, std::shared_ptr<Material> material,
                             const Matrix4x4& model, int sortingOrder) {
@@ -173,7 +176,8 @@ RenderFrame RenderSystem::buildFrame() {
         pass.clearFlags = cam->clearFlags;
         pass.background = cam->backgroundColor;
         if (pass.view.pixelRect.width <= 0 || pass.view.pixelRect.height <= 0) continue;
-        DrawCollector out(pass);
+        worlds_.clear();
+        DrawCollector out(pass, &worlds_);
         for (Renderer* r : list) {
             if (!r->isVisible()) continue;
             int layer = r->gameObject().layer();

@@ -8,6 +8,7 @@
 
 #include "platform/core/SceneSystem.h"
 #include "platform/render/RenderFrame.h"
+#include "platform/render/WorldMatrices.h"
 
 namespace engine {
 
@@ -40,6 +41,7 @@ private:
     std::vector<Renderer*> renderers_;  // null where a renderer left, until the next compact()
     bool holes_ = false;
     std::vector<Renderer*> collecting_;  // the copy a frame walks, kept between frames
+    WorldMatrices worlds_;               // the renderers' world matrices during one camera's walk
     int frames_ = 0;
 };
 

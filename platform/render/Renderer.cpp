@@ -87,11 +87,21 @@ math::Bounds MeshRenderer::bounds() const {
     return transformBounds(mesh->bounds(), transform().localToWorldMatrix());
 }
 
+const Matrix4x4& Renderer::keptWorldMatrix(DrawCollector& out) const {
+    const Transform& t = transform();
+    if (worldOf_ != &t || t.changedSince(worldStamp_)) {
+        world_ = out.worldMatrix(t);
+        worldOf_ = &t;
+        worldStamp_ = Transform::changeCounter();
+    }
+    return world_;
+}
+
 namespace {
 void collectMesh(DrawCollector& out, const std::shared_ptr<Mesh>& mesh, const Renderer& r,
                  const std::vector<std::shared_ptr<Material>>& mats) {
     if (!mesh) return;
-    Matrix4x4 model = r.transform().localToWorldMatrix();
+    const Matrix4x4& model = r.keptWorldMatrix(out);
     // Extra sub-meshes without a material are not drawn; a renderer without any draws the default.
     int n = mats.empty() ? 1 : std::min<int>(mesh->subMeshCount(), static_cast<int>(mats.size()));
     for (int i = 0; i < n; ++i) out.addMesh(mesh, i, mats.empty() ? nullptr : mats[i], model, r.sortingOrder);

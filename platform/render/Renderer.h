@@ -15,6 +15,7 @@ namespace engine {
 
 struct UiDrawList;
 struct CameraView;
+class Transform;
 class DrawCollector;
 
 class Renderer : public Component {
@@ -45,6 +46,8 @@ public:
 
     // Adds what it draws for one camera (the drawing code calls it).
     virtual void collect(DrawCollector& out, const CameraView& view);
+    // The transform's world matrix, kept while it and its ancestors stay where they were.
+    const Matrix4x4& keptWorldMatrix(DrawCollector& out) const;
 
     void onEnable() override;
     void onDisable() override;
@@ -57,6 +60,9 @@ private:
     std::shared_ptr<Material> ownCopy(std::size_t slot);
     std::vector<std::weak_ptr<Material>> instances_;
     int renderIndex_ = -1;  // place in the render system's list
+    mutable Matrix4x4 world_{1};
+    mutable const Transform* worldOf_ = nullptr;  // the transform world_ is of (none: not worked out)
+    mutable unsigned long worldStamp_ = 0;        // Transform::changeCounter() when it was
 };
 
 // Draws the mesh of the MeshFilter on its object.

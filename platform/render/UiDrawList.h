@@ -1,5 +1,6 @@
 #pragma once
 // What the UI hands the renderer each frame: textured quads in drawing order.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -24,7 +25,21 @@ struct UiQuad {
 
 struct UiDrawList {
     std::vector<UiQuad> quads;
-    void clear() { quads.clear(); }
+    // Two lists of one non-zero version hold the same quads (the UI's builder says so); 0: unknown. The
+    // backend keeps its vertices of a version instead of building and uploading them again.
+    std::uint64_t version = 0;
+    // The builder's pieces of the list, in order and covering it: where each drawn graphic's quads are,
+    // and a stamp that is the same only for the same quads. Empty: not known.
+    struct Part {
+        std::uint64_t stamp;
+        std::uint32_t first, count;
+    };
+    std::vector<Part> parts;
+    void clear() {
+        quads.clear();
+        version = 0;
+        parts.clear();
+    }
 };
 
 }  // namespace engine

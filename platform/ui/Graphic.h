@@ -1,6 +1,7 @@
 #pragma once
 // A UI element that draws: its colour, whether it takes part in ray casts, and the geometry it builds in
 // its rect's local space.
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -47,6 +48,8 @@ public:
 
     // Builds the geometry. `pixelsPerUnit`: screen pixels per local unit (text rasterises at that scale).
     virtual void populateMesh(UiMesh& mesh, float pixelsPerUnit) {}
+    // Whether populateMesh and appendDrawKey read `pixelsPerUnit` (else the draw list does not work it out).
+    virtual bool readsPixelScale() const { return true; }
     // Whether a point of the rect (local space) hits the graphic; the rect test is done already.
     virtual bool raycastLocal(Vector2 /*local*/) const { return true; }
 
@@ -67,6 +70,11 @@ public:
         std::string key;
         std::vector<UiQuad> quads;
         bool valid = false;
+        std::uint64_t stamp = 0;  // new with every build of the quads, unique across graphics
+        // The graphic's world matrix, kept while its transform and their ancestors stay where they were.
+        Matrix4x4 world{1};
+        const Transform* worldOf = nullptr;
+        unsigned long worldStamp = 0;
     };
     mutable DrawCache drawCache;
 

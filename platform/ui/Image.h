@@ -38,6 +38,7 @@ public:
 
     void populateMesh(UiMesh& mesh, float pixelsPerUnit) override;
     bool appendDrawKey(std::string& key, float pixelsPerUnit) const override;
+    bool readsPixelScale() const override { return false; }
     int layoutPriority() const override { return 0; }
     float preferredSize(int axis) const override { return nativeSize()[axis]; }
 
@@ -57,6 +58,7 @@ public:
 
     void populateMesh(UiMesh& mesh, float pixelsPerUnit) override;
     bool appendDrawKey(std::string& key, float pixelsPerUnit) const override;
+    bool readsPixelScale() const override { return false; }
 };
 
 // Registers the component types of this header; listed in registerPlatformTypes.

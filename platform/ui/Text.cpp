@@ -231,18 +231,30 @@ Vector2 Text::layoutAt(const math::Rect& area, int size, std::vector<PlacedChar>
     return caret;
 }
 
-Vector2 Text::layout(const math::Rect& area, std::vector<PlacedChar>& out) const {
-    LayoutKey key{text, &fontOrDefault(), fontSize, resizeTextMinSize, resizeTextMaxSize, resizeTextForBestFit,
-                  supportRichText, fontStyle, alignment, horizontalOverflow, verticalOverflow, lineSpacing, area,
-                  drawColor()};
-    if (!cacheValid_ || !(key == cacheKey_)) {
+bool Text::layoutKeyCurrent(const math::Rect& area) const {
+    const LayoutKey& k = cacheKey_;
+    return cacheValid_ && k.text == text && k.font == &fontOrDefault() && k.fontSize == fontSize &&
+           k.minSize == resizeTextMinSize && k.maxSize == resizeTextMaxSize && k.bestFit == resizeTextForBestFit &&
+           k.rich == supportRichText && k.style == fontStyle && k.alignment == alignment &&
+           k.horizontal == horizontalOverflow && k.vertical == verticalOverflow && k.lineSpacing == lineSpacing &&
+           k.area == area && k.color == drawColor();
+}
+
+const std::vector<Text::PlacedChar>& Text::cachedLayout(const math::Rect& area) const {
+    if (!layoutKeyCurrent(area)) {
         cachePlaced_.clear();
         cacheSize_ = resolvedFontSize();
         cacheCaret_ = layoutAt(area, cacheSize_, &cachePlaced_);
-        cacheKey_ = std::move(key);
+        cacheKey_ = LayoutKey{text, &fontOrDefault(), fontSize, resizeTextMinSize, resizeTextMaxSize,
+                              resizeTextForBestFit, supportRichText, fontStyle, alignment, horizontalOverflow,
+                              verticalOverflow, lineSpacing, area, drawColor()};
         cacheValid_ = true;
     }
-    out = cachePlaced_;
+    return cachePlaced_;
+}
+
+Vector2 Text::layout(const math::Rect& area, std::vector<PlacedChar>& out) const {
+    out = cachedLayout(area);
     return cacheCaret_;
 }
 
@@ -299,16 +311,27 @@ float Text::preferredHeight() const {
     return h;
 }
 
+namespace {
+
+// The scale text rasterises at: screen pixels per unit, 1 where that is not a usable number.
+float rasterScale(float pixelsPerUnit) {
+    return pixelsPerUnit > 0 && std::isfinite(pixelsPerUnit) ? pixelsPerUnit : 1.0f;
+}
+
+// Pixels per em of a glyph of `size` units drawn at `scale` (what the atlas is asked for).
+int glyphPixels(float size, float scale) { return static_cast<int>(std::lround(std::clamp(size * scale, 1.0f, 256.0f))); }
+
+}  // namespace
+
 void Text::populateMesh(UiMesh& mesh, float pixelsPerUnit) {
     auto* rt = rectTransform();
     if (!rt) return;
-    if (!(pixelsPerUnit > 0) || !std::isfinite(pixelsPerUnit)) pixelsPerUnit = 1;
-    math::Rect area = rt->rect();
-    std::vector<PlacedChar> placed;
-    Vector2 caret = layout(area, placed);
+    pixelsPerUnit = rasterScale(pixelsPerUnit);
+    const std::vector<PlacedChar>& placed = cachedLayout(rt->rect());
+    const Vector2 caret = cacheCaret_;
     Font& f = fontOrDefault();
     for (auto& p : placed) {
-        int px = std::clamp(static_cast<int>(std::lround(p.size * pixelsPerUnit)), 1, 256);
+        int px = glyphPixels(p.size, pixelsPerUnit);
         Font::Glyph g = f.glyph(p.ch, px, p.style);
         if (!g.page) continue;
         float k = p.size / static_cast<float>(px);
@@ -326,8 +349,19 @@ void Text::populateMesh(UiMesh& mesh, float pixelsPerUnit) {
 }
 
 bool Text::appendDrawKey(std::string& key, float pixelsPerUnit) const {
+    auto* rt = rectTransform();
+    if (!rt) return false;
+    const float scale = rasterScale(pixelsPerUnit);
     key += 'T';
-    appendKey(key, pixelsPerUnit);  // glyphs rasterise at that scale
+    // The scale reaches the quads only through the glyph sizes it picks (and the caret's width), so a
+    // label seen from a moving camera keeps its quads until one of its glyph sizes changes.
+    float lastSize = -1;
+    for (const PlacedChar& p : cachedLayout(rt->rect()))
+        if (p.size != lastSize) {
+            lastSize = p.size;
+            appendKey(key, glyphPixels(p.size, scale));
+        }
+    if (caretVisible_) appendKey(key, scale);
     appendKey(key, text.size());
     key += text;
     appendKey(key, font.get());

@@ -86,6 +86,8 @@ private:
     float measure(const std::vector<StyledChar>& chars, std::size_t begin, std::size_t end) const;
     bool fits(const math::Rect& area, int size) const;
     Vector2 layoutAt(const math::Rect& area, int size, std::vector<PlacedChar>* out) const;
+    // The layout for `area`, laid out again only when something it depends on changed.
+    const std::vector<PlacedChar>& cachedLayout(const math::Rect& area) const;
     bool caretVisible_ = false;
     Color caretColor_ = Color::black();
 
@@ -104,6 +106,7 @@ private:
         Color color;
         bool operator==(const LayoutKey&) const = default;
     };
+    bool layoutKeyCurrent(const math::Rect& area) const;
     mutable LayoutKey cacheKey_;
     mutable std::vector<PlacedChar> cachePlaced_;
     mutable Vector2 cacheCaret_{0};

@@ -1,11 +1,14 @@
 #include "platform/ui/UiDraw.h"
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/render/Camera.h"
 #include "platform/render/UiDrawList.h"
+#include "platform/render/WorldMatrices.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Graphic.h"
@@ -30,16 +33,26 @@ UiDrawStats& stats() {
     return s;
 }
 
-}  // namespace
+// Stamps of the quads each build took, in order: a list is what its stamps were built to, so two builds
+// with the same stamps give the same list.
+struct ListVersions {
+    std::uint64_t nextStamp = 0;
+    std::uint64_t lastVersion = 0;
+    std::vector<std::uint64_t> lastStamps, stamps;
+};
 
-const UiDrawStats& lastUiDrawStats() { return stats(); }
+ListVersions& versions() {
+    static ListVersions v;
+    return v;
+}
 
-void buildUiDrawList(Scene& scene, UiDrawList& out) {
-    UiDrawStats& st = stats();
-    st = UiDrawStats{};
+// Appends the quads of every drawn graphic, each graphic's stamp to lv.stamps.
+void appendUi(Scene& scene, UiDrawList& out, UiDrawStats& st, ListVersions& lv) {
     auto* es = scene.findSystem<EventSystem>();
     if (!es) return;
     Canvas::updateCanvases(scene);
+    static WorldMatrices worlds;
+    worlds.clear();
     UiMesh mesh;
     // What a canvas's camera adds to the key of each of its graphics.
     std::string cameraKey, key;
@@ -50,7 +63,7 @@ void buildUiDrawList(Scene& scene, UiDrawList& out) {
     auto canvasOrigin = [&](const Canvas* c) {
         if (c != originCanvas) {
             originCanvas = c;
-            origin = c->transform().position();
+            origin = worlds.position(c->transform());
         }
         return origin;
     };
@@ -63,13 +76,19 @@ void buildUiDrawList(Scene& scene, UiDrawList& out) {
         RenderMode mode = e.canvas->effectiveRenderMode();
         const Camera* cam = e.canvas->eventCamera();
         if (mode == RenderMode::ScreenSpaceCamera && !cam) mode = RenderMode::ScreenSpaceOverlay;
-        Matrix4x4 m = rt->transform().localToWorldMatrix();
-        ++st.graphics;
-
         // The graphic's last quads stand while everything they were built from compares equal.
         Graphic::DrawCache& cache = e.graphic->drawCache;
+        const Transform& gt = rt->transform();
+        if (cache.worldOf != &gt || gt.changedSince(cache.worldStamp)) {
+            cache.world = worlds.of(gt);
+            cache.worldOf = &gt;
+            cache.worldStamp = Transform::changeCounter();
+        }
+        const Matrix4x4 m = cache.world;
+        ++st.graphics;
+
         key.clear();
-        const float ppu = pixelsPerUnit(m, mode, cam);
+        const float ppu = e.graphic->readsPixelScale() ? pixelsPerUnit(m, mode, cam) : 1.0f;
         bool keyed = e.graphic->appendDrawKey(key, ppu);
         if (keyed) {
             if (keyCanvas != e.canvas) {
@@ -93,7 +112,10 @@ void buildUiDrawList(Scene& scene, UiDrawList& out) {
             Graphic::appendKey(key, clipped ? e.clip : math::Rect{});
             if (mode == RenderMode::WorldSpace) Graphic::appendKey(key, canvasOrigin(e.canvas));
             if (cache.valid && cache.key == key) {
+                out.parts.push_back({cache.stamp, static_cast<std::uint32_t>(out.quads.size()),
+                                     static_cast<std::uint32_t>(cache.quads.size())});
                 out.quads.insert(out.quads.end(), cache.quads.begin(), cache.quads.end());
+                lv.stamps.push_back(cache.stamp);
                 continue;
             }
         }
@@ -128,6 +150,10 @@ void buildUiDrawList(Scene& scene, UiDrawList& out) {
             out.quads.push_back(std::move(u));
         }
         cache.valid = keyed;
+        cache.stamp = ++lv.nextStamp;
+        lv.stamps.push_back(cache.stamp);
+        out.parts.push_back({cache.stamp, static_cast<std::uint32_t>(from),
+                             static_cast<std::uint32_t>(out.quads.size() - from)});
         if (keyed) {
             cache.key.swap(key);
             cache.quads.assign(out.quads.begin() + static_cast<std::ptrdiff_t>(from), out.quads.end());
@@ -135,6 +161,32 @@ void buildUiDrawList(Scene& scene, UiDrawList& out) {
             cache.quads.clear();
         }
     }
+}
+
+}  // namespace
+
+const UiDrawStats& lastUiDrawStats() { return stats(); }
+
+void buildUiDrawList(Scene& scene, UiDrawList& out) {
+    UiDrawStats& st = stats();
+    st = UiDrawStats{};
+    ListVersions& lv = versions();
+    const bool fromEmpty = out.quads.empty();
+    lv.stamps.clear();
+    out.parts.clear();
+    appendUi(scene, out, st, lv);
+    // The last version while the same quads were taken in the same order, else a new one; a list that
+    // held quads before is not the builder's own.
+    out.version = 0;
+    if (!fromEmpty) {
+        out.parts.clear();
+        return;
+    }
+    if (lv.stamps != lv.lastStamps || lv.lastVersion == 0) {
+        lv.lastVersion = ++lv.nextStamp;
+        lv.lastStamps.swap(lv.stamps);
+    }
+    out.version = lv.lastVersion;
 }
 
 }  // namespace engine

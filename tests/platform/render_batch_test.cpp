@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 #include "platform/core/Math.h"
 #include "platform/render/Camera.h"
@@ -15,6 +17,7 @@
 #include "platform/testing/GameTest.h"
 #include "platform/testing/Harness.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiDraw.h"
 #include "tests/platform/ui_support.h"
 
 using namespace engine;
@@ -163,4 +166,106 @@ TEST(RenderBatching, PlainUiQuadsJoinTheTextAroundThem) {
     EXPECT_EQ(off.uiDrawCalls, 12);  // panel, label, panel, label...
     EXPECT_EQ(on.uiDrawCalls, 1);
     EXPECT_LE(worstDifference(*plain, *batched), 1) << "batched and unbatched pictures differ";
+}
+
+namespace {
+
+// Signs in the world as the runner's bonus walls are: a world-space canvas scaled to 0.01, a coloured back
+// and a big label; two overlap at one distance (which is farther, and so drawn first, follows the
+// camera's sideways place), a third stands farther down the road.
+struct SignScene {
+    engine::testing::Harness h{320, 240};
+    Camera* cam = nullptr;
+    std::vector<Text*> titles;
+    Text* behind = nullptr;
+
+    SignScene() {
+        GameObject* camObj = h.scene().createObject("cam");
+        camObj->transform().setPosition({0.1f, 1, -6});
+        cam = camObj->addComponent<Camera>();
+        cam->backgroundColor = Color(0.2f, 0.3f, 0.2f, 1);
+        const char* labels[] = {"+1", "x2", "-3", "-"};
+        const Vector3 places[] = {{0, 1, 4}, {0.3f, 1.2f, 4}, {-1.5f, 1, 12}, {0, 1, -30}};
+        for (int i = 0; i < 4; ++i) {
+            GameObject* sign = h.scene().createObject("sign");
+            sign->transform().setPosition(places[i]);
+            sign->transform().setLocalScale(Vector3(0.01f));
+            sign->addComponent<RectTransform>()->setSizeDelta({236, 246});
+            sign->addComponent<Canvas>()->renderMode = RenderMode::WorldSpace;
+            GameObject* back = h.scene().createObject("back", &sign->transform());
+            back->addComponent<RectTransform>()->setSizeDelta({236, 246});
+            back->addComponent<Image>()->color = Color(0.42f, 0, 1, 1);
+            GameObject* title = h.scene().createObject("title", &sign->transform());
+            title->addComponent<RectTransform>()->setSizeDelta({236, 246});
+            auto* t = title->addComponent<Text>();
+            titles.push_back(t);
+            t->text = labels[i];
+            t->fontSize = 110;
+            t->fontStyle = FontStyle::Bold;
+            t->alignment = TextAnchor::MiddleCenter;
+            t->horizontalOverflow = Text::HorizontalWrapMode::Overflow;
+        }
+        behind = titles.back();
+    }
+
+    // Every graphic builds its quads afresh, and a label behind the camera grows by a glyph, so that the
+    // backend takes the whole list anew too.
+    void forgetReuse() {
+        for (const auto& e : h.scene().system<EventSystem>().graphicsInDrawOrder()) e.graphic->drawCache.valid = false;
+        behind->text += "-";
+    }
+};
+
+}  // namespace
+
+// Labels on world canvases keep their quads while the camera moves less than changes a glyph size, and a
+// frame drawn from kept quads (and kept vertices) is the frame drawn from fresh ones, pixel for pixel,
+// also where the canvases' back-to-front order changed; a move that changes the glyph sizes rebuilds
+// only the labels.
+TEST(RenderBatching, WorldLabelsKeepTheirQuadsWhileTheCameraMoves) {
+    engine::testing::OffscreenDrawing drawing;
+    if (!drawing.ready()) GTEST_SKIP() << "no offscreen OpenGL here: " << drawing.error();
+    SignScene s;
+    s.h.step();
+    ASSERT_TRUE(drawing.capture(s.h));
+    ASSERT_EQ(lastUiDrawStats().graphics, 8);
+
+    struct Move {
+        const char* what;
+        Vector3 camera;
+        std::function<void(SignScene&)> change;
+        int rebuilt;
+        int uploaded;  // UI quads whose vertices go to the device; -1: all of them
+    };
+    auto relabel = [](const char* text) { return [text](SignScene& s) { s.titles[1]->text = text; }; };
+    const Move moves[] = {
+        {"still", {0.1f, 1, -6}, nullptr, 0, 0},
+        {"a step", {0.102f, 1, -5.997f}, nullptr, 0, 0},
+        // The overlapping pair swaps its drawing order, with every quad kept.
+        {"sideways", {0.35f, 1, -6}, nullptr, 0, 0},
+        // A label of as many glyphs sends only its own quads; one glyph more sends them all.
+        {"relabelled", {0.35f, 1, -6}, relabel("x3"), 1, 2},
+        {"longer label", {0.35f, 1, -6}, relabel("x33"), 1, -1},
+        {"closer", {0.3f, 1.1f, -3}, nullptr, 3, 2 + 3 + 2},  // the labels only
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.what);
+        s.cam->transform().setPosition(m.camera);
+        if (m.change) m.change(s);
+        auto kept = drawing.capture(s.h);
+        EXPECT_EQ(lastUiDrawStats().rebuilt, m.rebuilt);
+        // Kept quads keep their vertices in the backend.
+        const int all = static_cast<int>(s.h.scene().system<RenderSystem>().buildFrame().ui.quads.size());
+        EXPECT_EQ(gl().lastFrameStats().uiQuadsUploaded, m.uploaded < 0 ? all : m.uploaded);
+        s.forgetReuse();
+        auto fresh = drawing.capture(s.h);
+        EXPECT_EQ(lastUiDrawStats().rebuilt, 8);
+        EXPECT_GT(gl().lastFrameStats().uiQuadsUploaded, 8);
+        ASSERT_TRUE(kept && fresh);
+        EXPECT_EQ(worstDifference(*kept, *fresh), 0) << "kept and fresh quads draw differently";
+        int purple = 0;
+        for (std::size_t i = 0; i < kept->data().size(); i += 4)
+            purple += kept->data()[i + 2] > 200 && kept->data()[i + 1] < 60;
+        EXPECT_GT(purple, 300) << "the signs are in the picture";
+    }
 }

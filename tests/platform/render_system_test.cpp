@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "platform/core/Time.h"
 #include "platform/render/Camera.h"
@@ -231,4 +233,57 @@ TEST(RenderSystemFrames, RenderersKeepTheirEnableOrderAcrossLeavingAndRejoining)
     EXPECT_EQ(names(), "bca");
     destroyImmediate(&b->gameObject());
     EXPECT_EQ(names(), "ca");
+}
+
+// Renderers deep in turned and scaled hierarchies, enabled out of hierarchy order (cousins between
+// siblings, a parent after its children, one moved between frames): every command's model matrix is its
+// renderer's world matrix to the last bit.
+TEST(RenderSystemFrames, ModelMatricesAreTheRenderersWorldMatrices) {
+    engine::testing::Harness h;
+    NullFrames frames;
+    GameObject* camObj = h.scene().createObject("cam");
+    camObj->transform().setPosition({0, 2, -15});
+    camObj->addComponent<Camera>();
+    std::vector<MeshRenderer*> renderers;
+    std::vector<GameObject*> piles;
+    for (int p = 0; p < 3; ++p) {
+        GameObject* pile = h.scene().createObject("pile");
+        pile->transform().setPosition({static_cast<float>(p) * 2 - 2, 0.5f, static_cast<float>(p)});
+        pile->transform().setRotation(glm::angleAxis(0.3f + static_cast<float>(p), math::normalized(Vector3(0.1f, 1, 0.2f))));
+        pile->transform().setLocalScale({1.1f, 0.7f, 1.3f});
+        piles.push_back(pile);
+    }
+    // Sticks handed round the piles, so consecutive renderers sit under different parents.
+    for (int k = 0; k < 12; ++k) {
+        GameObject* pile = piles[static_cast<std::size_t>((k * 2 + 2) % 3)];
+        Transform* parent = &pile->transform();
+        if (k % 4 == 3) parent = &renderers[static_cast<std::size_t>(k - 1)]->transform();
+        GameObject* g = h.scene().createObject("stick", parent);
+        g->transform().setLocalPosition({0.1f * static_cast<float>(k), 0.15f, -0.2f});
+        g->transform().setLocalRotation(glm::angleAxis(0.05f * static_cast<float>(k), Vector3(0, 1, 0)));
+        g->transform().setLocalScale({0.09f, 0.09f, 0.7f});
+        g->addComponent<MeshFilter>()->sharedMesh = Mesh::primitive(PrimitiveType::Cube);
+        renderers.push_back(g->addComponent<MeshRenderer>());
+    }
+    piles[1]->addComponent<MeshFilter>()->sharedMesh = Mesh::primitive(PrimitiveType::Cube);
+    renderers.push_back(piles[1]->addComponent<MeshRenderer>());
+    // The last renderer and the first one share the pile that moves between the frames.
+    GameObject* last = h.scene().createObject("stick", &piles[2]->transform());
+    last->addComponent<MeshFilter>()->sharedMesh = Mesh::primitive(PrimitiveType::Cube);
+    renderers.push_back(last->addComponent<MeshRenderer>());
+    h.scene().system<RenderSystem>();
+    h.engine().setRenderEnabled(true);
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        h.step();
+        ASSERT_EQ(frames.last().passes.size(), 1u);
+        const auto& commands = frames.last().passes[0].commands;
+        ASSERT_EQ(commands.size(), renderers.size());
+        for (MeshRenderer* r : renderers) {
+            const Matrix4x4 world = r->transform().localToWorldMatrix();
+            EXPECT_TRUE(std::any_of(commands.begin(), commands.end(),
+                                    [&](const DrawCommand& c) { return c.model == world; }));
+        }
+        piles[2]->transform().setLocalPosition({3, 1, 4});
+    }
 }

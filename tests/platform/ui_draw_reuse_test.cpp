@@ -81,7 +81,15 @@ TEST(UiDrawReuse, AnIdleFrameReusesEveryGraphicsQuads) {
     EXPECT_EQ(lastUiDrawStats().graphics, 3);
     EXPECT_EQ(lastUiDrawStats().rebuilt, 0);
     EXPECT_TRUE(sameQuads(first, again));
-    EXPECT_TRUE(sameQuads(r.fresh(), again));
+    EXPECT_NE(first.version, 0u);
+    EXPECT_EQ(again.version, first.version);
+    UiDrawList fresh = r.fresh();
+    EXPECT_TRUE(sameQuads(fresh, again));
+    EXPECT_NE(fresh.version, again.version);  // built anew: a version of its own
+    // Into a list that holds quads already, the builder cannot vouch for the whole list.
+    UiDrawList appended = r.build();
+    buildUiDrawList(r.s.h.scene(), appended);
+    EXPECT_EQ(appended.version, 0u);
 }
 
 // After each kind of change, the graphics it touches (and only they) build afresh, and the list is the
@@ -121,6 +129,7 @@ TEST(UiDrawReuse, EachKindOfChangeRebuildsWhatItTouches) {
         UiDrawList after = r.build();
         EXPECT_EQ(lastUiDrawStats().rebuilt, c.rebuilt);
         EXPECT_EQ(!sameQuads(before, after), c.looksDifferent);
+        EXPECT_NE(after.version, before.version);
         EXPECT_TRUE(sameQuads(r.fresh(), after));
         Screen::setSize(540, 960);
     }
@@ -137,4 +146,63 @@ TEST(UiDrawReuse, AGraphicBackOnDrawsAsBefore) {
     r.s.h.step();
     EXPECT_TRUE(sameQuads(r.build(), before));
     EXPECT_EQ(lastUiDrawStats().rebuilt, 0);
+}
+
+// World canvases deep in a turned and scaled hierarchy: every corner is where the graphic's own world
+// matrix puts it and every quad carries its canvas's world position, to the last bit (the list works the
+// common ancestors out once per build).
+TEST(UiDrawReuse, WorldCornersAreTheGraphicsWorldMatrixTimesTheirRect) {
+    UiScene s;
+    GameObject* camObj = s.h.scene().createObject("cam");
+    camObj->transform().setPosition({0.3f, 1.7f, -9});
+    camObj->addComponent<Camera>();
+    GameObject* level = s.h.scene().createObject("level");
+    level->transform().setPosition({1.25f, -0.5f, 3});
+    level->transform().setRotation(glm::angleAxis(0.37f, math::normalized(Vector3(0.2f, 1, 0.1f))));
+    level->transform().setLocalScale({1.1f, 0.9f, 1.3f});
+    std::vector<Image*> images;
+    for (int w = 0; w < 3; ++w) {
+        GameObject* wall = s.h.scene().createObject("wall", &level->transform());
+        wall->transform().setLocalPosition({static_cast<float>(w) * 1.7f - 1, 0.3f, static_cast<float>(w) * 2.1f});
+        wall->transform().setLocalRotation(glm::angleAxis(0.1f * static_cast<float>(w), Vector3(0, 0, 1)));
+        GameObject* ui = s.h.scene().createObject("ui", &wall->transform());
+        ui->transform().setLocalPosition({0.05f, 0.2f, -0.16f});
+        ui->transform().setLocalScale(Vector3(0.01f));
+        ui->addComponent<RectTransform>()->setSizeDelta({236, 246});
+        ui->addComponent<Canvas>()->renderMode = RenderMode::WorldSpace;
+        for (int k = 0; k < 2; ++k) {
+            GameObject* g = s.h.scene().createObject("back", &ui->transform());
+            auto* rt = g->addComponent<RectTransform>();
+            rt->setSizeDelta({200.0f - 40.0f * static_cast<float>(k), 120});
+            rt->setAnchoredPosition({7.0f * static_cast<float>(k), -3});
+            images.push_back(g->addComponent<Image>());
+        }
+    }
+    auto check = [&] {
+        s.h.step();
+        UiDrawList list;
+        buildUiDrawList(s.h.scene(), list);
+        std::size_t checked = 0;
+        for (Image* img : images) {
+            const Matrix4x4 m = img->transform().localToWorldMatrix();
+            const math::Rect r = img->rectTransform()->rect();
+            const Vector2 local[4] = {{r.xMin(), r.yMin()}, {r.xMin(), r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.yMin()}};
+            const Vector3 origin = img->transform().parent()->position();
+            bool found = false;
+            for (const UiQuad& q : list.quads) {
+                if (!q.worldSpace || q.corners[0] != Vector3(m * Vector4(local[0], 0, 1))) continue;
+                found = true;
+                for (int i = 0; i < 4; ++i) EXPECT_EQ(q.corners[i], Vector3(m * Vector4(local[i], 0, 1)));
+                EXPECT_EQ(q.canvasOrigin, origin);
+            }
+            checked += found;
+        }
+        EXPECT_EQ(checked, images.size());
+    };
+    check();
+    // Kept matrices follow a move of an ancestor, and of one canvas alone.
+    level->transform().setPosition({1.5f, -0.25f, 3.5f});
+    check();
+    images[2]->transform().parent()->setLocalPosition({0.5f, 0.1f, -0.2f});
+    check();
 }

@@ -345,6 +345,30 @@ TEST(UiText, MissingFontStillMeasures) {
     EXPECT_EQ(f->glyph('a', 20, FontStyle::Normal).page, nullptr);
 }
 
+// Glyphs rasterise at 1..256 pixels per em whatever the scale: a scale past any integer (a label seen
+// from right in front of it) draws as the largest glyphs do, and unusable scales draw as scale 1.
+TEST(UiText, RasterScaleOutOfRangeDrawsAtTheNearestGlyphSize) {
+    UiScene s;
+    RectTransform* rt = s.rect("label", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {400, 100}, {0, 0});
+    auto* t = rt->gameObject().addComponent<Text>();
+    t->text = "Go";
+    t->fontSize = 40;
+    auto quadsAt = [&](float scale) {
+        UiMesh mesh;
+        t->populateMesh(mesh, scale);
+        std::vector<float> out;
+        for (auto& q : mesh.quads)
+            for (int i = 0; i < 4; ++i) out.insert(out.end(), {q.pos[i].x, q.pos[i].y, q.uv[i].x, q.uv[i].y});
+        return out;
+    };
+    const auto largest = quadsAt(1000), one = quadsAt(1);
+    ASSERT_FALSE(largest.empty());
+    EXPECT_EQ(quadsAt(1e30f), largest);
+    EXPECT_EQ(quadsAt(std::numeric_limits<float>::max()), largest);
+    for (float bad : {0.0f, -3.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+        EXPECT_EQ(quadsAt(bad), one) << bad;
+}
+
 TEST(UiText, DamagedFontsNeitherCrashNorDrawGarbage) {
     std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
     std::vector<unsigned char> good{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
