@@ -537,6 +537,7 @@ void PhysicsWorld::Impl::syncBodyPose(BodyRec& b) {
         b.moveHasPos = b.moveHasRot = false;
         btTransform t = toTransform(p + q * b.com, q);
         body.setWorldTransform(t);
+        if (!b.kinematic) body.updateInertiaTensor();  // the world inertia follows the new rotation
         if (b.kinematic) {
             b.writeKinematic = true;  // swept during the step, then written to the transform
         } else {
@@ -554,6 +555,7 @@ void PhysicsWorld::Impl::syncBodyPose(BodyRec& b) {
     btTransform t = toTransform(cur.position + cur.rotation * b.com, cur.rotation);
     body.setWorldTransform(t);
     body.setInterpolationWorldTransform(t);
+    if (!b.kinematic) body.updateInertiaTensor();
     if (b.synced) body.activate(true);
     if (b.inWorld) world->updateSingleAabb(&body);
     b.lastPose = cur;

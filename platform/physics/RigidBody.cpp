@@ -108,6 +108,7 @@ void RigidBody::setRotation(const Quaternion& q) {
     btTransform t(toBt(now.rotation), toBt(now.position + now.rotation * rec_->com));
     b->setWorldTransform(t);
     b->setInterpolationWorldTransform(t);
+    if (!rec_->kinematic) b->updateInertiaTensor();  // the world inertia follows the new rotation
     b->activate(true);
     rec_->lastPose = rec_->pose = now;
     // Queries before the next step find it at its new place (flushes leave a pose they have alone).

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "platform/core/Time.h"
 #include "platform/physics/Collider.h"
@@ -166,6 +167,35 @@ TEST(PhysicsBody, TorqueAndForceAtPositionSpinTheBody) {
     Physics::simulate(0.02f);
     EXPECT_LT(rb->angularVelocity().y, -0.1f);
     EXPECT_NEAR(rb->velocity().z, 1, 1e-4f);
+}
+
+// A body turned by code answers a torque with the inertia of its new rotation at the very next step, as
+// one made at that rotation does: by the body's own setter or through its transform.
+TEST(PhysicsBody, ATurnedBodyTurnsWithTheInertiaOfItsNewRotation) {
+    const Quaternion turned = math::euler({0, 90, 0});
+    for (bool bySetter : {true, false}) {
+        SCOPED_TRACE(bySetter ? "RigidBody::setRotation" : "Transform::setRotation");
+        engine::testing::Harness h;
+        Physics::setAutoSimulation(false);
+        GameObject* made = makeBox(h.scene(), "made", {-5, 0, 0}, {1, 2, 4}, true);
+        made->transform().setRotation(turned);
+        GameObject* moved = makeBox(h.scene(), "moved", {5, 0, 0}, {1, 2, 4}, true);
+        std::vector<RigidBody*> bodies{made->getComponent<RigidBody>(), moved->getComponent<RigidBody>()};
+        for (RigidBody* rb : bodies) {
+            rb->useGravity = false;
+            rb->angularDrag = 0;
+        }
+        Physics::simulate(0.02f);
+        if (bySetter) bodies[1]->setRotation(turned);
+        else moved->transform().setRotation(turned);
+        for (RigidBody* rb : bodies) rb->addTorque({1, 0, 1});
+        Physics::simulate(0.02f);
+        const Vector3 a = bodies[0]->angularVelocity(), b = bodies[1]->angularVelocity();
+        EXPECT_GT(glm::length(a), 1e-3f);
+        EXPECT_NEAR(a.x, b.x, 1e-6f);
+        EXPECT_NEAR(a.y, b.y, 1e-6f);
+        EXPECT_NEAR(a.z, b.z, 1e-6f);
+    }
 }
 
 TEST(PhysicsBody, ConstraintsFreezeTheirAxes) {
