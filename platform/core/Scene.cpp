@@ -398,6 +398,7 @@ void Scene::destroyNow(GameObject& g) {
         auto& sib = t->parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), t), sib.end());
         t->parent_ = nullptr;
+        t->forgetWorld();
     } else {
         detachRoot(t);
     }

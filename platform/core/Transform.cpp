@@ -84,10 +84,13 @@ void Transform::setLocalRotation(const Quaternion& q) {
 // Translation * rotation * scale, written out: the rotation's columns scaled, the position last (the
 // same values the three matrix products give for finite poses).
 Matrix4x4 Transform::localToWorldMatrix() const {
+    if (keptSince(worldAt_)) return world_;
     const glm::mat3 r = glm::mat3_cast(localRotation_);
     const Matrix4x4 local(Vector4(r[0] * localScale_.x, 0), Vector4(r[1] * localScale_.y, 0),
                           Vector4(r[2] * localScale_.z, 0), Vector4(localPosition_, 1));
-    return parent_ ? parent_->localToWorldMatrix() * local : local;
+    world_ = parent_ ? parent_->localToWorldMatrix() * local : local;
+    worldAt_ = s_changes;
+    return world_;
 }
 
 Matrix4x4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
@@ -115,7 +118,11 @@ void Transform::setPosition(const Vector3& p) {
 }
 
 Quaternion Transform::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+    if (!parent_) return localRotation_;
+    if (keptSince(rotationAt_)) return worldRotation_;
+    worldRotation_ = parent_->rotation() * localRotation_;
+    rotationAt_ = s_changes;
+    return worldRotation_;
 }
 
 void Transform::setRotation(const Quaternion& q) {

@@ -144,6 +144,14 @@ private:
     void logChange();
     static unsigned long s_changes;
     unsigned long changedAt_ = 0;
+    // The world matrix and rotation as last worked out, with the change count then (0: none kept); good
+    // while nothing on the way up changed since.
+    bool keptSince(unsigned long at) const { return at != 0 && (at == s_changes || !changedSince(at)); }
+    void forgetWorld() { worldAt_ = rotationAt_ = 0; }
+    mutable Matrix4x4 world_{1};
+    mutable Quaternion worldRotation_{1, 0, 0, 0};
+    mutable unsigned long worldAt_ = 0;
+    mutable unsigned long rotationAt_ = 0;
     // The change log: transforms changed since the readers' reads, each listed at most once (at
     // logIndex_) per generation; a read starts a new generation, so a later change lists it again.
     static std::vector<Transform*> s_log;
