@@ -537,10 +537,10 @@ void PhysicsWorld::Impl::syncBodyPose(BodyRec& b) {
         b.moveHasPos = b.moveHasRot = false;
         btTransform t = toTransform(p + q * b.com, q);
         body.setWorldTransform(t);
-        if (!b.kinematic) body.updateInertiaTensor();  // the world inertia follows the new rotation
         if (b.kinematic) {
             b.writeKinematic = true;  // swept during the step, then written to the transform
         } else {
+            body.updateInertiaTensor();  // the world inertia follows the new rotation
             body.setInterpolationWorldTransform(t);
             b.lastPose = setWorldPose(b.rb->transform(), p, q);
             b.pose = b.lastPose;

@@ -173,6 +173,21 @@ struct GpuTarget {
     GLint filter = -1, wrap = -1;
 };
 
+// The bound texture object samples as `t` asks (filter and wrap); parameters are set only when they
+// differ from what `g` last set, or always when `force`.
+template <class Gpu>
+void applySampling(Gpu& g, const Texture& t, bool force) {
+    const GLint filter = t.filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+    const GLint wrap = t.wrapMode == TextureWrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    if (!force && g.filter == filter && g.wrap == wrap) return;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    g.filter = filter;
+    g.wrap = wrap;
+}
+
 struct GpuPass {
     std::weak_ptr<const PassShader> owner;
     GLuint program = 0;
@@ -497,16 +512,7 @@ struct GlBackend::Impl {
             g.width = src->width();
             g.height = src->height();
         }
-        GLint filter = src->filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
-        GLint wrap = src->wrapMode == TextureWrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-        if (!batching || g.filter != filter || g.wrap != wrap) {
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-            g.filter = filter;
-            g.wrap = wrap;
-        }
+        applySampling(g, *src, !batching);
         return g.tex;
     }
 
@@ -643,16 +649,7 @@ struct GlBackend::Impl {
         GpuTarget& g = storage(rt);
         bound.tex[unit] = g.tex;
         ++stats.textureBinds;
-        const GLint filter = rt->filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
-        const GLint wrap = rt->wrapMode == TextureWrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-        if (g.filter != filter || g.wrap != wrap) {
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-            g.filter = filter;
-            g.wrap = wrap;
-        }
+        applySampling(g, *rt, false);
         return g.tex;
     }
 
