@@ -44,6 +44,13 @@ bool collidersMayTouch(const ColliderRec* a, const ColliderRec* b) {
 
 bool dynamicBody(const BodyRec* b) { return b && !b->kinematic; }
 
+// Whether a trigger of its own is placed from the body's Bullet pose.
+bool hasTrigger(const BodyRec& b) {
+    for (const ColliderRec* c : b.colliders)
+        if (c->trigger) return true;
+    return false;
+}
+
 bool objectsMayTouch(const ObjectTag& a, const ObjectTag& b) {
     if (!a.trigger && !b.trigger && !dynamicBody(a.body) && !dynamicBody(b.body)) return false;
     if ((a.body && !a.body->detect) || (b.body && !b.body->detect)) return false;
@@ -529,6 +536,7 @@ void PhysicsWorld::Impl::applyBodySettings(BodyRec& b) {
 
 void PhysicsWorld::Impl::syncBodyPose(BodyRec& b) {
     btRigidBody& body = *b.body;
+    b.syncPending = false;
     const Pose& cur = b.pose;
     if (b.movePending) {
         b.movePending = false;
@@ -916,7 +924,7 @@ void PhysicsWorld::Impl::updateCollider(ColliderRec& r) {
 // every collider's are compared), and bodies that are new, to be rebuilt or moved. Listed records are
 // handled in creation order, as a pass over every record would, so Bullet sees the same calls in the
 // same order. Layers and collision switches are read for the step only (queries read them live).
-void PhysicsWorld::Impl::flush(bool withJoints) {
+void PhysicsWorld::Impl::flush(bool withJoints, const Filter* query) {
     if (stepping) return;
     if (anyDead) {
         for (auto& j : joints)
@@ -944,6 +952,7 @@ void PhysicsWorld::Impl::flush(bool withJoints) {
         if (!b->posed) markMovedBody(*b);
     }
     waitingBodies.clear();
+    if (!pendingSyncs.empty()) markPending(query);
     for (auto& up : colliders) {
         ColliderRec& r = *up;
         if (r.dead) continue;
@@ -973,8 +982,20 @@ void PhysicsWorld::Impl::flush(bool withJoints) {
         // Mass, kinematic and gravity do not change what a query finds: the step applies them, unless
         // the body is new or rebuilt (its mass is unset) or a move waits (it depends on the body kind).
         if (withJoints || b.movePending || b.mass < 0) applyBodySettings(b);
-        // A synced body whose pose was not computed again has nothing to sync.
-        if (!b.synced || b.movePending || b.movedIn == flushSerial) syncBodyPose(b);
+        // A synced body whose pose was not computed again has nothing to sync. A kinematic one this
+        // query cannot find (with no trigger placed from it) keeps its place in Bullet until a flush
+        // that may find it or the step's: animated bones move several times between steps.
+        if (!b.synced || b.movePending || b.movedIn == flushSerial || b.syncPending) {
+            if (query && b.kinematic && b.synced && !b.movePending && !hasTrigger(b) && !mayFind(*query, b)) {
+                if (!b.syncPending) {
+                    pendingSyncs.push_back(&b);
+                    pendingObjectsDirty = true;
+                }
+                b.syncPending = true;
+            } else {
+                syncBodyPose(b);
+            }
+        }
     };
     if (withJoints) {
         for (auto& up : bodies)
@@ -992,12 +1013,41 @@ void PhysicsWorld::Impl::flush(bool withJoints) {
     retiredVerts.clear();
     retiredIdx.clear();
     placeAttachedTriggers(true, true);
+    if (std::erase_if(pendingSyncs, [](const BodyRec* b) { return !b->syncPending || b->dead; }) > 0)
+        pendingObjectsDirty = true;
     freeDead();
     if (withJoints)
         for (auto& j : joints)
             if (!j->dead) updateJoint(*j);
 
     orderBodies();
+}
+
+// Bodies left for later by earlier queries: a flush syncs those its query may find. The layers of
+// their objects are read first, as they may have changed since (most queries find none to sync).
+void PhysicsWorld::Impl::markPending(const Filter* query) {
+    if (query && !query->only) {
+        if (pendingObjectsDirty || pendingMembership != membership) {
+            pendingObjects.clear();
+            for (const BodyRec* b : pendingSyncs)
+                if (!b->dead)
+                    for (const ColliderRec* c : b->colliders)
+                        if (c->collider) pendingObjects.push_back(&c->collider->gameObject());
+            pendingObjectsDirty = false;
+            pendingMembership = membership;
+        }
+        bool any = false;
+        for (const GameObject* g : pendingObjects) {
+            const auto layer = static_cast<unsigned>(g->layer());
+            if (layer < 32 && ((query->mask >> layer) & 1u)) {
+                any = true;
+                break;
+            }
+        }
+        if (!any) return;
+    }
+    for (BodyRec* b : pendingSyncs)
+        if (b->syncPending && !b->dead && (!query || mayFind(*query, *b))) markBody(*b);
 }
 
 void PhysicsWorld::Impl::freeDead() {
@@ -1007,6 +1057,7 @@ void PhysicsWorld::Impl::freeDead() {
                 pairs.end());
     joints.erase(std::remove_if(joints.begin(), joints.end(), [](const auto& j) { return j->dead; }), joints.end());
     std::erase_if(waitingBodies, [](const BodyRec* b) { return b->dead; });
+    if (std::erase_if(pendingSyncs, [](const BodyRec* b) { return b->dead; }) > 0) pendingObjectsDirty = true;
     bodies.erase(std::remove_if(bodies.begin(), bodies.end(), [](const auto& b) { return b->dead; }), bodies.end());
     for (auto& c : colliders)
         if (c->dead) {
