@@ -307,6 +307,7 @@ struct PhysicsWorld::Impl {
     // when the pending bodies or the membership changed).
     std::vector<const GameObject*> pendingObjects;
     bool pendingObjectsDirty = false;
+    bool pendingSynced = false;  // a pending body was synced since the list was last compacted
     std::uint64_t pendingMembership = 0;
     // Lists the pending bodies a flush for `query` (every one for a flush without one) must sync.
     void markPending(const Filter* query);
@@ -399,19 +400,24 @@ private:
     std::uint64_t flushSerial = 0;
     std::vector<physics::ColliderRec*> markedColliders;
     std::vector<physics::BodyRec*> markedBodies, movedBodies;
-    std::vector<Transform*> walkScratch;
     // The transforms holding a record or above one (walks from a changed transform enter no other
-    // subtree): made again when parents or membership changed.
+    // subtree), and the records each holds: made again when parents or membership changed.
     std::vector<const Transform*> chainSlots = std::vector<const Transform*>(64, nullptr);
     int chainBits = 6;  // chainSlots holds 1 << chainBits
     unsigned long chainHierarchy = 0;
     std::uint64_t membership = 1, chainMembership = 0;  // moves with every record added or removed
-    bool inChain(const Transform* t) const;
+    static constexpr std::size_t kNoSlot = ~std::size_t{0};
+    // The slot of `t`, or kNoSlot when it is in no chain.
+    std::size_t chainSlot(const Transform* t) const;
     void rebuildChains();
-    // Per component type slot: unknown, neither, a collider or a body (the casts are static after it).
-    enum : std::uint8_t { kKindUnknown, kKindOther, kKindCollider, kKindBody };
-    std::vector<std::uint8_t> slotKinds;
-    int physicsKind(Component& c);
+    struct ChainRecord {
+        physics::ColliderRec* collider;  // one of the two is set
+        physics::BodyRec* body;
+    };
+    std::vector<std::uint32_t> chainFirst, chainCount;  // per slot: its records in chainRecords
+    std::vector<ChainRecord> chainRecords;
+    std::vector<std::pair<std::size_t, ChainRecord>> chainScratch;
+    std::vector<std::pair<const Transform*, std::size_t>> walkScratch;  // transforms and their slots
     void markCollider(physics::ColliderRec& r);
     void markBody(physics::BodyRec& b);
     void markMovedBody(physics::BodyRec& b);

@@ -536,7 +536,10 @@ void PhysicsWorld::Impl::applyBodySettings(BodyRec& b) {
 
 void PhysicsWorld::Impl::syncBodyPose(BodyRec& b) {
     btRigidBody& body = *b.body;
-    b.syncPending = false;
+    if (b.syncPending) {
+        b.syncPending = false;
+        pendingSynced = true;
+    }
     const Pose& cur = b.pose;
     if (b.movePending) {
         b.movePending = false;
@@ -772,19 +775,6 @@ void PhysicsWorld::Impl::markMovedBody(BodyRec& b) {
     movedBodies.push_back(&b);
 }
 
-// Whether a component is a collider or a body, kept per component type (most components met on a walk
-// are neither, and a type's answer never changes).
-int PhysicsWorld::Impl::physicsKind(Component& c) {
-    const int slot = c.typeSlot();
-    const auto i = static_cast<std::size_t>(slot);
-    if (slot >= 0 && i < slotKinds.size() && slotKinds[i] != kKindUnknown) return slotKinds[i];
-    const int kind = componentCast<Collider>(&c) ? kKindCollider : componentCast<RigidBody>(&c) ? kKindBody : kKindOther;
-    if (slot < 0) return kind;
-    if (i >= slotKinds.size()) slotKinds.resize(i + 1, kKindUnknown);
-    slotKinds[i] = static_cast<std::uint8_t>(kind);
-    return kind;
-}
-
 namespace {
 
 std::size_t chainHash(const Transform* t, int bits) {
@@ -793,11 +783,11 @@ std::size_t chainHash(const Transform* t, int bits) {
 
 }  // namespace
 
-bool PhysicsWorld::Impl::inChain(const Transform* t) const {
+std::size_t PhysicsWorld::Impl::chainSlot(const Transform* t) const {
     const std::size_t mask = chainSlots.size() - 1;
     for (std::size_t i = chainHash(t, chainBits);; i = (i + 1) & mask) {
-        if (chainSlots[i] == t) return true;
-        if (!chainSlots[i]) return false;
+        if (chainSlots[i] == t) return i;
+        if (!chainSlots[i]) return kNoSlot;
     }
 }
 
@@ -823,9 +813,24 @@ void PhysicsWorld::Impl::rebuildChains() {
             if (!c->dead && !full) addChain(&c->collider->transform());
         for (auto& b : bodies)
             if (!b->dead && !full) addChain(&b->rb->transform());
-        if (!full) return;
+        if (!full) break;
         ++chainBits;
         chainSlots.assign(std::size_t{1} << chainBits, nullptr);
+    }
+    // The records by the slot of their transform.
+    chainScratch.clear();
+    for (auto& c : colliders)
+        if (!c->dead) chainScratch.push_back({chainSlot(&c->collider->transform()), {c.get(), nullptr}});
+    for (auto& b : bodies)
+        if (!b->dead) chainScratch.push_back({chainSlot(&b->rb->transform()), {nullptr, b.get()}});
+    std::sort(chainScratch.begin(), chainScratch.end(),
+              [](const auto& x, const auto& y) { return x.first < y.first; });
+    chainFirst.assign(chainSlots.size(), 0);
+    chainCount.assign(chainSlots.size(), 0);
+    chainRecords.clear();
+    for (const auto& [slot, rec] : chainScratch) {
+        if (chainCount[slot]++ == 0) chainFirst[slot] = static_cast<std::uint32_t>(chainRecords.size());
+        chainRecords.push_back(rec);
     }
 }
 
@@ -834,29 +839,26 @@ void PhysicsWorld::Impl::rebuildChains() {
 // every subtree without a record in it.
 void PhysicsWorld::Impl::markMoved() {
     if (chainHierarchy != Transform::hierarchyEpoch() || chainMembership != membership) rebuildChains();
-    std::vector<Transform*>& stack = walkScratch;
+    auto& stack = walkScratch;
     const bool complete = changes.read([this, &stack](Transform& t) {
-        if (!t.gameObject().alive() || t.gameObject().scene() != &scene || !inChain(&t)) return;
+        if (!t.gameObject().alive() || t.gameObject().scene() != &scene) return;
+        const std::size_t slot = chainSlot(&t);
+        if (slot == kNoSlot) return;
         for (const Transform* p = t.parent(); p; p = p->parent())
             if (changes.listed(*p)) return;
         stack.clear();
-        stack.push_back(&t);
+        stack.push_back({&t, slot});
         while (!stack.empty()) {
-            Transform* x = stack.back();
+            const auto [x, at] = stack.back();
             stack.pop_back();
-            for (auto& comp : x->gameObject().components()) {
-                Component* c = comp.get();
-                const int kind = physicsKind(*c);
-                if (kind == kKindCollider) {
-                    auto* col = componentCast<Collider>(c);
-                    if (col->rec_ && col->world_ == &owner) markCollider(*col->rec_);
-                } else if (kind == kKindBody) {
-                    auto* rb = componentCast<RigidBody>(c);
-                    if (rb->rec_ && rb->world_ == &owner) markMovedBody(*rb->rec_);
-                }
+            const std::uint32_t first = chainFirst[at];
+            for (std::uint32_t k = first; k < first + chainCount[at]; ++k) {
+                const ChainRecord& r = chainRecords[k];
+                if (r.collider) markCollider(*r.collider);
+                else markMovedBody(*r.body);
             }
-            for (Transform* c : x->children())
-                if (inChain(c)) stack.push_back(c);
+            for (const Transform* c : x->children())
+                if (const std::size_t s = chainSlot(c); s != kNoSlot) stack.push_back({c, s});
         }
     });
     if (complete) return;
@@ -1013,8 +1015,11 @@ void PhysicsWorld::Impl::flush(bool withJoints, const Filter* query) {
     retiredVerts.clear();
     retiredIdx.clear();
     placeAttachedTriggers(true, true);
-    if (std::erase_if(pendingSyncs, [](const BodyRec* b) { return !b->syncPending || b->dead; }) > 0)
+    if (pendingSynced) {
+        std::erase_if(pendingSyncs, [](const BodyRec* b) { return !b->syncPending; });
         pendingObjectsDirty = true;
+        pendingSynced = false;
+    }
     freeDead();
     if (withJoints)
         for (auto& j : joints)
