@@ -44,6 +44,12 @@ bool collidersMayTouch(const ColliderRec* a, const ColliderRec* b) {
 
 bool dynamicBody(const BodyRec* b) { return b && !b->kinematic; }
 
+// Whether a query with filter `f` may find collider `r`, whatever its trigger flag.
+bool mayBeFound(const PhysicsWorld::Impl::Filter& f, const ColliderRec& r) {
+    const auto layer = static_cast<unsigned>(r.collider->gameObject().layer());
+    return layer < 32 && ((f.mask >> layer) & 1u) && (!f.only || f.only == &r);
+}
+
 // Whether a trigger of its own is placed from the body's Bullet pose.
 bool hasTrigger(const BodyRec& b) {
     for (const ColliderRec* c : b.colliders)
@@ -923,7 +929,8 @@ void PhysicsWorld::Impl::updateCollider(ColliderRec& r) {
 
 // Only records listed by this flush are looked at: those below a transform changed since the last
 // flush, colliders that are new, changed body or changed a setting (settings are public fields, so
-// every collider's are compared), and bodies that are new, to be rebuilt or moved. Listed records are
+// every collider's are compared; a query's flush compares those it may find), and bodies that are
+// new, to be rebuilt or moved. Listed records are
 // handled in creation order, as a pass over every record would, so Bullet sees the same calls in the
 // same order. Layers and collision switches are read for the step only (queries read them live).
 void PhysicsWorld::Impl::flush(bool withJoints, const Filter* query) {
@@ -959,7 +966,9 @@ void PhysicsWorld::Impl::flush(bool withJoints, const Filter* query) {
         ColliderRec& r = *up;
         if (r.dead) continue;
         if (withJoints) r.layer = r.collider->gameObject().layer();
-        if (r.markedIn != flushSerial && (!r.posed || settingsChanged(r))) markCollider(r);
+        if (r.markedIn == flushSerial) continue;
+        // A query leaves the settings of colliders it cannot find to a later flush.
+        if (!r.posed || ((!query || mayBeFound(*query, r)) && settingsChanged(r))) markCollider(r);
     }
     auto bySeq = [](const auto* x, const auto* y) { return x->seq < y->seq; };
 

@@ -608,6 +608,20 @@ TEST(PhysicsQuery, QueriesSeeChangesMadeSinceTheLastQuery) {
              EXPECT_TRUE(find(s, "box")->getComponent<Collider>()->raycast({{4, 5, 0}, math::down}, hit, 10));
          },
          0.5f},
+        {"size grown and centre moved past a query for other layers", plain,
+         [&](Scene& s) {
+             auto* box = find(s, "box")->getComponent<BoxCollider>();
+             box->size = {1, 3, 1};
+             box->center = {4, 0, 0};
+             otherLayers();
+         },
+         1.5f},
+        {"centre of a part moved past a query for other layers", onBody,
+         [&](Scene& s) {
+             find(s, "box")->getComponent<BoxCollider>()->center = {4, 0, 0};
+             otherLayers();
+         },
+         0.5f},
         {"replaced by a sphere elsewhere", plain,
          [&](Scene& s) {
              GameObject* g = find(s, "box");
