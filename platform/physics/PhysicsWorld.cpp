@@ -966,9 +966,9 @@ void PhysicsWorld::Impl::flush(bool withJoints, const Filter* query) {
         ColliderRec& r = *up;
         if (r.dead) continue;
         if (withJoints) r.layer = r.collider->gameObject().layer();
-        if (r.markedIn == flushSerial) continue;
         // A query leaves the settings of colliders it cannot find to a later flush.
-        if (!r.posed || ((!query || mayBeFound(*query, r)) && settingsChanged(r))) markCollider(r);
+        if (r.markedIn != flushSerial && (!r.posed || ((!query || mayBeFound(*query, r)) && settingsChanged(r))))
+            markCollider(r);
     }
     auto bySeq = [](const auto* x, const auto* y) { return x->seq < y->seq; };
 
