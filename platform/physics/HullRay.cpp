@@ -48,7 +48,7 @@ std::vector<HullPlane> hullPlanes(const btVector3* points, int count, btScalar m
             e = e->getNextEdgeOfFace();
         } while (e != first && ++guard < verts + 1);
         const btScalar len = n.length();
-        if (!(len > 0) || !std::isfinite(len)) continue;
+        if (!(len > 0) || !std::isfinite(len)) return {};  // a face without a direction: no planes to trust
         n /= len;
         btScalar offset = -BT_LARGE_FLOAT, low = BT_LARGE_FLOAT;
         for (int v = 0; v < verts; ++v) {
