@@ -18,6 +18,7 @@ ColliderRec* builtRec(const Collider& c) {
     if (!c.rec_ || !c.world_) return nullptr;
     if (!c.rec_->built || (c.rec_->body && c.rec_->body->shapeDirty) || (!c.rec_->body && !c.rec_->placed))
         c.world_->impl().flush();
+    if (c.rec_ && c.rec_->body && c.rec_->body->syncPending) c.world_->impl().syncPendingPose(*c.rec_->body);
     return c.rec_;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Math.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/HullRay.h"
 #include "platform/physics/Joint.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
@@ -91,6 +92,8 @@ struct ColliderRec {
     std::vector<Vector2> meshUv;
     std::unique_ptr<btTriangleIndexVertexArray> meshArray;
     bool concave = false;
+    // Face planes of a convex hull with volume, for exact rays (empty for other shapes).
+    std::vector<HullPlane> hullPlanes;
     // Own collision object: static colliders and triggers.
     std::unique_ptr<btCollisionObject> object;
     ObjectTag tag;
@@ -128,6 +131,7 @@ struct BodyRec {
     std::uint64_t markedIn = 0;  // the flush that listed it for work
     std::uint64_t movedIn = 0;   // the flush that computed its pose again
     bool waiting = false;        // listed in the world's waiting bodies
+    bool syncPending = false;    // its pose was left for later by a query that cannot hit it (listed in pendingSyncs)
     // Settings as applied to Bullet.
     float mass = -1;
     bool kinematic = false;
@@ -288,9 +292,25 @@ struct PhysicsWorld::Impl {
     std::vector<Transform*> adoptStack;  // addBody's walk below the body
     void moveCollider(physics::ColliderRec* c, physics::BodyRec* to);
 
+    struct Filter;
     // Brings the Bullet objects up to date with the components and transforms. Queries pass
     // withJoints = false: constraints do not change what they find, and the step brings them up to date.
-    void flush(bool withJoints = true);
+    // A query also passes its filter: a moved kinematic body it cannot hit keeps its old place in Bullet
+    // until a flush that needs it (its pose is kept, and the body listed in pendingSyncs).
+    void flush(bool withJoints = true, const Filter* query = nullptr);
+    // Puts a body whose pose a query left for later where its transform now is.
+    void syncPendingPose(physics::BodyRec& b) {
+        if (b.syncPending && b.body) syncBodyPose(b);
+    }
+    std::vector<physics::BodyRec*> pendingSyncs;
+    // The objects of the pending bodies' colliders, read for their layers by every query (made again
+    // when the pending bodies or the membership changed).
+    std::vector<const GameObject*> pendingObjects;
+    bool pendingObjectsDirty = false;
+    bool pendingSynced = false;  // a pending body was synced since the list was last compacted
+    std::uint64_t pendingMembership = 0;
+    // Lists the pending bodies a flush for `query` (every one for a flush without one) must sync.
+    void markPending(const Filter* query);
     // Hits of a single-hit query, kept between queries.
     std::vector<RaycastHit> rayScratch;
     std::vector<physics::RayHitRec> rayHits;
@@ -308,6 +328,8 @@ struct PhysicsWorld::Impl {
     };
     Filter makeFilter(std::uint32_t mask, QueryTriggerInteraction q) const;
     bool accepts(const Filter& f, const physics::ColliderRec* r) const;
+    // Whether a query with filter `f` could find any collider of body `b`.
+    bool mayFind(const Filter& f, const physics::BodyRec& b) const;
     bool ray(const Vector3& origin, const Vector3& direction, float maxDistance, const Filter& f, bool all,
              std::vector<RaycastHit>& out);
     bool sweep(const btConvexShape& shape, const Vector3& origin, const Quaternion& rot, const Vector3& direction,
@@ -378,19 +400,24 @@ private:
     std::uint64_t flushSerial = 0;
     std::vector<physics::ColliderRec*> markedColliders;
     std::vector<physics::BodyRec*> markedBodies, movedBodies;
-    std::vector<Transform*> walkScratch;
     // The transforms holding a record or above one (walks from a changed transform enter no other
-    // subtree): made again when parents or membership changed.
+    // subtree), and the records each holds: made again when parents or membership changed.
     std::vector<const Transform*> chainSlots = std::vector<const Transform*>(64, nullptr);
     int chainBits = 6;  // chainSlots holds 1 << chainBits
     unsigned long chainHierarchy = 0;
     std::uint64_t membership = 1, chainMembership = 0;  // moves with every record added or removed
-    bool inChain(const Transform* t) const;
+    static constexpr std::size_t kNoSlot = ~std::size_t{0};
+    // The slot of `t`, or kNoSlot when it is in no chain.
+    std::size_t chainSlot(const Transform* t) const;
     void rebuildChains();
-    // Per component type slot: unknown, neither, a collider or a body (the casts are static after it).
-    enum : std::uint8_t { kKindUnknown, kKindOther, kKindCollider, kKindBody };
-    std::vector<std::uint8_t> slotKinds;
-    int physicsKind(Component& c);
+    struct ChainRecord {
+        physics::ColliderRec* collider;  // one of the two is set
+        physics::BodyRec* body;
+    };
+    std::vector<std::uint32_t> chainFirst, chainCount;  // per slot: its records in chainRecords
+    std::vector<ChainRecord> chainRecords;
+    std::vector<std::pair<std::size_t, ChainRecord>> chainScratch;
+    std::vector<std::pair<const Transform*, std::size_t>> walkScratch;  // transforms and their slots
     void markCollider(physics::ColliderRec& r);
     void markBody(physics::BodyRec& b);
     void markMovedBody(physics::BodyRec& b);

@@ -62,6 +62,12 @@ bool PhysicsWorld::Impl::accepts(const Filter& f, const ColliderRec* r) const {
     return layer >= 0 && layer < 32 && (f.mask >> layer) & 1u;
 }
 
+bool PhysicsWorld::Impl::mayFind(const Filter& f, const BodyRec& b) const {
+    for (const ColliderRec* c : b.colliders)
+        if (accepts(f, c)) return true;
+    return false;
+}
+
 btTransform PhysicsWorld::Impl::shapeTransform(const ColliderRec& r) const {
     if (r.object) return r.object->getWorldTransform();
     if (r.body && r.body->body) return r.body->body->getWorldTransform() * r.local;
@@ -89,6 +95,7 @@ bool PhysicsWorld::Impl::containsPoint(const ColliderRec& r, const btVector3& p)
             return q.length2() < cap.getRadius() * cap.getRadius();
         }
         default: {
+            if (!r.hullPlanes.empty()) return hullContains(r.hullPlanes, lp);
             if (!r.shape->isConvex()) return false;
             btGjkEpaSolver2::sResults res;
             btScalar d = btGjkEpaSolver2::SignedDistance(p, 0, static_cast<const btConvexShape*>(r.shape.get()), t, res);
@@ -131,7 +138,7 @@ void PhysicsWorld::Impl::fillHit(RaycastHit& hit, const ColliderRec& r, const bt
 
 bool PhysicsWorld::Impl::ray(const Vector3& origin, const Vector3& direction, float maxDistance, const Filter& f,
                              bool all, std::vector<RaycastHit>& out) {
-    if (owner.autoSyncTransforms) flush(false);
+    if (owner.autoSyncTransforms) flush(false, &f);
     float dl = glm::length(direction);
     if (!(dl > 1e-12f) || !std::isfinite(dl) || !(maxDistance > 0)) return false;
     for (int i = 0; i < 3; ++i)
@@ -171,7 +178,44 @@ bool PhysicsWorld::Impl::ray(const Vector3& origin, const Vector3& direction, fl
             return m_closestHitFraction;
         }
     } cb(*this, f, from, all, rayHits);
-    world->rayTest(from, to, cb);
+    // The broadphase's candidates along the ray: hulls with volume are clipped against their face
+    // planes, every other shape goes through Bullet's own test.
+    struct Walk : btBroadphaseRayCallback {
+        Callback& cb;
+        btTransform fromT, toT;
+        Walk(Callback& cb_, const btVector3& from, const btVector3& to)
+            : cb(cb_), fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), to) {
+            btVector3 d = (to - from).normalized();
+            for (int i = 0; i < 3; ++i) {
+                m_rayDirectionInverse[i] = d[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / d[i];
+                m_signs[i] = m_rayDirectionInverse[i] < 0;
+            }
+            m_lambda_max = d.dot(to - from);
+        }
+        bool process(const btBroadphaseProxy* proxy) override {
+            if (cb.m_closestHitFraction == btScalar(0)) return false;
+            auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            if (!cb.needsCollision(o->getBroadphaseHandle())) return true;
+            const btCollisionShape* shape = o->getCollisionShape();
+            const auto* rec = shape->getShapeType() == CONVEX_HULL_SHAPE_PROXYTYPE
+                                  ? static_cast<const ColliderRec*>(shape->getUserPointer())
+                                  : nullptr;
+            if (!rec || rec->shape.get() != shape || rec->hullPlanes.empty()) {
+                btCollisionWorld::rayTestSingle(fromT, toT, o, shape, o->getWorldTransform(), cb);
+                return true;
+            }
+            const btTransform& t = o->getWorldTransform();
+            btScalar fraction;
+            btVector3 normal;
+            if (rayHull(rec->hullPlanes, t.invXform(fromT.getOrigin()), t.invXform(toT.getOrigin()), fraction, normal) &&
+                fraction < cb.m_closestHitFraction) {
+                btCollisionWorld::LocalRayResult result(o, nullptr, t.getBasis() * normal, fraction);
+                cb.addSingleResult(result, true);
+            }
+            return true;
+        }
+    } walk(cb, from, to);
+    broadphase->rayTest(from, to, walk);
     if (cb.hits.empty()) return false;
     auto before = [](const Hit& a, const Hit& b) {
         if (a.fraction != b.fraction) return a.fraction < b.fraction;
@@ -197,7 +241,7 @@ bool PhysicsWorld::Impl::ray(const Vector3& origin, const Vector3& direction, fl
 
 bool PhysicsWorld::Impl::sweep(const btConvexShape& shape, const Vector3& origin, const Quaternion& rot,
                                const Vector3& direction, float maxDistance, const Filter& f, RaycastHit& hit) {
-    if (owner.autoSyncTransforms) flush(false);
+    if (owner.autoSyncTransforms) flush(false, &f);
     float dl = glm::length(direction);
     if (!(dl > 1e-12f) || !std::isfinite(dl) || !(maxDistance > 0)) return false;
     Vector3 dir = direction / dl;
@@ -236,7 +280,7 @@ bool PhysicsWorld::Impl::sweep(const btConvexShape& shape, const Vector3& origin
 
 std::vector<Collider*> PhysicsWorld::Impl::overlap(btCollisionShape& shape, const Vector3& position,
                                                    const Quaternion& rot, const Filter& f) {
-    if (owner.autoSyncTransforms) flush(false);
+    if (owner.autoSyncTransforms) flush(false, &f);
     Quaternion q = glm::normalize(rot);
     if (!std::isfinite(q.w)) q = math::identity;
     btCollisionObject probe;

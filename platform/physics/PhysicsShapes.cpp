@@ -63,6 +63,7 @@ void PhysicsWorld::Impl::buildShape(ColliderRec& r, const ShapeKey& key) {
     r.meshUv.clear();
     r.meshArray.reset();
     r.concave = false;
+    r.hullPlanes.clear();
     r.volume = 0;
     r.key = key;
     r.built = true;
@@ -119,6 +120,9 @@ void PhysicsWorld::Impl::buildShape(ColliderRec& r, const ShapeKey& key) {
                                                                 static_cast<int>(3 * sizeof(btScalar)));
                 hull->optimizeConvexHull();
                 hull->setMargin(0.005f);
+                std::vector<btVector3> points(static_cast<std::size_t>(hull->getNumPoints()));
+                for (int i = 0; i < hull->getNumPoints(); ++i) points[static_cast<std::size_t>(i)] = hull->getScaledPoint(i);
+                r.hullPlanes = hullPlanes(points.data(), hull->getNumPoints(), hull->getMargin());
                 r.shape = std::move(hull);
                 r.meshVerts.clear();
                 break;

@@ -44,6 +44,19 @@ bool collidersMayTouch(const ColliderRec* a, const ColliderRec* b) {
 
 bool dynamicBody(const BodyRec* b) { return b && !b->kinematic; }
 
+// Whether a query with filter `f` may find collider `r`, whatever its trigger flag.
+bool mayBeFound(const PhysicsWorld::Impl::Filter& f, const ColliderRec& r) {
+    const auto layer = static_cast<unsigned>(r.collider->gameObject().layer());
+    return layer < 32 && ((f.mask >> layer) & 1u) && (!f.only || f.only == &r);
+}
+
+// Whether a trigger of its own is placed from the body's Bullet pose.
+bool hasTrigger(const BodyRec& b) {
+    for (const ColliderRec* c : b.colliders)
+        if (c->trigger) return true;
+    return false;
+}
+
 bool objectsMayTouch(const ObjectTag& a, const ObjectTag& b) {
     if (!a.trigger && !b.trigger && !dynamicBody(a.body) && !dynamicBody(b.body)) return false;
     if ((a.body && !a.body->detect) || (b.body && !b.body->detect)) return false;
@@ -529,6 +542,10 @@ void PhysicsWorld::Impl::applyBodySettings(BodyRec& b) {
 
 void PhysicsWorld::Impl::syncBodyPose(BodyRec& b) {
     btRigidBody& body = *b.body;
+    if (b.syncPending) {
+        b.syncPending = false;
+        pendingSynced = true;
+    }
     const Pose& cur = b.pose;
     if (b.movePending) {
         b.movePending = false;
@@ -764,19 +781,6 @@ void PhysicsWorld::Impl::markMovedBody(BodyRec& b) {
     movedBodies.push_back(&b);
 }
 
-// Whether a component is a collider or a body, kept per component type (most components met on a walk
-// are neither, and a type's answer never changes).
-int PhysicsWorld::Impl::physicsKind(Component& c) {
-    const int slot = c.typeSlot();
-    const auto i = static_cast<std::size_t>(slot);
-    if (slot >= 0 && i < slotKinds.size() && slotKinds[i] != kKindUnknown) return slotKinds[i];
-    const int kind = componentCast<Collider>(&c) ? kKindCollider : componentCast<RigidBody>(&c) ? kKindBody : kKindOther;
-    if (slot < 0) return kind;
-    if (i >= slotKinds.size()) slotKinds.resize(i + 1, kKindUnknown);
-    slotKinds[i] = static_cast<std::uint8_t>(kind);
-    return kind;
-}
-
 namespace {
 
 std::size_t chainHash(const Transform* t, int bits) {
@@ -785,11 +789,11 @@ std::size_t chainHash(const Transform* t, int bits) {
 
 }  // namespace
 
-bool PhysicsWorld::Impl::inChain(const Transform* t) const {
+std::size_t PhysicsWorld::Impl::chainSlot(const Transform* t) const {
     const std::size_t mask = chainSlots.size() - 1;
     for (std::size_t i = chainHash(t, chainBits);; i = (i + 1) & mask) {
-        if (chainSlots[i] == t) return true;
-        if (!chainSlots[i]) return false;
+        if (chainSlots[i] == t) return i;
+        if (!chainSlots[i]) return kNoSlot;
     }
 }
 
@@ -815,9 +819,24 @@ void PhysicsWorld::Impl::rebuildChains() {
             if (!c->dead && !full) addChain(&c->collider->transform());
         for (auto& b : bodies)
             if (!b->dead && !full) addChain(&b->rb->transform());
-        if (!full) return;
+        if (!full) break;
         ++chainBits;
         chainSlots.assign(std::size_t{1} << chainBits, nullptr);
+    }
+    // The records by the slot of their transform.
+    chainScratch.clear();
+    for (auto& c : colliders)
+        if (!c->dead) chainScratch.push_back({chainSlot(&c->collider->transform()), {c.get(), nullptr}});
+    for (auto& b : bodies)
+        if (!b->dead) chainScratch.push_back({chainSlot(&b->rb->transform()), {nullptr, b.get()}});
+    std::sort(chainScratch.begin(), chainScratch.end(),
+              [](const auto& x, const auto& y) { return x.first < y.first; });
+    chainFirst.assign(chainSlots.size(), 0);
+    chainCount.assign(chainSlots.size(), 0);
+    chainRecords.clear();
+    for (const auto& [slot, rec] : chainScratch) {
+        if (chainCount[slot]++ == 0) chainFirst[slot] = static_cast<std::uint32_t>(chainRecords.size());
+        chainRecords.push_back(rec);
     }
 }
 
@@ -826,29 +845,26 @@ void PhysicsWorld::Impl::rebuildChains() {
 // every subtree without a record in it.
 void PhysicsWorld::Impl::markMoved() {
     if (chainHierarchy != Transform::hierarchyEpoch() || chainMembership != membership) rebuildChains();
-    std::vector<Transform*>& stack = walkScratch;
+    auto& stack = walkScratch;
     const bool complete = changes.read([this, &stack](Transform& t) {
-        if (!t.gameObject().alive() || t.gameObject().scene() != &scene || !inChain(&t)) return;
+        if (!t.gameObject().alive() || t.gameObject().scene() != &scene) return;
+        const std::size_t slot = chainSlot(&t);
+        if (slot == kNoSlot) return;
         for (const Transform* p = t.parent(); p; p = p->parent())
             if (changes.listed(*p)) return;
         stack.clear();
-        stack.push_back(&t);
+        stack.push_back({&t, slot});
         while (!stack.empty()) {
-            Transform* x = stack.back();
+            const auto [x, at] = stack.back();
             stack.pop_back();
-            for (auto& comp : x->gameObject().components()) {
-                Component* c = comp.get();
-                const int kind = physicsKind(*c);
-                if (kind == kKindCollider) {
-                    auto* col = componentCast<Collider>(c);
-                    if (col->rec_ && col->world_ == &owner) markCollider(*col->rec_);
-                } else if (kind == kKindBody) {
-                    auto* rb = componentCast<RigidBody>(c);
-                    if (rb->rec_ && rb->world_ == &owner) markMovedBody(*rb->rec_);
-                }
+            const std::uint32_t first = chainFirst[at];
+            for (std::uint32_t k = first; k < first + chainCount[at]; ++k) {
+                const ChainRecord& r = chainRecords[k];
+                if (r.collider) markCollider(*r.collider);
+                else markMovedBody(*r.body);
             }
-            for (Transform* c : x->children())
-                if (inChain(c)) stack.push_back(c);
+            for (const Transform* c : x->children())
+                if (const std::size_t s = chainSlot(c); s != kNoSlot) stack.push_back({c, s});
         }
     });
     if (complete) return;
@@ -913,10 +929,11 @@ void PhysicsWorld::Impl::updateCollider(ColliderRec& r) {
 
 // Only records listed by this flush are looked at: those below a transform changed since the last
 // flush, colliders that are new, changed body or changed a setting (settings are public fields, so
-// every collider's are compared), and bodies that are new, to be rebuilt or moved. Listed records are
+// every collider's are compared; a query's flush compares those it may find), and bodies that are
+// new, to be rebuilt or moved. Listed records are
 // handled in creation order, as a pass over every record would, so Bullet sees the same calls in the
 // same order. Layers and collision switches are read for the step only (queries read them live).
-void PhysicsWorld::Impl::flush(bool withJoints) {
+void PhysicsWorld::Impl::flush(bool withJoints, const Filter* query) {
     if (stepping) return;
     if (anyDead) {
         for (auto& j : joints)
@@ -944,11 +961,14 @@ void PhysicsWorld::Impl::flush(bool withJoints) {
         if (!b->posed) markMovedBody(*b);
     }
     waitingBodies.clear();
+    if (!pendingSyncs.empty()) markPending(query);
     for (auto& up : colliders) {
         ColliderRec& r = *up;
         if (r.dead) continue;
         if (withJoints) r.layer = r.collider->gameObject().layer();
-        if (r.markedIn != flushSerial && (!r.posed || settingsChanged(r))) markCollider(r);
+        // A query leaves the settings of colliders it cannot find to a later flush.
+        if (r.markedIn != flushSerial && (!r.posed || ((!query || mayBeFound(*query, r)) && settingsChanged(r))))
+            markCollider(r);
     }
     auto bySeq = [](const auto* x, const auto* y) { return x->seq < y->seq; };
 
@@ -973,8 +993,20 @@ void PhysicsWorld::Impl::flush(bool withJoints) {
         // Mass, kinematic and gravity do not change what a query finds: the step applies them, unless
         // the body is new or rebuilt (its mass is unset) or a move waits (it depends on the body kind).
         if (withJoints || b.movePending || b.mass < 0) applyBodySettings(b);
-        // A synced body whose pose was not computed again has nothing to sync.
-        if (!b.synced || b.movePending || b.movedIn == flushSerial) syncBodyPose(b);
+        // A synced body whose pose was not computed again has nothing to sync. A kinematic one this
+        // query cannot find (with no trigger placed from it) keeps its place in Bullet until a flush
+        // that may find it or the step's: animated bones move several times between steps.
+        if (!b.synced || b.movePending || b.movedIn == flushSerial || b.syncPending) {
+            if (query && b.kinematic && b.synced && !b.movePending && !hasTrigger(b) && !mayFind(*query, b)) {
+                if (!b.syncPending) {
+                    pendingSyncs.push_back(&b);
+                    pendingObjectsDirty = true;
+                }
+                b.syncPending = true;
+            } else {
+                syncBodyPose(b);
+            }
+        }
     };
     if (withJoints) {
         for (auto& up : bodies)
@@ -992,12 +1024,44 @@ void PhysicsWorld::Impl::flush(bool withJoints) {
     retiredVerts.clear();
     retiredIdx.clear();
     placeAttachedTriggers(true, true);
+    if (pendingSynced) {
+        std::erase_if(pendingSyncs, [](const BodyRec* b) { return !b->syncPending; });
+        pendingObjectsDirty = true;
+        pendingSynced = false;
+    }
     freeDead();
     if (withJoints)
         for (auto& j : joints)
             if (!j->dead) updateJoint(*j);
 
     orderBodies();
+}
+
+// Bodies left for later by earlier queries: a flush syncs those its query may find. The layers of
+// their objects are read first, as they may have changed since (most queries find none to sync).
+void PhysicsWorld::Impl::markPending(const Filter* query) {
+    if (query && !query->only) {
+        if (pendingObjectsDirty || pendingMembership != membership) {
+            pendingObjects.clear();
+            for (const BodyRec* b : pendingSyncs)
+                if (!b->dead)
+                    for (const ColliderRec* c : b->colliders)
+                        if (c->collider) pendingObjects.push_back(&c->collider->gameObject());
+            pendingObjectsDirty = false;
+            pendingMembership = membership;
+        }
+        bool any = false;
+        for (const GameObject* g : pendingObjects) {
+            const auto layer = static_cast<unsigned>(g->layer());
+            if (layer < 32 && ((query->mask >> layer) & 1u)) {
+                any = true;
+                break;
+            }
+        }
+        if (!any) return;
+    }
+    for (BodyRec* b : pendingSyncs)
+        if (b->syncPending && !b->dead && (!query || mayFind(*query, *b))) markBody(*b);
 }
 
 void PhysicsWorld::Impl::freeDead() {
@@ -1007,6 +1071,7 @@ void PhysicsWorld::Impl::freeDead() {
                 pairs.end());
     joints.erase(std::remove_if(joints.begin(), joints.end(), [](const auto& j) { return j->dead; }), joints.end());
     std::erase_if(waitingBodies, [](const BodyRec* b) { return b->dead; });
+    if (std::erase_if(pendingSyncs, [](const BodyRec* b) { return b->dead; }) > 0) pendingObjectsDirty = true;
     bodies.erase(std::remove_if(bodies.begin(), bodies.end(), [](const auto& b) { return b->dead; }), bodies.end());
     for (auto& c : colliders)
         if (c->dead) {

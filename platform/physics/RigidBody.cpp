@@ -18,6 +18,7 @@ namespace {
 btRigidBody* bulletBody(const RigidBody& rb) {
     if (!rb.rec_ || !rb.world_) return nullptr;
     if (!rb.rec_->body || rb.rec_->shapeDirty) rb.world_->impl().flush();
+    if (rb.rec_ && rb.rec_->syncPending) rb.world_->impl().syncPendingPose(*rb.rec_);
     return rb.rec_ && rb.rec_->body ? rb.rec_->body.get() : nullptr;
 }
 

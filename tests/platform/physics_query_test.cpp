@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/core/ProjectSettings.h"
 #include "platform/physics/Collider.h"
@@ -179,6 +182,146 @@ TEST(PhysicsQuery, RayStartingInsideAColliderMissesIt) {
     }
 }
 
+// Rays against convex hulls: a cube's and a sphere's hull, turned and placed, are hit where the shapes
+// they wrap are, pushed out by the hull's margin, whether the hull stands alone, is a body's only
+// shape, or is a part of a compound body (tested by Bullet's own cast, which has a tolerance).
+TEST(PhysicsQuery, ConvexHullRaysMatchTheShapesTheyWrap) {
+    constexpr float margin = 0.005f;
+    constexpr float s = 1 + margin;  // the cube's faces and the sphere's radius, scaled by 2
+    struct Ray {
+        const char* name;
+        Vector3 origin, direction;  // in the hull's frame
+        float maxDistance;
+        float distance;  // negative: a miss
+        Vector3 normal;  // in the hull's frame; zero: not compared
+    };
+    struct Shape {
+        const char* name;
+        PrimitiveType mesh;
+        float tolerance;  // of the hull alone against the wrapped shape
+        std::vector<Ray> rays;
+    };
+    const Vector3 diagonal = glm::normalize(Vector3(1, 1, 1));
+    const Vector3 oblique = glm::normalize(Vector3(1, 0.1f, 0));
+    const Shape shapes[] = {
+        {"cube", PrimitiveType::Cube, 1e-4f,
+         {
+             {"top face", {0.3f, 5, -0.2f}, math::down, INFINITY, 5 - s, {0, 1, 0}},
+             {"side face, slanting", {-5, 0.2f, 0.1f}, oblique, INFINITY, (5 - s) / oblique.x, {-1, 0, 0}},
+             {"corner", Vector3(-5), diagonal, INFINITY, (5 - s) * std::sqrt(3.0f), Vector3(0)},
+             {"just under the top edge", {-5, s - 0.01f, 0}, math::right, INFINITY, 5 - s, {-1, 0, 0}},
+             {"just over the top edge", {-5, s + 1e-3f, 0}, math::right, INFINITY, -1, Vector3(0)},
+             {"beside", {s + 0.01f, 5, 0}, math::down, INFINITY, -1, Vector3(0)},
+             {"from inside", {0.2f, 0.1f, 0}, math::right, INFINITY, -1, Vector3(0)},
+             {"away from it", {0, 5, 0}, math::up, INFINITY, -1, Vector3(0)},
+             {"short of it", {0, 5, 0}, math::down, 5 - s - 0.01f, -1, Vector3(0)},
+             {"just reaching it", {0, 5, 0}, math::down, 5 - s + 0.01f, 5 - s, {0, 1, 0}},
+         }},
+        // Sixteen rings: the facets lie up to 2% inside the sphere.
+        {"sphere", PrimitiveType::Sphere, 0.025f,
+         {
+             {"pole", {0, 5, 0}, math::down, INFINITY, 5 - s, {0, 1, 0}},
+             {"slanting", {-5, 0.3f, 0.2f}, math::right, INFINITY, 5 - std::sqrt(s * s - 0.13f),
+              glm::normalize(Vector3(-std::sqrt(s * s - 0.13f), 0.3f, 0.2f))},
+             {"over it", {-5, s + 0.01f, 0}, math::right, INFINITY, -1, Vector3(0)},
+             {"from inside", {0.2f, 0.1f, 0}, math::right, INFINITY, -1, Vector3(0)},
+         }},
+    };
+    const Vector3 place(1, 2, 3);
+    const Quaternion turn = math::euler(10, 30, 0);
+    enum Placing { Alone, BodyShape, CompoundPart };
+    for (const Shape& shape : shapes)
+        for (Placing placing : {Alone, BodyShape, CompoundPart}) {
+            SCOPED_TRACE(std::string(shape.name) + (placing == Alone ? " alone" : placing == BodyShape ? " on a body" : " in a compound"));
+            engine::testing::Harness h;
+            GameObject* holder = h.scene().createObject("holder");
+            holder->transform().setPosition(place);
+            holder->transform().setRotation(turn);
+            GameObject* g = holder;
+            if (placing == CompoundPart) {
+                holder->addComponent<RigidBody>()->isKinematic = true;
+                makeBox(h.scene(), "other part", place + turn * Vector3(0, 0, 30), {1, 1, 1}, false, &holder->transform());
+                g = h.scene().createObject("hull", &holder->transform());
+            } else if (placing == BodyShape) {
+                holder->addComponent<RigidBody>()->isKinematic = true;
+            }
+            g->transform().setLocalScale(Vector3(2));
+            auto* mc = g->addComponent<MeshCollider>();
+            mc->sharedMesh = Mesh::primitive(shape.mesh);
+            mc->convex = true;
+            h.step();
+            // Bullet's cast stops a little short and rounds the hull's edges by the margin.
+            const float tolerance = placing == CompoundPart ? std::max(shape.tolerance, 5e-3f) : shape.tolerance;
+            for (const Ray& r : shape.rays) {
+                SCOPED_TRACE(r.name);
+                RaycastHit hit;
+                const bool found = Physics::raycast(place + turn * r.origin, turn * r.direction, hit, r.maxDistance);
+                ASSERT_EQ(found, r.distance >= 0);
+                auto all = Physics::raycastAll(place + turn * r.origin, turn * r.direction, r.maxDistance);
+                ASSERT_EQ(all.size(), found ? 1u : 0u);
+                if (!found) continue;
+                EXPECT_EQ(hit.collider, mc);
+                EXPECT_EQ(all[0].collider, mc);
+                EXPECT_EQ(all[0].distance, hit.distance);
+                EXPECT_NEAR(hit.distance, r.distance, tolerance);
+                EXPECT_NEAR(glm::length(hit.point - (place + turn * r.origin) - turn * (r.direction * hit.distance)), 0, 1e-4f);
+                EXPECT_NEAR(glm::length(hit.normal), 1, 1e-4f);
+                if (r.normal != Vector3(0)) {
+                    EXPECT_GT(glm::dot(hit.normal, turn * r.normal), 0.97f);
+                }
+            }
+        }
+}
+
+// A convex mesh that encloses no volume (a flat quad) is still hit, from both sides; rays that are no
+// rays find nothing and leave the hit alone.
+TEST(PhysicsQuery, FlatHullsAndRaysThatAreNoRays) {
+    engine::testing::Harness h;
+    GameObject* g = h.scene().createObject("flat");
+    auto* mc = g->addComponent<MeshCollider>();
+    mc->sharedMesh = quadMesh();
+    mc->convex = true;
+    GameObject* cube = h.scene().createObject("cube");
+    cube->transform().setPosition({5, 0, 0});
+    cube->transform().setLocalScale(Vector3(2));
+    auto* cubeHull = cube->addComponent<MeshCollider>();
+    cubeHull->sharedMesh = Mesh::primitive(PrimitiveType::Cube);
+    cubeHull->convex = true;
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::raycast({0.2f, 5, 0.1f}, math::down, hit));
+    EXPECT_EQ(hit.collider, mc);
+    EXPECT_NEAR(hit.point.y, 0, 0.01f);
+    ASSERT_TRUE(Physics::raycast({0.2f, -5, 0.1f}, math::up, hit));
+    EXPECT_EQ(hit.collider, mc);
+    EXPECT_NEAR(hit.point.y, 0, 0.01f);
+    EXPECT_FALSE(Physics::raycast({1.2f, 5, 0}, math::down, hit));
+    const float nan = std::nanf("");
+    struct Case {
+        const char* name;
+        Vector3 origin, direction;
+        float maxDistance;
+    };
+    const Case cases[] = {
+        {"zero direction", {5, 5, 0}, Vector3(0), INFINITY},
+        {"zero length", {5, 5, 0}, math::down, 0},
+        {"negative length", {5, 5, 0}, math::down, -1},
+        {"length not a number", {5, 5, 0}, math::down, nan},
+        {"origin not a number", {nan, 5, 0}, math::down, INFINITY},
+        {"direction not a number", {5, 5, 0}, {0, nan, 0}, INFINITY},
+        {"infinite origin", {5, INFINITY, 0}, math::down, INFINITY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hit.distance = 123;
+        EXPECT_FALSE(Physics::raycast(c.origin, c.direction, hit, c.maxDistance));
+        EXPECT_EQ(hit.distance, 123);
+        EXPECT_TRUE(Physics::raycastAll(c.origin, c.direction, c.maxDistance).empty());
+    }
+    ASSERT_TRUE(Physics::raycast({5, 5, 0}, math::down, hit));  // the cube the cases aimed at
+    EXPECT_EQ(hit.collider, cubeHull);
+    EXPECT_NEAR(hit.point.y, 1.005f, 1e-4f);
+}
+
 TEST(PhysicsQuery, TriggerRuleOfQueries) {
     struct Case {
         QueryTriggerInteraction rule;
@@ -352,6 +495,12 @@ TEST(PhysicsQuery, QueriesSeeChangesMadeSinceTheLastQuery) {
         makeBox(s, "box", {0, 0, 0}, {1, 1, 1}, false, &holder->transform());
     };
     auto find = [](Scene& s, const char* name) { return s.find(name); };
+    // A ray and a sphere overlap that can only find ground (there is none).
+    auto otherLayers = [] {
+        RaycastHit hit;
+        EXPECT_FALSE(Physics::raycast({4, 5, 0}, math::down, hit, INFINITY, LayerMask::getMask({"ground"})));
+        EXPECT_TRUE(Physics::overlapSphere({4, 0, 0}, 0.1f, LayerMask::getMask({"ground"})).empty());
+    };
     const Case cases[] = {
         {"static collider moved", plain, [&](Scene& s) { find(s, "box")->transform().setPosition({4, 0, 0}); }, 0.5f},
         {"grandparent of a static collider moved", underHolder,
@@ -407,6 +556,72 @@ TEST(PhysicsQuery, QueriesSeeChangesMadeSinceTheLastQuery) {
          1.5f},
         {"centre of a part moved", onBody,
          [&](Scene& s) { find(s, "box")->getComponent<BoxCollider>()->center = {4, 0, 0}; }, 0.5f},
+        // Queries that cannot hit a moved body leave it where it was in Bullet: whatever can see it
+        // afterwards sees it where it is.
+        {"body moved, then a query for other layers", onBody,
+         [&](Scene& s) {
+             find(s, "holder")->transform().setPosition({4, 0, 0});
+             otherLayers();
+         },
+         0.5f},
+        {"body moved twice with a query for other layers between", onBody,
+         [&](Scene& s) {
+             find(s, "holder")->transform().setPosition({2, 0, 0});
+             otherLayers();
+             find(s, "holder")->transform().setPosition({4, 0, 0});
+             otherLayers();
+         },
+         0.5f},
+        {"body moved past a query for other layers, then put on a queried one", onBody,
+         [&](Scene& s) {
+             find(s, "holder")->transform().setPosition({4, 0, 0});
+             RaycastHit hit;
+             EXPECT_FALSE(Physics::raycast({4, 5, 0}, math::down, hit, INFINITY, LayerMask::getMask({"enemy"})));
+             find(s, "box")->setLayer(layer("enemy"));
+             EXPECT_TRUE(Physics::raycast({4, 5, 0}, math::down, hit, INFINITY, LayerMask::getMask({"enemy"})));
+         },
+         0.5f},
+        {"body moved past a query for other layers, then its bounds and pose read and turned", onBody,
+         [&](Scene& s) {
+             find(s, "holder")->transform().setPosition({4, 0, 0});
+             otherLayers();
+             EXPECT_NEAR(find(s, "box")->getComponent<Collider>()->bounds().center.x, 4, 1e-3f);
+             auto* rb = find(s, "holder")->getComponent<RigidBody>();
+             EXPECT_NEAR(rb->position().x, 4, 1e-5f);
+             rb->setRotation(math::euler(0, 90, 0));
+             EXPECT_NEAR(find(s, "holder")->transform().position().x, 4, 1e-5f);
+         },
+         0.5f},
+        {"body moved past a query for other layers, then removed", onBody,
+         [&](Scene& s) {
+             GameObject* holder = find(s, "holder");
+             holder->transform().setPosition({4, 0, 0});
+             otherLayers();
+             s.destroyComponent(holder->getComponent<RigidBody>(), true);
+         },
+         0.5f},
+        {"body moved past a query for other layers, then a ray at this collider only", onBody,
+         [&](Scene& s) {
+             find(s, "holder")->transform().setPosition({4, 0, 0});
+             otherLayers();
+             RaycastHit hit;
+             EXPECT_TRUE(find(s, "box")->getComponent<Collider>()->raycast({{4, 5, 0}, math::down}, hit, 10));
+         },
+         0.5f},
+        {"size grown and centre moved past a query for other layers", plain,
+         [&](Scene& s) {
+             auto* box = find(s, "box")->getComponent<BoxCollider>();
+             box->size = {1, 3, 1};
+             box->center = {4, 0, 0};
+             otherLayers();
+         },
+         1.5f},
+        {"centre of a part moved past a query for other layers", onBody,
+         [&](Scene& s) {
+             find(s, "box")->getComponent<BoxCollider>()->center = {4, 0, 0};
+             otherLayers();
+         },
+         0.5f},
         {"replaced by a sphere elsewhere", plain,
          [&](Scene& s) {
              GameObject* g = find(s, "box");
