@@ -31,7 +31,34 @@ bool spinUntil(P&& done) {
     }
 }
 
+// A team member waits this long polling the mark without yielding: the stages it waits for are a few
+// microseconds apart, and a yield on a busy machine can give the core away for a whole time slice.
+constexpr auto kTeamSpin = std::chrono::microseconds(50);
+
 }  // namespace
+
+void ThreadPool::Team::waitFor(int member, int stage) const {
+    const std::atomic<int>& mark = marks_[member].stage;
+    if (mark.load(std::memory_order_acquire) >= stage) return;
+    auto until = std::chrono::steady_clock::time_point::max();
+    for (unsigned i = 1; mark.load(std::memory_order_acquire) < stage; ++i) {
+        if (i % 64 == 0) {
+            const auto now = std::chrono::steady_clock::now();
+            if (until == std::chrono::steady_clock::time_point::max()) until = now + kTeamSpin;
+            else if (now > until) std::this_thread::yield();
+        } else {
+#if defined(__SSE2__)
+            _mm_pause();
+#endif
+        }
+    }
+}
+
+void ThreadPool::Team::sync(int member, int stage) {
+    reach(member, stage);
+    for (int m = 0; m < size_; ++m)
+        if (m != member) waitFor(m, stage);
+}
 
 ThreadPool::ThreadPool(int threads) {
     if (threads <= 0) {

@@ -6,7 +6,9 @@
 // takes the chunk of its own index first (the caller chunk 0), so the same rows of back-to-back runs
 // stay in the same core's cache, then whatever chunks nobody has taken yet. Idle workers and a waiting
 // caller poll for a quarter of a millisecond before they sleep, so the runs of one solver step hand off
-// without a wake-up.
+// without a wake-up. A team run puts each member on a thread of its own at once, so that members can wait
+// for one another's stages: a whole solver step is one team run instead of one run per pass.
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -17,6 +19,9 @@
 namespace engine {
 
 class ThreadPool {
+    // A run has at most this many chunks (the bits of the ticket below), a team as many members.
+    static constexpr int kMaxChunks = 32;
+
 public:
     // `threads` counts the calling thread too (1: everything runs on the caller); 0 picks
     // min(hardware threads, 4).
@@ -36,6 +41,49 @@ public:
                   [](void* ctx, int b, int e) { (*static_cast<Fn*>(ctx))(b, e); });
     }
 
+    // The members of a team run. Each member counts the stages it has finished; a member waits only for
+    // stages the others will reach, so every member must reach every stage it is waited for.
+    class Team {
+    public:
+        int size() const { return size_; }
+        // Marks that `member` has finished `stage` (stages only grow within a run).
+        void reach(int member, int stage) { marks_[member].stage.store(stage, std::memory_order_release); }
+        // Returns once `member` has finished `stage`; what it wrote before is then visible.
+        void waitFor(int member, int stage) const;
+        // reach(member, stage), then waits until every member has finished it.
+        void sync(int member, int stage);
+
+    private:
+        friend class ThreadPool;
+        struct alignas(64) Mark {
+            std::atomic<int> stage{0};
+        };
+        int size_ = 1;
+        Mark marks_[kMaxChunks];
+    };
+
+    // Runs body(member, team) for each member of [0, min(members, threadCount(), 32)), every member on
+    // a thread of its own at the same time (the caller is one of them);
+    // returns when all are done. body must not throw.
+    template <class F>
+    void team(int members, F&& body) {
+        using Fn = std::remove_reference_t<F>;
+        Team t;
+        t.size_ = std::max(1, std::min({members, threadCount(), kMaxChunks}));
+        if (t.size_ == 1) {
+            body(0, t);
+            return;
+        }
+        struct Ctx {
+            Fn* body;
+            Team* team;
+        } ctx{&body, &t};
+        runErased(t.size_, 1, &ctx, [](void* c, int b, int e) {
+            auto* x = static_cast<Ctx*>(c);
+            for (int m = b; m < e; ++m) (*x->body)(m, *x->team);
+        });
+    }
+
     // Wakes the workers that sleep, so that they poll again: a caller about to start a burst of runs
     // calls it ahead of its serial part, and the burst's first runs do not wait for the wake-ups.
     void wake();
@@ -52,8 +100,7 @@ private:
     bool drain(int index);
 
     // The ticket: the run's generation (bits 40..63), its chunk count (32..39) and one bit per chunk
-    // taken (0..31). A run has at most kMaxChunks chunks.
-    static constexpr int kMaxChunks = 32;
+    // taken (0..31).
     static std::uint64_t taken(std::uint64_t t) { return t & 0xFFFFFFFFu; }
     static int chunkCount(std::uint64_t t) { return static_cast<int>((t >> 32) & 0xFFu); }
     static bool open(std::uint64_t t) { return taken(t) != (std::uint64_t{1} << chunkCount(t)) - 1; }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -56,6 +57,44 @@ TEST(ThreadPool, RunsAfterTheWorkersHaveGoneToSleep) {
             });
         }
         for (int i = 0; i < 100; ++i) ASSERT_EQ(hits[static_cast<std::size_t>(i)], 6) << gapUs << " " << i;
+    }
+}
+
+// A team's members run at once, each once: every member waits for its neighbour's stages and then reads
+// what the neighbour wrote before them, so two members on one thread would never finish and a stage
+// reached before its writes would show stale values. Teams are cut to the threads (and to 32).
+TEST(ThreadPool, TeamMembersRunAtOnceAndSeeEachOthersStages) {
+    constexpr int kStages = 40;
+    for (int threads : {1, 2, 4, 40}) {
+        engine::ThreadPool pool(threads);
+        for (int members : {1, 3, 4, 64}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, " << members << " members");
+            const int size = std::min({members, threads, 32});
+            std::vector<std::vector<int>> wrote(32, std::vector<int>(kStages + 1, 0));
+            std::vector<int> runs(32, 0), stale(32, 0), sizes(32, 0);
+            for (int rep = 0; rep < 3; ++rep)
+                pool.team(members, [&](int m, engine::ThreadPool::Team& team) {
+                    ++runs[static_cast<std::size_t>(m)];
+                    sizes[static_cast<std::size_t>(m)] = team.size();
+                    const int next = (m + 1) % team.size();
+                    for (int s = 1; s <= kStages; ++s) {
+                        wrote[static_cast<std::size_t>(m)][static_cast<std::size_t>(s)] = rep * 100 + s;
+                        if (s % 8) {
+                            team.reach(m, s);
+                            team.waitFor(next, s);
+                        } else {
+                            team.sync(m, s);
+                        }
+                        if (wrote[static_cast<std::size_t>(next)][static_cast<std::size_t>(s)] != rep * 100 + s)
+                            ++stale[static_cast<std::size_t>(m)];
+                    }
+                });
+            for (int m = 0; m < 32; ++m) {
+                EXPECT_EQ(runs[static_cast<std::size_t>(m)], m < size ? 3 : 0) << m;
+                EXPECT_EQ(stale[static_cast<std::size_t>(m)], 0) << m;
+                if (m < size) EXPECT_EQ(sizes[static_cast<std::size_t>(m)], size) << m;
+            }
+        }
     }
 }
 
