@@ -6,8 +6,8 @@
 // takes the chunk of its own index first (the caller chunk 0), so the same rows of back-to-back runs
 // stay in the same core's cache, then whatever chunks nobody has taken yet. Idle workers and a waiting
 // caller poll for a quarter of a millisecond before they sleep, so the runs of one solver step hand off
-// without a wake-up. A team run puts each member on a thread of its own at once, so that members can wait
-// for one another's stages: a whole solver step is one team run instead of one run per pass.
+// without a wake-up. A team run is a run of several phases, each member taking part in each: a whole solver
+// step is one team run instead of one run per pass.
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -23,6 +23,9 @@ class ThreadPool {
     static constexpr int kMaxChunks = 32;
 
 public:
+    // The most members a team run has.
+    static constexpr int kMaxTeam = kMaxChunks;
+
     // `threads` counts the calling thread too (1: everything runs on the caller); 0 picks
     // min(hardware threads, 4).
     explicit ThreadPool(int threads = 0);
@@ -41,30 +44,39 @@ public:
                   [](void* ctx, int b, int e) { (*static_cast<Fn*>(ctx))(b, e); });
     }
 
-    // The members of a team run. Each member counts the stages it has finished; a member waits only for
-    // stages the others will reach, so every member must reach every stage it is waited for.
+    // The members of a team run go through the same phases, numbered 1, 2, ... in order. A phase's
+    // chunks go to whichever member claims them first, and a member leaves a phase only when all of its
+    // chunks are done: a member that runs late (its thread taken by another program) holds nobody up but
+    // finds the phases before it done.
     class Team {
     public:
         int size() const { return size_; }
-        // Marks that `member` has finished `stage` (stages only grow within a run).
-        void reach(int member, int stage) { marks_[member].stage.store(stage, std::memory_order_release); }
-        // Returns once `member` has finished `stage`; what it wrote before is then visible.
-        void waitFor(int member, int stage) const;
-        // reach(member, stage), then waits until every member has finished it.
-        void sync(int member, int stage);
+        // Phase `k` (phases only grow) of `chunks` chunks: runs body(chunk) for the chunks this member
+        // claims, its own chunk (member % chunks) first, then any left; returns once every chunk of the phase is done, so that
+        // what they wrote is visible. Every member calls the phases in the same order with the same
+        // counts. body must not throw.
+        template <class F>
+        void phase(int member, int k, int chunks, F&& body) {
+            using Fn = std::remove_reference_t<F>;
+            phaseErased(member, k, chunks, const_cast<void*>(static_cast<const void*>(&body)),
+                        [](void* ctx, int chunk) { (*static_cast<Fn*>(ctx))(chunk); });
+        }
 
     private:
         friend class ThreadPool;
-        struct alignas(64) Mark {
-            std::atomic<int> stage{0};
+        void phaseErased(int member, int k, int chunks, void* ctx, void (*fn)(void*, int));
+        // Per chunk, the last phase in which it was claimed and the last in which it was done; a line
+        // each, so that a member claiming and finishing its own chunk writes only its own line.
+        struct alignas(64) Slot {
+            std::atomic<int> claimed{0}, done{0};
         };
         int size_ = 1;
-        Mark marks_[kMaxChunks];
+        Slot slots_[kMaxChunks];
     };
 
-    // Runs body(member, team) for each member of [0, min(members, threadCount(), 32)), every member on
-    // a thread of its own at the same time (the caller is one of them);
-    // returns when all are done. body must not throw.
+    // Runs body(member, team) for each member of [0, min(members, threadCount(), kMaxTeam)) on the workers
+    // and the caller, and returns when all are done; the members share their work through team.phase.
+    // body must not throw.
     template <class F>
     void team(int members, F&& body) {
         using Fn = std::remove_reference_t<F>;

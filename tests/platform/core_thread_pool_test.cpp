@@ -60,40 +60,40 @@ TEST(ThreadPool, RunsAfterTheWorkersHaveGoneToSleep) {
     }
 }
 
-// A team's members run at once, each once: every member waits for its neighbour's stages and then reads
-// what the neighbour wrote before them, so two members on one thread would never finish and a stage
-// reached before its writes would show stale values. Teams are cut to the threads (and to 32).
-TEST(ThreadPool, TeamMembersRunAtOnceAndSeeEachOthersStages) {
-    constexpr int kStages = 40;
+// Every chunk of every phase of a team runs once, and a member leaves a phase only when all of its chunks
+// are done: each chunk checks that the chunks of the phase before wrote their marks. Teams are cut to the
+// threads (and to 32); phases of more chunks than a claim can name (40) run every chunk too; a phase of
+// no chunks is skipped.
+TEST(ThreadPool, TeamPhasesRunEveryChunkOnceAfterThePhaseBefore) {
+    constexpr int kPhases = 30;
     for (int threads : {1, 2, 4, 40}) {
         engine::ThreadPool pool(threads);
         for (int members : {1, 3, 4, 64}) {
             SCOPED_TRACE(testing::Message() << threads << " threads, " << members << " members");
-            const int size = std::min({members, threads, 32});
-            std::vector<std::vector<int>> wrote(32, std::vector<int>(kStages + 1, 0));
-            std::vector<int> runs(32, 0), stale(32, 0), sizes(32, 0);
+            auto chunksOf = [](int k) { return k % 7 == 0 ? 0 : k % 5 == 0 ? 40 : 1 + k % 6; };
+            std::vector<std::vector<int>> runs(kPhases + 1, std::vector<int>(40, 0));
+            std::atomic<int> early{0}, sizeSeen{0};
             for (int rep = 0; rep < 3; ++rep)
                 pool.team(members, [&](int m, engine::ThreadPool::Team& team) {
-                    ++runs[static_cast<std::size_t>(m)];
-                    sizes[static_cast<std::size_t>(m)] = team.size();
-                    const int next = (m + 1) % team.size();
-                    for (int s = 1; s <= kStages; ++s) {
-                        wrote[static_cast<std::size_t>(m)][static_cast<std::size_t>(s)] = rep * 100 + s;
-                        if (s % 8) {
-                            team.reach(m, s);
-                            team.waitFor(next, s);
-                        } else {
-                            team.sync(m, s);
-                        }
-                        if (wrote[static_cast<std::size_t>(next)][static_cast<std::size_t>(s)] != rep * 100 + s)
-                            ++stale[static_cast<std::size_t>(m)];
+                    sizeSeen = team.size();
+                    for (int k = 1; k <= kPhases; ++k) {
+                        team.phase(m, k, chunksOf(k), [&](int c) {
+                            int before = k - 1;
+                            while (before > 0 && chunksOf(before) == 0) --before;
+                            if (before > 0)
+                                for (int q = 0; q < chunksOf(before); ++q)
+                                    if (runs[static_cast<std::size_t>(before)][static_cast<std::size_t>(q)] != rep + 1)
+                                        ++early;
+                            ++runs[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)];
+                        });
                     }
                 });
-            for (int m = 0; m < 32; ++m) {
-                EXPECT_EQ(runs[static_cast<std::size_t>(m)], m < size ? 3 : 0) << m;
-                EXPECT_EQ(stale[static_cast<std::size_t>(m)], 0) << m;
-                if (m < size) EXPECT_EQ(sizes[static_cast<std::size_t>(m)], size) << m;
-            }
+            EXPECT_EQ(early.load(), 0);
+            EXPECT_EQ(sizeSeen.load(), std::min({members, threads, 32}));
+            for (int k = 1; k <= kPhases; ++k)
+                for (int c = 0; c < 40; ++c)
+                    ASSERT_EQ(runs[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)], c < chunksOf(k) ? 3 : 0)
+                        << "phase " << k << " chunk " << c;
         }
     }
 }

@@ -47,7 +47,7 @@ constexpr int kForceCellCost = 24;
 // The dye pass goes over blocks of this many rows, in an order that spreads any run of blocks over the
 // picture: the injection's costly rows are shared by every chunk, and a chunk keeps its rows from one
 // step to the next.
-constexpr int kDyeBlockRows = 8;
+constexpr int kDyeBlockRows = 4;
 
 // Clamps to [0, hi]; NaN goes to 0, so a broken velocity never indexes outside a buffer.
 inline float clampIndex(float p, float hi) {
@@ -370,30 +370,27 @@ void unguardRows(const float* src, float* dst, int nx, int stride, int j0, int j
 
 }  // namespace
 
-// One member of a step's team: its index, the team's size and the stages it has marked. Every member
-// marks the same stages in the same order; a team of one waits for nobody.
+// One member of a step's team: its index, the team and the phases it has been through. Every member
+// goes through the same phases; a team of one runs each phase's chunks in order.
 struct CpuFluidSolver::Crew {
     int member = 0, size = 1;
     engine::ThreadPool::Team* team = nullptr;
-    int stage = 0;
-    // This member's share [b, e) of [0, n).
-    void share(int n, int& b, int& e) const {
-        b = static_cast<int>(static_cast<long long>(n) * member / size);
-        e = static_cast<int>(static_cast<long long>(n) * (member + 1) / size);
+    int phases = 0;
+    // The next phase, of `chunks` chunks: body(chunk) for those this member takes; returns when all are
+    // done.
+    template <class F>
+    void phase(int chunks, F&& body) {
+        ++phases;
+        if (team) {
+            team->phase(member, phases, chunks, body);
+        } else {
+            for (int k = 0; k < chunks; ++k) body(k);
+        }
     }
-    // Marks the next stage done.
-    void mark() {
-        ++stage;
-        if (team) team->reach(member, stage);
-    }
-    // Waits until member m has marked stage s.
-    void waitFor(int m, int s) const {
-        if (team && m != member) team->waitFor(m, s);
-    }
-    // Marks the next stage and waits until every member has: what they wrote before is then visible.
-    void sync() {
-        ++stage;
-        if (team) team->sync(member, stage);
+    // Chunk k's share [b, e) of [0, n) cut into `chunks`.
+    static void share(int n, int k, int chunks, int& b, int& e) {
+        b = static_cast<int>(static_cast<long long>(n) * k / chunks);
+        e = static_cast<int>(static_cast<long long>(n) * (k + 1) / chunks);
     }
 };
 
@@ -404,19 +401,21 @@ float* CpuFluidSolver::guarded(int plane, int k) {
 void CpuFluidSolver::advect(Crew& c, float dt, bool diffuse, float alpha) {
     const int nx = grid_.nx, ny = grid_.ny, stride = guardStride();
     const float k = dt * static_cast<float>(ny);
-    int j0 = 0, j1 = 0;
-    c.share(ny, j0, j1);
-    advectRows(v1_.x.data(), v1_.y.data(), v2_.x.data(), v2_.y.data(), nx, ny, k, j0, j1);
-    if (!diffuse) return;
-    // The diffusion's input in guarded rows, and its right-hand side (the advected velocity) times alpha
-    // in V3, which the force rewrites after the diffusion.
-    guardRows(v2_.x.data(), guarded(0, 0), nx, stride, j0, j1);
-    guardRows(v2_.y.data(), guarded(1, 0), nx, stride, j0, j1);
-    const std::size_t end = static_cast<std::size_t>(j1) * nx;
-    for (std::size_t q = static_cast<std::size_t>(j0) * nx; q < end; ++q) {
-        v3_.x[q] = alpha * v2_.x[q];
-        v3_.y[q] = alpha * v2_.y[q];
-    }
+    c.phase(c.size, [&](int chunk) {
+        int j0 = 0, j1 = 0;
+        Crew::share(ny, chunk, c.size, j0, j1);
+        advectRows(v1_.x.data(), v1_.y.data(), v2_.x.data(), v2_.y.data(), nx, ny, k, j0, j1);
+        if (!diffuse) return;
+        // The diffusion's input in guarded rows, and its right-hand side (the advected velocity) times
+        // alpha in V3, which the force rewrites after the diffusion.
+        guardRows(v2_.x.data(), guarded(0, 0), nx, stride, j0, j1);
+        guardRows(v2_.y.data(), guarded(1, 0), nx, stride, j0, j1);
+        const std::size_t end = static_cast<std::size_t>(j1) * nx;
+        for (std::size_t q = static_cast<std::size_t>(j0) * nx; q < end; ++q) {
+            v3_.x[q] = alpha * v2_.x[q];
+            v3_.y[q] = alpha * v2_.y[q];
+        }
+    });
 }
 
 void CpuFluidSolver::jacobiRounds(Crew& c, const JacobiPlane* planes, int count, int rounds, float beta) {
@@ -424,14 +423,15 @@ void CpuFluidSolver::jacobiRounds(Crew& c, const JacobiPlane* planes, int count,
     const float inv = 1.0f / beta;
     const int total = 2 * std::max(rounds, 0);
     if (total == 0) return;
-    // Each plane is cut into bands of rows, one task (plane, band) a member; member m runs tasks m,
-    // m + size, ... (more than one only on a team smaller than the planes, with one band a plane).
+    // Each plane is cut into bands of rows, one task (plane, band) a member, and every sweep of the
+    // bands is a phase; a task's band is made by the same member from sweep to sweep unless another one
+    // is left with nothing to do.
     const int bands = std::max(1, std::min({c.size / count, ny / 2, kMaxBands}));
     const int tasks = count * bands;
     const long long bandCells = static_cast<long long>(nx) * (ny / bands);
     int perSweep = bandCells > kCachedPlaneCells ? kPassesPerSweep : 1;
     if (bands > 1) {
-        // A sweep costs a wait for the neighbour bands, and a band makes passes - l rows past each inner
+        // A sweep costs a wait for the other members, and a band makes passes - l rows past each inner
         // edge at pass l: the sum is least near sqrt(2 * wait / (edges * row)) passes a sweep.
         const double edges = bands > 2 ? 2.0 : 1.0;
         const double best = std::sqrt(2.0 * kWaitCells / (edges * nx));
@@ -442,32 +442,24 @@ void CpuFluidSolver::jacobiRounds(Crew& c, const JacobiPlane* planes, int count,
     const int sweeps = (total + perSweep - 1) / perSweep;
     int edges[kMaxBands + 1];
     bandEdges(ny, bands, perSweep, edges);
-    // A sweep of a band reads the rows within perSweep of it: it waits for the bands there to finish
-    // the last sweep (which wrote those rows, and read the rows this one writes).
-    auto near = [&](int k, int q) {
-        return q != k && edges[q] < edges[k + 1] + perSweep && edges[q + 1] > edges[k] - perSweep;
-    };
-    const int first = c.stage;
-    for (int sw = 0; sw < sweeps; ++sw) {
-        const int passes = std::min(perSweep, total - sw * perSweep);
-        const int from = sw % 2;
-        for (int t = c.member; t < tasks; t += c.size) {
-            const int p = t / bands, k = t % bands;
-            if (sw > 0)
-                for (int q = 0; q < bands; ++q)
-                    if (near(k, q)) c.waitFor((p * bands + q) % c.size, first + sw);
-            thread_local std::vector<float> ring;
-            const std::size_t need = static_cast<std::size_t>(kRingRows * std::max(passes - 1, 0) * stride);
-            if (ring.size() < need) ring.resize(need);
-            jacobiSweep(guarded(p, from), planes[p].b->data(), guarded(p, 1 - from), ring.data() + kGuardLead, nx,
-                        stride, ny, edges[k], edges[k + 1], inv, passes);
-        }
-        c.mark();
-    }
-    for (int t = c.member; t < tasks; t += c.size) {
+    auto sweep = [&](int t, int sw) {
         const int p = t / bands, k = t % bands;
-        unguardRows(guarded(p, sweeps % 2), planes[p].x->data(), nx, stride, edges[k], edges[k + 1]);
+        const int passes = std::min(perSweep, total - sw * perSweep), from = sw % 2;
+        thread_local std::vector<float> ring;
+        const std::size_t need = static_cast<std::size_t>(kRingRows * std::max(passes - 1, 0) * stride);
+        if (ring.size() < need) ring.resize(need);
+        jacobiSweep(guarded(p, from), planes[p].b->data(), guarded(p, 1 - from), ring.data() + kGuardLead, nx, stride,
+                    ny, edges[k], edges[k + 1], inv, passes);
+        if (sw + 1 == sweeps) unguardRows(guarded(p, 1 - from), planes[p].x->data(), nx, stride, edges[k], edges[k + 1]);
+    };
+    if (bands == 1) {
+        // Whole planes: a plane's sweeps need nobody else's rows, so they are one chunk.
+        c.phase(tasks, [&](int t) {
+            for (int sw = 0; sw < sweeps; ++sw) sweep(t, sw);
+        });
+        return;
     }
+    for (int sw = 0; sw < sweeps; ++sw) c.phase(tasks, [&](int t) { sweep(t, sw); });
 }
 
 void CpuFluidSolver::force(Crew& c, const Plane2& w, Plane2& out, Vector2 origin, Vector2 f, float exponent) {
@@ -493,65 +485,71 @@ void CpuFluidSolver::force(Crew& c, const Plane2& w, Plane2& out, Vector2 origin
     };
     // The rows the force reaches are shared out on their own, as each costs an exp a cell.
     const int reached = j1 - j0;
-    int a = 0, b = 0;
-    c.share(ny - reached, a, b);
-    for (int q = a; q < b; ++q) copy(q < j0 ? q : q + reached);
-    c.share(reached, a, b);
-    for (int j = j0 + a; j < j0 + b; ++j) {
-        copy(j);
-        const float dy = (static_cast<float>(j) + 0.5f) / static_cast<float>(ny) - o.y;
-        for (int i = i0; i < i1; ++i) {
-            const float dx = (static_cast<float>(i) + 0.5f) / static_cast<float>(nx) - o.x;
-            const float wgt = std::exp(-exponent * std::sqrt(dx * dx + dy * dy));
-            const std::size_t q = static_cast<std::size_t>(j) * nx + i;
-            ox[q] += f.x * wgt;
-            oy[q] += f.y * wgt;
+    c.phase(c.size, [&](int chunk) {
+        int a = 0, b = 0;
+        Crew::share(ny - reached, chunk, c.size, a, b);
+        for (int q = a; q < b; ++q) copy(q < j0 ? q : q + reached);
+        Crew::share(reached, chunk, c.size, a, b);
+        for (int j = j0 + a; j < j0 + b; ++j) {
+            copy(j);
+            const float dy = (static_cast<float>(j) + 0.5f) / static_cast<float>(ny) - o.y;
+            for (int i = i0; i < i1; ++i) {
+                const float dx = (static_cast<float>(i) + 0.5f) / static_cast<float>(nx) - o.x;
+                const float wgt = std::exp(-exponent * std::sqrt(dx * dx + dy * dy));
+                const std::size_t q = static_cast<std::size_t>(j) * nx + i;
+                ox[q] += f.x * wgt;
+                oy[q] += f.y * wgt;
+            }
         }
-    }
+    });
 }
 
 void CpuFluidSolver::pSetup(Crew& c, const Plane2& w, std::vector<float>& div, std::vector<float>& p, float alpha,
                             bool guard) {
     const int nx = grid_.nx, ny = grid_.ny;
     const float half = 0.5f * static_cast<float>(ny);
-    int j0 = 0, j1 = 0;
-    c.share(ny, j0, j1);
-    for (int j = j0; j < j1; ++j) {
-        const std::size_t r = static_cast<std::size_t>(j) * nx;
-        const float* __restrict wx = w.x.data() + r;
-        const float* __restrict wd = w.y.data() + static_cast<std::size_t>(std::max(j - 1, 0)) * nx;
-        const float* __restrict wu = w.y.data() + static_cast<std::size_t>(std::min(j + 1, ny - 1)) * nx;
-        float* __restrict d = div.data() + r;
-        float* __restrict pp = p.data() + r;
-        auto cell = [&](int i, float l, float rt) { d[i] = alpha * (((rt - l) + (wu[i] - wd[i])) * half); };
-        cell(0, wx[0], wx[std::min(1, nx - 1)]);
-        for (int i = 1; i < nx - 1; ++i) d[i] = alpha * (((wx[i + 1] - wx[i - 1]) + (wu[i] - wd[i])) * half);
-        if (nx > 1) cell(nx - 1, wx[nx - 2], wx[nx - 1]);
-        std::fill(pp, pp + nx, 0.0f);
-    }
-    // The pressure phase starts from the cleared p in guarded rows.
-    if (guard) guardRows(p.data(), guarded(0, 0), nx, guardStride(), j0, j1);
+    c.phase(c.size, [&](int chunk) {
+        int j0 = 0, j1 = 0;
+        Crew::share(ny, chunk, c.size, j0, j1);
+        for (int j = j0; j < j1; ++j) {
+            const std::size_t r = static_cast<std::size_t>(j) * nx;
+            const float* __restrict wx = w.x.data() + r;
+            const float* __restrict wd = w.y.data() + static_cast<std::size_t>(std::max(j - 1, 0)) * nx;
+            const float* __restrict wu = w.y.data() + static_cast<std::size_t>(std::min(j + 1, ny - 1)) * nx;
+            float* __restrict d = div.data() + r;
+            float* __restrict pp = p.data() + r;
+            auto cell = [&](int i, float l, float rt) { d[i] = alpha * (((rt - l) + (wu[i] - wd[i])) * half); };
+            cell(0, wx[0], wx[std::min(1, nx - 1)]);
+            for (int i = 1; i < nx - 1; ++i) d[i] = alpha * (((wx[i + 1] - wx[i - 1]) + (wu[i] - wd[i])) * half);
+            if (nx > 1) cell(nx - 1, wx[nx - 2], wx[nx - 1]);
+            std::fill(pp, pp + nx, 0.0f);
+        }
+        // The pressure phase starts from the cleared p in guarded rows.
+        if (guard) guardRows(p.data(), guarded(0, 0), nx, guardStride(), j0, j1);
+    });
 }
 
 void CpuFluidSolver::pFinish(Crew& c, const Plane2& w, const std::vector<float>& p, Plane2& out) {
     const int nx = grid_.nx, ny = grid_.ny;
     const float half = 0.5f * static_cast<float>(ny);
-    int j0 = 0, j1 = 0;
-    c.share(ny, j0, j1);
-    for (int j = j0; j < j1; ++j) {
-        const std::size_t r = static_cast<std::size_t>(j) * nx;
-        const float* __restrict pc = p.data() + r;
-        const float* __restrict pd = p.data() + static_cast<std::size_t>(std::max(j - 1, 0)) * nx;
-        const float* __restrict pu = p.data() + static_cast<std::size_t>(std::min(j + 1, ny - 1)) * nx;
-        const float* __restrict wx = w.x.data() + r;
-        const float* __restrict wy = w.y.data() + r;
-        float* __restrict ox = out.x.data() + r;
-        float* __restrict oy = out.y.data() + r;
-        for (int i = 0; i < nx; ++i) oy[i] = wy[i] - (pu[i] - pd[i]) * half;
-        ox[0] = wx[0] - (pc[std::min(1, nx - 1)] - pc[0]) * half;
-        for (int i = 1; i < nx - 1; ++i) ox[i] = wx[i] - (pc[i + 1] - pc[i - 1]) * half;
-        if (nx > 1) ox[nx - 1] = wx[nx - 1] - (pc[nx - 1] - pc[nx - 2]) * half;
-    }
+    c.phase(c.size, [&](int chunk) {
+        int j0 = 0, j1 = 0;
+        Crew::share(ny, chunk, c.size, j0, j1);
+        for (int j = j0; j < j1; ++j) {
+            const std::size_t r = static_cast<std::size_t>(j) * nx;
+            const float* __restrict pc = p.data() + r;
+            const float* __restrict pd = p.data() + static_cast<std::size_t>(std::max(j - 1, 0)) * nx;
+            const float* __restrict pu = p.data() + static_cast<std::size_t>(std::min(j + 1, ny - 1)) * nx;
+            const float* __restrict wx = w.x.data() + r;
+            const float* __restrict wy = w.y.data() + r;
+            float* __restrict ox = out.x.data() + r;
+            float* __restrict oy = out.y.data() + r;
+            for (int i = 0; i < nx; ++i) oy[i] = wy[i] - (pu[i] - pd[i]) * half;
+            ox[0] = wx[0] - (pc[std::min(1, nx - 1)] - pc[0]) * half;
+            for (int i = 1; i < nx - 1; ++i) ox[i] = wx[i] - (pc[i + 1] - pc[i - 1]) * half;
+            if (nx > 1) ox[nx - 1] = wx[nx - 1] - (pc[nx - 1] - pc[nx - 2]) * half;
+        }
+    });
 }
 
 namespace {
@@ -701,11 +699,24 @@ void CpuFluidSolver::dye(Crew& crew, float dt, Vector2 origin, float exponent, c
         d.bx1 = w;
         d.by1 = h;
     }
-    int b0 = 0, b1 = 0;
-    crew.share(static_cast<int>(dyeBlocks_.size()), b0, b1);
-    for (int b = b0; b < b1; ++b) {
+    const int blocks = static_cast<int>(dyeBlocks_.size());
+    auto block = [&](int b) {
         const int y0 = dyeBlocks_[static_cast<std::size_t>(b)] * kDyeBlockRows;
         dyeRows(d, y0, std::min(y0 + kDyeBlockRows, h));
+    };
+    if (!crew.team) {
+        for (int b = 0; b < blocks; ++b) block(b);
+        return;
+    }
+    // A member takes the blocks of its own share, then whatever the others have not taken yet: a member
+    // slowed down (by another program on its core) does not hold the step up.
+    for (int k = 0; k < crew.size; ++k) {
+        const int q = (crew.member + k) % crew.size;
+        const int end = static_cast<int>(static_cast<long long>(blocks) * (q + 1) / crew.size);
+        std::atomic<int>& next = dyeClaims_[q].next;
+        for (int b = next.fetch_add(1, std::memory_order_relaxed); b < end;
+             b = next.fetch_add(1, std::memory_order_relaxed))
+            block(b);
     }
 }
 
@@ -715,7 +726,8 @@ int CpuFluidSolver::teamSize(const FluidStep& s) const {
     const long long texels = static_cast<long long>(grid_.textureWidth) * grid_.textureHeight;
     const long long passes = 2LL * std::max(s.jacobiRounds, 0) * (s.diffuse ? 3 : 1);
     const long long work = cells * (kAdvectCellCost + passes) + texels * kDyeTexelCost;
-    return static_cast<int>(std::clamp<long long>(work / kCellsPerMember, 1, pool_->threadCount()));
+    const int most = std::min(pool_->threadCount(), engine::ThreadPool::kMaxTeam);
+    return static_cast<int>(std::clamp<long long>(work / kCellsPerMember, 1, most));
 }
 
 void CpuFluidSolver::step(const FluidStep& s) {
@@ -724,31 +736,28 @@ void CpuFluidSolver::step(const FluidStep& s) {
     // A force that is not a number pushes nothing.
     const bool push = finite(s.forceVector) && finite(s.forceOrigin);
     const Vector2 f = push ? s.forceVector : Vector2(0);
-    // The whole step is one team run: each phase shares its rows among the members, who wait for one
-    // another only where a phase reads rows another member wrote.
+    // The whole step is one team run: each pass is a phase whose chunks (rows, or bands of rows) go to
+    // the members, who wait at its end for the chunks still running.
     auto part = [&](Crew& c) {
         advect(c, dt, s.diffuse, s.diffuseAlpha);
-        c.sync();
         if (s.diffuse) {
             // The result ends in V2.
             const JacobiPlane planes[2] = {{&v2_.x, &v3_.x}, {&v2_.y, &v3_.y}};
             jacobiRounds(c, planes, 2, s.jacobiRounds, s.diffuseBeta);
-            c.sync();
         }
         force(c, v2_, v3_, s.forceOrigin, f, exponent);
-        c.sync();
         // V2 is free again: its x plane holds alpha times the divergence.
         pSetup(c, v3_, v2_.x, p1_, s.pressureAlpha, s.jacobiRounds > 0);
-        c.sync();
         const JacobiPlane pressure = {&p1_, &v2_.x};
         jacobiRounds(c, &pressure, 1, s.jacobiRounds, s.pressureBeta);
-        c.sync();
         pFinish(c, v3_, p1_, v1_);
-        c.sync();
         dye(c, dt, s.dyeOrigin, exponent, s.injectionColor);
     };
     const int members = teamSize(s);
     if (members > 1) {
+        for (int q = 0; q < members; ++q)
+            dyeClaims_[q].next.store(static_cast<int>(static_cast<long long>(dyeBlocks_.size()) * q / members),
+                                     std::memory_order_relaxed);
         pool_->team(members, [&](int m, engine::ThreadPool::Team& t) {
             Crew c;
             c.member = m;

@@ -3,14 +3,12 @@
 // picture for the dye. A step big enough to pay for it is one team run on a thread pool, its phases
 // shared out by rows; every buffer is made at construction so a step allocates nothing. Jacobi rounds
 // read one buffer and write the other, so any split of the rows gives the same numbers.
+#include <atomic>
 #include <memory>
 #include <vector>
 
 #include "games/growth/procedural/FluidSolver.h"
-
-namespace engine {
-class ThreadPool;
-}
+#include "platform/core/ThreadPool.h"
 
 namespace StableFluids {
 
@@ -95,6 +93,11 @@ private:
     std::vector<Tap> texelCols_, texelRows_;
     std::vector<SpreadGroup> spreadGroups_;
     std::vector<int> dyeBlocks_;  // the dye pass's blocks of rows, in the order it hands them out
+    // Per member of a step's team, the next dye block of its share that nobody has taken.
+    struct alignas(64) Claim {
+        std::atomic<int> next{0};
+    };
+    Claim dyeClaims_[engine::ThreadPool::kMaxTeam];
     std::shared_ptr<engine::Texture> texture_;
     bool textureStale_ = true;
 };
