@@ -27,7 +27,7 @@ public:
     static constexpr int kMaxTeam = kMaxChunks;
 
     // `threads` counts the calling thread too (1: everything runs on the caller); 0 picks
-    // min(hardware threads, 4).
+    // min(hardware threads, 8).
     explicit ThreadPool(int threads = 0);
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
