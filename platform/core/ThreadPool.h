@@ -46,15 +46,15 @@ public:
 
     // The members of a team run go through the same phases, numbered 1, 2, ... in order. A phase's
     // chunks go to whichever member claims them first, and a member leaves a phase only when all of its
-    // chunks are done: a member that runs late (its thread taken by another program) holds nobody up but
-    // finds the phases before it done.
+    // chunks are done: a member that runs late (its thread taken by another program) holds up no phase
+    // but finds the phases before it done; the run still ends only when every member has returned.
     class Team {
     public:
         int size() const { return size_; }
         // Phase `k` (phases only grow) of `chunks` chunks: runs body(chunk) for the chunks this member
-        // claims, its own chunk (member % chunks) first, then any left; returns once every chunk of the phase is done, so that
-        // what they wrote is visible. Every member calls the phases in the same order with the same
-        // counts. body must not throw.
+        // claims, its own chunk (member % chunks) first, then any left; returns once every chunk of the
+        // phase is done, so that what they wrote is visible. Every member calls the phases in the same
+        // order with the same counts. body must not throw.
         template <class F>
         void phase(int member, int k, int chunks, F&& body) {
             using Fn = std::remove_reference_t<F>;

@@ -450,7 +450,8 @@ void CpuFluidSolver::jacobiRounds(Crew& c, const JacobiPlane* planes, int count,
         if (ring.size() < need) ring.resize(need);
         jacobiSweep(guarded(p, from), planes[p].b->data(), guarded(p, 1 - from), ring.data() + kGuardLead, nx, stride,
                     ny, edges[k], edges[k + 1], inv, passes);
-        if (sw + 1 == sweeps) unguardRows(guarded(p, 1 - from), planes[p].x->data(), nx, stride, edges[k], edges[k + 1]);
+        if (sw + 1 == sweeps)
+            unguardRows(guarded(p, 1 - from), planes[p].x->data(), nx, stride, edges[k], edges[k + 1]);
     };
     if (bands == 1) {
         // Whole planes: a plane's sweeps need nobody else's rows, so they are one chunk.
