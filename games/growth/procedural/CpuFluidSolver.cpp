@@ -37,7 +37,8 @@ constexpr int kCellsPerChunk = 8192;
 // A step is shared by as many members as it has this many Jacobi cell updates' worth of work (each
 // member waits for the others a dozen times a step).
 constexpr long long kCellsPerMember = 65536;
-// What a member's wait for its neighbours costs, in Jacobi cell updates.
+// What the end of a phase (every member waiting for the chunks still running) costs, in Jacobi cell
+// updates.
 constexpr double kWaitCells = 3000;
 // A dye texel (two bilinear samples and a blend), an advected cell (the same on two planes) and a
 // force cell (an exp and a square root) against one Jacobi cell update.
