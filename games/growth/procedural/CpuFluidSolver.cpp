@@ -38,8 +38,8 @@ constexpr int kCellsPerChunk = 8192;
 // member waits for the others a dozen times a step).
 constexpr long long kCellsPerMember = 65536;
 // What the end of a phase (every member waiting for the chunks still running) costs, in Jacobi cell
-// updates.
-constexpr double kWaitCells = 3000;
+// updates, per member: each member's chunks' marks travel to every other member.
+constexpr double kWaitCellsPerMember = 1000;
 // A dye texel (two bilinear samples and a blend), an advected cell (the same on two planes) and a
 // force cell (an exp and a square root) against one Jacobi cell update.
 constexpr int kDyeTexelCost = 24;
@@ -435,7 +435,7 @@ void CpuFluidSolver::jacobiRounds(Crew& c, const JacobiPlane* planes, int count,
         // A sweep costs a wait for the other members, and a band makes passes - l rows past each inner
         // edge at pass l: the sum is least near sqrt(2 * wait / (edges * row)) passes a sweep.
         const double edges = bands > 2 ? 2.0 : 1.0;
-        const double best = std::sqrt(2.0 * kWaitCells / (edges * nx));
+        const double best = std::sqrt(2.0 * kWaitCellsPerMember * c.size / (edges * nx));
         const int most = std::clamp(static_cast<int>(best + 0.5), perSweep, kMaxPassesPerSweep);
         const int sweeps = (total + most - 1) / most;
         perSweep = (total + sweeps - 1) / sweeps;
