@@ -11,18 +11,34 @@ namespace engine {
 
 namespace {
 
-// How long an idle worker or a waiting caller polls before it sleeps on the condition variable.
+// How long an idle worker or a waiting caller polls before it sleeps on the condition variable, and how
+// long it polls before it starts to yield between polls: the runs of one frame's solver steps come a few
+// tens of microseconds apart, and a yield on a busy machine can give the core away for a whole time
+// slice, so that the thread is missing from the next run.
 constexpr auto kSpin = std::chrono::microseconds(250);
+constexpr auto kSpinBeforeYield = std::chrono::microseconds(100);
+// A team member waiting for the chunks still running polls this long before it yields between polls.
+constexpr auto kTeamSpinBeforeYield = std::chrono::microseconds(50);
 
-// Polls `done` for up to kSpin, yielding now and then; true when it came true.
-template <class P>
-bool spinUntil(P&& done) {
-    const auto until = std::chrono::steady_clock::now() + kSpin;
+// Polls `done` until it comes true (true) or `giveUp` has passed (false), pausing between polls and,
+// past `yieldAfter`, yielding.
+template <class P, class D1, class D2>
+bool spinUntil(P&& done, D1 yieldAfter, D2 giveUp) {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point start{}, yieldAt{}, giveUpAt{};
     for (unsigned i = 1;; ++i) {
         if (done()) return true;
         if (i % 64 == 0) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            std::this_thread::yield();
+            const auto now = Clock::now();
+            if (start == Clock::time_point{}) {
+                start = now;
+                yieldAt = now + yieldAfter;
+                giveUpAt = now + giveUp;
+            } else if (now > giveUpAt) {
+                return false;
+            } else if (now > yieldAt) {
+                std::this_thread::yield();
+            }
         } else {
 #if defined(__SSE2__)
             _mm_pause();
@@ -33,10 +49,35 @@ bool spinUntil(P&& done) {
 
 }  // namespace
 
+void ThreadPool::Team::phaseErased(int member, int k, int chunks, void* ctx, void (*fn)(void*, int)) {
+    if (chunks <= 0) return;
+    // Past 32 chunks, slot c runs chunks c, c + 32, ...
+    const int slots = std::min(chunks, kMaxChunks);
+    auto claim = [&](int c) {
+        std::atomic<int>& claimed = slots_[c].claimed;
+        int seen = claimed.load(std::memory_order_relaxed);
+        while (seen < k)
+            if (claimed.compare_exchange_weak(seen, k, std::memory_order_acq_rel, std::memory_order_relaxed)) {
+                for (int x = c; x < chunks; x += kMaxChunks) fn(ctx, x);
+                slots_[c].done.store(k, std::memory_order_release);
+                return;
+            }
+    };
+    const int own = member % slots;
+    for (int i = 0; i < slots; ++i) claim((own + i) % slots);
+    // Every chunk is claimed: wait for the ones still running.
+    for (int c = 0; c < slots; ++c) {
+        std::atomic<int>& done = slots_[c].done;
+        if (done.load(std::memory_order_acquire) < k)
+            spinUntil([&] { return done.load(std::memory_order_acquire) >= k; }, kTeamSpinBeforeYield,
+                      std::chrono::hours(24 * 365));
+    }
+}
+
 ThreadPool::ThreadPool(int threads) {
     if (threads <= 0) {
         unsigned hw = std::thread::hardware_concurrency();
-        threads = static_cast<int>(std::clamp(hw, 1u, 4u));
+        threads = static_cast<int>(std::clamp(hw, 1u, 8u));
     }
     threads = std::min(threads, 64);
     for (int i = 1; i < threads; ++i) workers_.emplace_back([this, i] { workerLoop(i); });
@@ -86,7 +127,7 @@ void ThreadPool::workerLoop(int index) {
     };
     for (;;) {
         if (drain(index)) continue;
-        if (!spinUntil(ready)) {
+        if (!spinUntil(ready, kSpinBeforeYield, kSpin)) {
             std::unique_lock<std::mutex> lock(m_);
             sleepers_.fetch_add(1, std::memory_order_seq_cst);
             const std::uint32_t pokes = pokes_.load(std::memory_order_relaxed);
@@ -130,7 +171,7 @@ void ThreadPool::runErased(int n, int minChunk, void* ctx, Body fn) {
     }
     drain(0);
     auto over = [this] { return remaining_.load(std::memory_order_acquire) == 0; };
-    if (spinUntil(over)) return;
+    if (spinUntil(over, kSpinBeforeYield, kSpin)) return;
     std::unique_lock<std::mutex> lock(m_);
     callerAsleep_.store(true, std::memory_order_seq_cst);
     done_.wait(lock, [this] { return remaining_.load(std::memory_order_seq_cst) == 0; });

@@ -6,7 +6,9 @@
 // takes the chunk of its own index first (the caller chunk 0), so the same rows of back-to-back runs
 // stay in the same core's cache, then whatever chunks nobody has taken yet. Idle workers and a waiting
 // caller poll for a quarter of a millisecond before they sleep, so the runs of one solver step hand off
-// without a wake-up.
+// without a wake-up. A team run is a run of several phases, each member taking part in each: a whole solver
+// step is one team run instead of one run per pass.
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -17,9 +19,15 @@
 namespace engine {
 
 class ThreadPool {
+    // A run has at most this many chunks (the bits of the ticket below), a team as many members.
+    static constexpr int kMaxChunks = 32;
+
 public:
+    // The most members a team run has.
+    static constexpr int kMaxTeam = kMaxChunks;
+
     // `threads` counts the calling thread too (1: everything runs on the caller); 0 picks
-    // min(hardware threads, 4).
+    // min(hardware threads, 8).
     explicit ThreadPool(int threads = 0);
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
@@ -34,6 +42,58 @@ public:
         using Fn = std::remove_reference_t<F>;
         runErased(n, minChunk, const_cast<void*>(static_cast<const void*>(&body)),
                   [](void* ctx, int b, int e) { (*static_cast<Fn*>(ctx))(b, e); });
+    }
+
+    // The members of a team run go through the same phases, numbered 1, 2, ... in order. A phase's
+    // chunks go to whichever member claims them first, and a member leaves a phase only when all of its
+    // chunks are done: a member that runs late (its thread taken by another program) holds up no phase
+    // but finds the phases before it done; the run still ends only when every member has returned.
+    class Team {
+    public:
+        int size() const { return size_; }
+        // Phase `k` (phases only grow) of `chunks` chunks: runs body(chunk) for the chunks this member
+        // claims, its own chunk (member % chunks) first, then any left; returns once every chunk of the
+        // phase is done, so that what they wrote is visible. Every member calls the phases in the same
+        // order with the same counts. body must not throw.
+        template <class F>
+        void phase(int member, int k, int chunks, F&& body) {
+            using Fn = std::remove_reference_t<F>;
+            phaseErased(member, k, chunks, const_cast<void*>(static_cast<const void*>(&body)),
+                        [](void* ctx, int chunk) { (*static_cast<Fn*>(ctx))(chunk); });
+        }
+
+    private:
+        friend class ThreadPool;
+        void phaseErased(int member, int k, int chunks, void* ctx, void (*fn)(void*, int));
+        // Per chunk, the last phase in which it was claimed and the last in which it was done; a line
+        // each, so that a member claiming and finishing its own chunk writes only its own line.
+        struct alignas(64) Slot {
+            std::atomic<int> claimed{0}, done{0};
+        };
+        int size_ = 1;
+        Slot slots_[kMaxChunks];
+    };
+
+    // Runs body(member, team) for each member of [0, min(members, threadCount(), kMaxTeam)) on the workers
+    // and the caller, and returns when all are done; the members share their work through team.phase.
+    // body must not throw.
+    template <class F>
+    void team(int members, F&& body) {
+        using Fn = std::remove_reference_t<F>;
+        Team t;
+        t.size_ = std::max(1, std::min({members, threadCount(), kMaxChunks}));
+        if (t.size_ == 1) {
+            body(0, t);
+            return;
+        }
+        struct Ctx {
+            Fn* body;
+            Team* team;
+        } ctx{&body, &t};
+        runErased(t.size_, 1, &ctx, [](void* c, int b, int e) {
+            auto* x = static_cast<Ctx*>(c);
+            for (int m = b; m < e; ++m) (*x->body)(m, *x->team);
+        });
     }
 
     // Wakes the workers that sleep, so that they poll again: a caller about to start a burst of runs
@@ -52,8 +112,7 @@ private:
     bool drain(int index);
 
     // The ticket: the run's generation (bits 40..63), its chunk count (32..39) and one bit per chunk
-    // taken (0..31). A run has at most kMaxChunks chunks.
-    static constexpr int kMaxChunks = 32;
+    // taken (0..31).
     static std::uint64_t taken(std::uint64_t t) { return t & 0xFFFFFFFFu; }
     static int chunkCount(std::uint64_t t) { return static_cast<int>((t >> 32) & 0xFFu); }
     static bool open(std::uint64_t t) { return taken(t) != (std::uint64_t{1} << chunkCount(t)) - 1; }

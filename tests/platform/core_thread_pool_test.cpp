@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -56,6 +57,44 @@ TEST(ThreadPool, RunsAfterTheWorkersHaveGoneToSleep) {
             });
         }
         for (int i = 0; i < 100; ++i) ASSERT_EQ(hits[static_cast<std::size_t>(i)], 6) << gapUs << " " << i;
+    }
+}
+
+// Every chunk of every phase of a team runs once, and a member leaves a phase only when all of its chunks
+// are done: each chunk checks that the chunks of the phase before wrote their marks. Teams are cut to the
+// threads (and to 32); phases of more chunks than a claim can name (40) run every chunk too; a phase of
+// no chunks is skipped.
+TEST(ThreadPool, TeamPhasesRunEveryChunkOnceAfterThePhaseBefore) {
+    constexpr int kPhases = 30;
+    for (int threads : {1, 2, 4, 40}) {
+        engine::ThreadPool pool(threads);
+        for (int members : {1, 3, 4, 64}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, " << members << " members");
+            auto chunksOf = [](int k) { return k % 7 == 0 ? 0 : k % 5 == 0 ? 40 : 1 + k % 6; };
+            std::vector<std::vector<int>> runs(kPhases + 1, std::vector<int>(40, 0));
+            std::atomic<int> early{0}, sizeSeen{0};
+            for (int rep = 0; rep < 3; ++rep)
+                pool.team(members, [&](int m, engine::ThreadPool::Team& team) {
+                    sizeSeen = team.size();
+                    for (int k = 1; k <= kPhases; ++k) {
+                        team.phase(m, k, chunksOf(k), [&](int c) {
+                            int before = k - 1;
+                            while (before > 0 && chunksOf(before) == 0) --before;
+                            if (before > 0)
+                                for (int q = 0; q < chunksOf(before); ++q)
+                                    if (runs[static_cast<std::size_t>(before)][static_cast<std::size_t>(q)] != rep + 1)
+                                        ++early;
+                            ++runs[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)];
+                        });
+                    }
+                });
+            EXPECT_EQ(early.load(), 0);
+            EXPECT_EQ(sizeSeen.load(), std::min({members, threads, 32}));
+            for (int k = 1; k <= kPhases; ++k)
+                for (int c = 0; c < 40; ++c)
+                    ASSERT_EQ(runs[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)], c < chunksOf(k) ? 3 : 0)
+                        << "phase " << k << " chunk " << c;
+        }
     }
 }
 

@@ -31,11 +31,15 @@ namespace {
 // from an origin are skipped.
 constexpr float kWeightCut = 17.0f;
 
-// A pass is split over the pool in chunks of at least this many Jacobi cell updates' worth of work:
-// below it the hand-off costs more than the chunk's work.
+// The display bytes are split over the pool in chunks of at least this many Jacobi cell updates' worth
+// of work: below it the hand-off costs more than the chunk's work.
 constexpr int kCellsPerChunk = 8192;
-// A Jacobi phase, whose sweeps are runs of their own, splits its rows only with chunks this big.
-constexpr int kJacobiCellsPerChunk = 32768;
+// A step is shared by as many members as it has this many Jacobi cell updates' worth of work (each
+// member waits for the others a dozen times a step).
+constexpr long long kCellsPerMember = 65536;
+// What the end of a phase (every member waiting for the chunks still running) costs, in Jacobi cell
+// updates, per member: each member's chunks' marks travel to every other member.
+constexpr double kWaitCellsPerMember = 1000;
 // A dye texel (two bilinear samples and a blend), an advected cell (the same on two planes) and a
 // force cell (an exp and a square root) against one Jacobi cell update.
 constexpr int kDyeTexelCost = 24;
@@ -44,7 +48,7 @@ constexpr int kForceCellCost = 24;
 // The dye pass goes over blocks of this many rows, in an order that spreads any run of blocks over the
 // picture: the injection's costly rows are shared by every chunk, and a chunk keeps its rows from one
 // step to the next.
-constexpr int kDyeBlockRows = 8;
+constexpr int kDyeBlockRows = 4;
 
 // Clamps to [0, hi]; NaN goes to 0, so a broken velocity never indexes outside a buffer.
 inline float clampIndex(float p, float hi) {
@@ -176,6 +180,24 @@ CpuFluidSolver::CpuFluidSolver(const FluidGrid& grid, int threads) : grid_(grid)
     };
     texelCols_ = tapsOf(w, grid_.nx);
     texelRows_ = tapsOf(h, grid_.ny);
+    // Columns eight at a time, with their taps as lanes of the eight cells from `base` (the grid is at
+    // least eight cells wide); base -1 where the taps spread wider.
+    spreadGroups_.resize(static_cast<std::size_t>(w / 8));
+    for (std::size_t g = 0; g < spreadGroups_.size(); ++g) {
+        SpreadGroup& sg = spreadGroups_[g];
+        sg.base = std::min(texelCols_[8 * g].i0, grid_.nx - 8);
+        for (int k = 0; k < 8; ++k) {
+            const Tap& t = texelCols_[8 * g + static_cast<std::size_t>(k)];
+            sg.i0[k] = t.i0 - sg.base;
+            sg.i1[k] = t.i1 - sg.base;
+            sg.f[k] = t.f;
+            if (sg.i0[k] < 0 || sg.i1[k] > 7) sg.base = -1;
+        }
+        if (sg.base < 0) {
+            std::fill(sg.i0, sg.i0 + 8, 0);
+            std::fill(sg.i1, sg.i1 + 8, 0);
+        }
+    }
     // Blocks by their bit-reversed index: every run of the order is spread over the picture.
     const int blocks = (h + kDyeBlockRows - 1) / kDyeBlockRows;
     int bits = 0;
@@ -237,19 +259,13 @@ void advectRows(const float* ux, const float* uy, float* ox, float* oy, int nx, 
 
 }  // namespace
 
-void CpuFluidSolver::advect(const Plane2& u, Plane2& out, float dt) {
-    const int nx = grid_.nx, ny = grid_.ny;
-    const float k = dt * static_cast<float>(ny);
-    rows(ny, kAdvectCellCost * nx, [&](int j0, int j1) {
-        advectRows(u.x.data(), u.y.data(), out.x.data(), out.y.data(), nx, ny, k, j0, j1);
-    });
-}
-
 namespace {
 
 // Eight floats, one AVX register (two SSE ones on the baseline build), read and written at any float's
 // address.
 typedef float F8 __attribute__((vector_size(32), aligned(4), may_alias));
+// Eight lane numbers, to pick lanes of an F8.
+typedef int I8 __attribute__((vector_size(32)));
 
 // One row of a Jacobi pass: (left + right + below + above + ab) * inv, where ab is alpha times the
 // right-hand side and inv is 1 / beta. Rows c and o carry a guard float on each side holding their edge
@@ -267,40 +283,49 @@ inline void jacobiRow(const float* __restrict c, const float* __restrict dn, con
     o[nx] = o[nx - 1];
 }
 
-// Passes per sweep where a phase is split by rows: each sweep reads x and b once and writes out once,
-// whatever its number of passes.
+// Passes per sweep at least where a band is too big to stay in a core's cache: each sweep reads x and b
+// once and writes out once, whatever its number of passes.
 constexpr int kPassesPerSweep = 4;
-// Passes per sweep where a small plane is split into a few bands of rows, one band a thread: the
-// hand-offs cost more than the rows a band makes again at its edges.
-constexpr int kBandPassesPerSweep = 8;
-constexpr int kMaxPassesPerSweep = 8;
+constexpr int kMaxPassesPerSweep = 16;
 // Floats before a guarded row's first cell (its left guard is the one just before).
 constexpr int kGuardLead = 8;
 
+// Rows a pass keeps in the ring: the four last (the three the next pass reads and the one being made),
+// so the slot of row r is its lowest two bits.
+constexpr int kRingRows = 4;
+
 // `passes` (1..kMaxPassesPerSweep) Jacobi passes x -> ... -> out over rows [j0, j1) in one sweep; x, out and
 // the ring hold guarded rows `stride` floats apart, ab plain rows nx apart. Pass l's rows live in a ring
-// of three rows (ring slot r % 3 of level l) and are made one step of the sweep ahead of pass l + 1,
-// which needs them one row below to one row above; a band's passes start far enough below j0 (and end
-// far enough above j1) that its rows are those of separate whole passes.
+// of four rows (slot r % 4 of level l) and are made two rows ahead of pass l + 1, which needs them one
+// row below to one row above: it reads only rows made at earlier steps of the sweep, whose stores are
+// done (a row read while its stores are still in flight stalls the loads that straddle two of them). A
+// band's passes start far enough below j0 (and end far enough above j1) that its rows are those of
+// separate whole passes.
 KERNEL_CLONES
 void jacobiSweep(const float* x, const float* ab, float* out, float* ring, int nx, int stride, int ny, int j0,
                  int j1, float inv, int passes) {
     const int last = passes - 1;
-    auto row = [stride](const float* p, int j) { return p + static_cast<std::ptrdiff_t>(j) * stride; };
-    auto slot = [&](int l, int r) { return ring + static_cast<std::ptrdiff_t>(3 * (l - 1) + r % 3) * stride; };
-    auto level = [&](int l, int r) -> const float* { return l == 0 ? row(x, r) : slot(l, r); };
-    auto pass = [&](int l, int r, float* o) {
-        jacobiRow(level(l - 1, r), level(l - 1, std::max(r - 1, 0)), level(l - 1, std::min(r + 1, ny - 1)),
-                  ab + static_cast<std::ptrdiff_t>(r) * nx, o, nx, inv);
-    };
-    // At step t, pass l makes row t + passes - l: the row above what pass l + 1 makes at that step.
-    for (int t = j0 - 2 * last; t < j1; ++t) {
-        for (int l = 1; l <= last; ++l) {
-            const int r = t + passes - l;
-            if (r < std::max(j0 - (passes - l), 0) || r > ny - 1) continue;
-            pass(l, r, slot(l, r));
+    const std::ptrdiff_t s = stride;
+    auto slot = [&](int l, int r) { return ring + (static_cast<std::ptrdiff_t>(kRingRows) * (l - 1) + (r & 3)) * s; };
+    // At step t, pass l makes row t + 2 * (passes - l).
+    for (int t = j0 - 3 * last; t < j1; ++t) {
+        // Pass 1 reads x.
+        int r = t + 2 * last;
+        if (r >= std::max(j0 - last, 0) && r <= std::min(j1 - 1 + last, ny - 1)) {
+            const float* c = x + r * s;
+            float* o = last ? slot(1, r) : out + r * s;
+            jacobiRow(c, r > 0 ? c - s : c, r < ny - 1 ? c + s : c, ab + static_cast<std::ptrdiff_t>(r) * nx, o,
+                      nx, inv);
         }
-        if (t >= j0) pass(passes, t, out + static_cast<std::ptrdiff_t>(t) * stride);
+        for (int l = 2; l <= passes; ++l) {
+            r -= 2;
+            if (r < std::max(j0 - (passes - l), 0) || r > std::min(j1 - 1 + (passes - l), ny - 1)) continue;
+            const float* c = slot(l - 1, r);
+            const float* dn = r > 0 ? slot(l - 1, r - 1) : c;
+            const float* up = r < ny - 1 ? slot(l - 1, r + 1) : c;
+            float* o = l == passes ? out + r * s : slot(l, r);
+            jacobiRow(c, dn, up, ab + static_cast<std::ptrdiff_t>(r) * nx, o, nx, inv);
+        }
     }
 }
 
@@ -346,96 +371,101 @@ void unguardRows(const float* src, float* dst, int nx, int stride, int j0, int j
 
 }  // namespace
 
-void CpuFluidSolver::jacobiRounds(const JacobiPlane* planes, int count, int rounds, float beta) {
+// One member of a step's team: its index, the team and the phases it has been through. Every member
+// goes through the same phases; a team of one runs each phase's chunks in order.
+struct CpuFluidSolver::Crew {
+    int member = 0, size = 1;
+    engine::ThreadPool::Team* team = nullptr;
+    int phases = 0;
+    // The next phase, of `chunks` chunks: body(chunk) for those this member takes; returns when all are
+    // done.
+    template <class F>
+    void phase(int chunks, F&& body) {
+        ++phases;
+        if (team) {
+            team->phase(member, phases, chunks, body);
+        } else {
+            for (int k = 0; k < chunks; ++k) body(k);
+        }
+    }
+    // Chunk k's share [b, e) of [0, n) cut into `chunks`.
+    static void share(int n, int k, int chunks, int& b, int& e) {
+        b = static_cast<int>(static_cast<long long>(n) * k / chunks);
+        e = static_cast<int>(static_cast<long long>(n) * (k + 1) / chunks);
+    }
+};
+
+float* CpuFluidSolver::guarded(int plane, int k) {
+    return guarded_[static_cast<std::size_t>(2 * plane + k)].data() + kGuardLead;
+}
+
+void CpuFluidSolver::advect(Crew& c, float dt, bool diffuse, float alpha) {
+    const int nx = grid_.nx, ny = grid_.ny, stride = guardStride();
+    const float k = dt * static_cast<float>(ny);
+    c.phase(c.size, [&](int chunk) {
+        int j0 = 0, j1 = 0;
+        Crew::share(ny, chunk, c.size, j0, j1);
+        advectRows(v1_.x.data(), v1_.y.data(), v2_.x.data(), v2_.y.data(), nx, ny, k, j0, j1);
+        if (!diffuse) return;
+        // The diffusion's input in guarded rows, and its right-hand side (the advected velocity) times
+        // alpha in V3, which the force rewrites after the diffusion.
+        guardRows(v2_.x.data(), guarded(0, 0), nx, stride, j0, j1);
+        guardRows(v2_.y.data(), guarded(1, 0), nx, stride, j0, j1);
+        const std::size_t end = static_cast<std::size_t>(j1) * nx;
+        for (std::size_t q = static_cast<std::size_t>(j0) * nx; q < end; ++q) {
+            v3_.x[q] = alpha * v2_.x[q];
+            v3_.y[q] = alpha * v2_.y[q];
+        }
+    });
+}
+
+void CpuFluidSolver::jacobiRounds(Crew& c, const JacobiPlane* planes, int count, int rounds, float beta) {
     const int nx = grid_.nx, ny = grid_.ny, stride = guardStride();
     const float inv = 1.0f / beta;
     const int total = 2 * std::max(rounds, 0);
     if (total == 0) return;
-    // Plane p's passes go back and forth between its two guarded buffers, A (= guarded_[2p]) and B.
-    auto buffer = [&](int p, int k) { return guarded_[static_cast<std::size_t>(2 * p + k)].data() + kGuardLead; };
-    auto sweep = [&](int p, int from, int j0, int j1, int passes) {
+    // Each plane is cut into bands of rows, one task (plane, band) a member, and every sweep of the
+    // bands is a phase; a task's band is made by the same member from sweep to sweep unless another one
+    // is left with nothing to do.
+    const int bands = std::max(1, std::min({c.size / count, ny / 2, kMaxBands}));
+    const int tasks = count * bands;
+    const long long bandCells = static_cast<long long>(nx) * (ny / bands);
+    int perSweep = bandCells > kCachedPlaneCells ? kPassesPerSweep : 1;
+    if (bands > 1) {
+        // A sweep costs a wait for the other members, and a band makes passes - l rows past each inner
+        // edge at pass l: the sum is least near sqrt(2 * wait / (edges * row)) passes a sweep.
+        const double edges = bands > 2 ? 2.0 : 1.0;
+        const double best = std::sqrt(2.0 * kWaitCellsPerMember * c.size / (edges * nx));
+        const int most = std::clamp(static_cast<int>(best + 0.5), perSweep, kMaxPassesPerSweep);
+        const int sweeps = (total + most - 1) / most;
+        perSweep = (total + sweeps - 1) / sweeps;
+    }
+    const int sweeps = (total + perSweep - 1) / perSweep;
+    int edges[kMaxBands + 1];
+    bandEdges(ny, bands, perSweep, edges);
+    auto sweep = [&](int t, int sw) {
+        const int p = t / bands, k = t % bands;
+        const int passes = std::min(perSweep, total - sw * perSweep), from = sw % 2;
         thread_local std::vector<float> ring;
-        const std::size_t need = static_cast<std::size_t>(3 * (kMaxPassesPerSweep - 1) * stride);
+        const std::size_t need = static_cast<std::size_t>(kRingRows * std::max(passes - 1, 0) * stride);
         if (ring.size() < need) ring.resize(need);
-        jacobiSweep(buffer(p, from), planes[p].b->data(), buffer(p, 1 - from), ring.data() + kGuardLead, nx, stride,
-                    ny, j0, j1, inv, passes);
+        jacobiSweep(guarded(p, from), planes[p].b->data(), guarded(p, 1 - from), ring.data() + kGuardLead, nx, stride,
+                    ny, edges[k], edges[k + 1], inv, passes);
+        if (sw + 1 == sweeps)
+            unguardRows(guarded(p, 1 - from), planes[p].x->data(), nx, stride, edges[k], edges[k + 1]);
     };
-    const bool pooled = pool_ && !serial_;
-    const bool splitRows = pooled && ny / std::max(1, kJacobiCellsPerChunk / (kPassesPerSweep * count * nx)) >= 2;
-    // Sweeps of four passes halve the hand-offs of a phase split by rows, and read a plane bigger than a
-    // core's cache a quarter as often; a small plane on one thread sweeps one pass at a time.
-    const int perSweep = splitRows || nx * ny > kCachedPlaneCells ? kPassesPerSweep : 1;
-    auto passesFrom = [total, perSweep](int done) { return std::min(perSweep, total - done); };
-    // The number of sweeps is odd or even with the passes; the result is in A when it is even.
-    int sweeps = 0;
-    for (int done = 0; done < total; done += passesFrom(done)) ++sweeps;
-    const int result = sweeps % 2;
-    auto wholePlane = [&](int p) {
-        guardRows(planes[p].x->data(), buffer(p, 0), nx, stride, 0, ny);
-        int from = 0;
-        for (int done = 0; done < total; done += passesFrom(done), from = 1 - from)
-            sweep(p, from, 0, ny, passesFrom(done));
-        unguardRows(buffer(p, result), planes[p].x->data(), nx, stride, 0, ny);
-    };
-    const long long work = static_cast<long long>(total) * nx * ny * count;
-    const int bands = pooled ? std::min({pool_->threadCount() / count, ny / 2, kMaxBands}) : 1;
-    if (!splitRows && bands >= 2 && work >= kJacobiCellsPerChunk) {
-        // A plane too small to split by rows at every pass: each plane is cut into a few bands, one
-        // task (plane, band) a thread, and every sweep of eight passes is one run; a task's band is
-        // the same from sweep to sweep (the pool gives chunk k to the same thread first).
-        for (int p = 0; p < count; ++p) guardRows(planes[p].x->data(), buffer(p, 0), nx, stride, 0, ny);
-        // A band makes its own rows at every pass and, at each inner edge, rows of its neighbour: the
-        // edge bands (one inner edge) get more rows of their own, so that every band costs the same.
-        int edges[kMaxBands + 1];
-        bandEdges(ny, bands, kBandPassesPerSweep, edges);
-        int from = 0;
-        for (int done = 0; done < total; from = 1 - from) {
-            const int passes = std::min(kBandPassesPerSweep, total - done);
-            done += passes;
-            const bool last = done == total;
-            pool_->run(count * bands, [&](int t0, int t1) {
-                for (int t = t0; t < t1; ++t) {
-                    const int p = t / bands, k = t % bands;
-                    const int j0 = edges[k], j1 = edges[k + 1];
-                    sweep(p, from, j0, j1, passes);
-                    if (last) unguardRows(buffer(p, 1 - from), planes[p].x->data(), nx, stride, j0, j1);
-                }
-            });
-        }
+    if (bands == 1) {
+        // Whole planes: a plane's sweeps need nobody else's rows, so they are one chunk.
+        c.phase(tasks, [&](int t) {
+            for (int sw = 0; sw < sweeps; ++sw) sweep(t, sw);
+        });
         return;
     }
-    if (!splitRows) {
-        if (pooled && count > 1 && work >= kJacobiCellsPerChunk) {
-            // A pass too small to split by rows: the planes are independent, so each runs all its passes
-            // on a thread of its own (one hand-off for the phase).
-            pool_->run(count, [&](int p0, int p1) {
-                for (int p = p0; p < p1; ++p) wholePlane(p);
-            });
-        } else {
-            for (int p = 0; p < count; ++p) wholePlane(p);
-        }
-        return;
-    }
-    rows(ny, count * nx, [&](int j0, int j1) {
-        for (int p = 0; p < count; ++p) guardRows(planes[p].x->data(), buffer(p, 0), nx, stride, j0, j1);
-    }, kJacobiCellsPerChunk);
-    int from = 0;
-    for (int done = 0; done < total; done += passesFrom(done), from = 1 - from) {
-        const int passes = passesFrom(done);
-        rows(ny, passes * count * nx, [&](int j0, int j1) {
-            for (int p = 0; p < count; ++p) sweep(p, from, j0, j1, passes);
-        }, kJacobiCellsPerChunk);
-    }
-    rows(ny, count * nx, [&](int j0, int j1) {
-        for (int p = 0; p < count; ++p) unguardRows(buffer(p, result), planes[p].x->data(), nx, stride, j0, j1);
-    }, kJacobiCellsPerChunk);
+    for (int sw = 0; sw < sweeps; ++sw) c.phase(tasks, [&](int t) { sweep(t, sw); });
 }
 
-void CpuFluidSolver::force(const Plane2& w, Plane2& out, Vector2 origin, Vector2 f, float exponent) {
+void CpuFluidSolver::force(Crew& c, const Plane2& w, Plane2& out, Vector2 origin, Vector2 f, float exponent) {
     const int nx = grid_.nx, ny = grid_.ny;
-    out.x = w.x;  // same size: a copy without allocation
-    out.y = w.y;
-    if (f.x == 0 && f.y == 0) return;
     // Centred origin to uv; cells beyond the cut keep W_in exactly.
     const Vector2 o = origin + Vector2(0.5f);
     int i0 = 0, i1 = nx, j0 = 0, j1 = ny;
@@ -444,27 +474,45 @@ void CpuFluidSolver::force(const Plane2& w, Plane2& out, Vector2 origin, Vector2
         window(o.x, r, nx, i0, i1);
         window(o.y, r, ny, j0, j1);
     }
-    if (i0 >= i1 || j0 >= j1) return;
+    if (f.x == 0 && f.y == 0) i0 = i1 = j0 = j1 = 0;
+    if (i0 >= i1) j0 = j1 = 0;
+    const float* __restrict wx = w.x.data();
+    const float* __restrict wy = w.y.data();
     float* __restrict ox = out.x.data();
     float* __restrict oy = out.y.data();
-    rows(j1 - j0, kForceCellCost * (i1 - i0), [&](int a, int b) {
+    auto copy = [&](int j) {
+        const std::size_t r = static_cast<std::size_t>(j) * nx;
+        std::memcpy(ox + r, wx + r, sizeof(float) * static_cast<std::size_t>(nx));
+        std::memcpy(oy + r, wy + r, sizeof(float) * static_cast<std::size_t>(nx));
+    };
+    // The rows the force reaches are shared out on their own, as each costs an exp a cell.
+    const int reached = j1 - j0;
+    c.phase(c.size, [&](int chunk) {
+        int a = 0, b = 0;
+        Crew::share(ny - reached, chunk, c.size, a, b);
+        for (int q = a; q < b; ++q) copy(q < j0 ? q : q + reached);
+        Crew::share(reached, chunk, c.size, a, b);
         for (int j = j0 + a; j < j0 + b; ++j) {
+            copy(j);
             const float dy = (static_cast<float>(j) + 0.5f) / static_cast<float>(ny) - o.y;
             for (int i = i0; i < i1; ++i) {
                 const float dx = (static_cast<float>(i) + 0.5f) / static_cast<float>(nx) - o.x;
                 const float wgt = std::exp(-exponent * std::sqrt(dx * dx + dy * dy));
-                const std::size_t c = static_cast<std::size_t>(j) * nx + i;
-                ox[c] += f.x * wgt;
-                oy[c] += f.y * wgt;
+                const std::size_t q = static_cast<std::size_t>(j) * nx + i;
+                ox[q] += f.x * wgt;
+                oy[q] += f.y * wgt;
             }
         }
     });
 }
 
-void CpuFluidSolver::pSetup(const Plane2& w, std::vector<float>& div, std::vector<float>& p, float alpha) {
+void CpuFluidSolver::pSetup(Crew& c, const Plane2& w, std::vector<float>& div, std::vector<float>& p, float alpha,
+                            bool guard) {
     const int nx = grid_.nx, ny = grid_.ny;
     const float half = 0.5f * static_cast<float>(ny);
-    rows(ny, nx, [&](int j0, int j1) {
+    c.phase(c.size, [&](int chunk) {
+        int j0 = 0, j1 = 0;
+        Crew::share(ny, chunk, c.size, j0, j1);
         for (int j = j0; j < j1; ++j) {
             const std::size_t r = static_cast<std::size_t>(j) * nx;
             const float* __restrict wx = w.x.data() + r;
@@ -478,13 +526,17 @@ void CpuFluidSolver::pSetup(const Plane2& w, std::vector<float>& div, std::vecto
             if (nx > 1) cell(nx - 1, wx[nx - 2], wx[nx - 1]);
             std::fill(pp, pp + nx, 0.0f);
         }
+        // The pressure phase starts from the cleared p in guarded rows.
+        if (guard) guardRows(p.data(), guarded(0, 0), nx, guardStride(), j0, j1);
     });
 }
 
-void CpuFluidSolver::pFinish(const Plane2& w, const std::vector<float>& p, Plane2& out) {
+void CpuFluidSolver::pFinish(Crew& c, const Plane2& w, const std::vector<float>& p, Plane2& out) {
     const int nx = grid_.nx, ny = grid_.ny;
     const float half = 0.5f * static_cast<float>(ny);
-    rows(ny, nx, [&](int j0, int j1) {
+    c.phase(c.size, [&](int chunk) {
+        int j0 = 0, j1 = 0;
+        Crew::share(ny, chunk, c.size, j0, j1);
         for (int j = j0; j < j1; ++j) {
             const std::size_t r = static_cast<std::size_t>(j) * nx;
             const float* __restrict pc = p.data() + r;
@@ -511,6 +563,8 @@ struct DyePass {
     float* dst;
     const float *velX, *velY;  // the grid's V1
     const CpuFluidSolver::Tap *cols, *rows;
+    const CpuFluidSolver::SpreadGroup* groups;  // the columns' taps eight at a time
+    int groupCount;
     int w, h, nx;
     float kx, ky;  // texel displacement per unit of velocity
     F4 color;
@@ -549,11 +603,32 @@ void dyeRows(const DyePass& d, int y0, int y1) {
         float* __restrict ey = ex + n;
         const float* rx = d.velX + static_cast<std::ptrdiff_t>(j) * nx;
         const float* ry = d.velY + static_cast<std::ptrdiff_t>(j) * nx;
-        for (int x = 0; x < w; ++x) {
+        auto one = [&](int x) {
             const CpuFluidSolver::Tap& t = d.cols[x];
             ex[x] = rx[t.i0] + (rx[t.i1] - rx[t.i0]) * t.f;
             ey[x] = ry[t.i0] + (ry[t.i1] - ry[t.i0]) * t.f;
+        };
+        // Eight columns at a time where their taps lie in eight cells of the row: the taps are picked
+        // out of those cells by lane.
+        for (int g = 0; g < d.groupCount; ++g) {
+            const CpuFluidSolver::SpreadGroup& sg = d.groups[g];
+            const int x0 = 8 * g;
+            if (sg.base < 0) {
+                for (int x = x0; x < x0 + 8; ++x) one(x);
+                continue;
+            }
+            I8 m0, m1;
+            std::memcpy(&m0, sg.i0, sizeof m0);
+            std::memcpy(&m1, sg.i1, sizeof m1);
+            const F8& f = *reinterpret_cast<const F8*>(sg.f);
+            const F8& cx = *reinterpret_cast<const F8*>(rx + sg.base);
+            const F8& cy = *reinterpret_cast<const F8*>(ry + sg.base);
+            const F8 ax = __builtin_shuffle(cx, m0), bx = __builtin_shuffle(cx, m1);
+            const F8 ay = __builtin_shuffle(cy, m0), by = __builtin_shuffle(cy, m1);
+            *reinterpret_cast<F8*>(ex + x0) = ax + (bx - ax) * f;
+            *reinterpret_cast<F8*>(ey + x0) = ay + (by - ay) * f;
         }
+        for (int x = 8 * d.groupCount; x < w; ++x) one(x);
         tag[slot] = j;
         return ex;
     };
@@ -573,11 +648,13 @@ void dyeRows(const DyePass& d, int y0, int y1) {
         dyeTrace(vx, vy, fy0, kx, ky, w, h, off, dx, dy, fx, fy);
         std::fill(wg, wg + w, 0.0f);
         if (y >= d.by0 && y < d.by1) {
-            const float dy = (fy0 + 0.5f) / fh - d.origin.y;
+            // The exponents first (a loop the compiler vectorises), then the exps.
+            const float dy = (fy0 + 0.5f) / fh - d.origin.y, ox = d.origin.x;
             for (int x = d.bx0; x < d.bx1; ++x) {
-                const float dx = (static_cast<float>(x) + 0.5f) / fw - d.origin.x;
-                wg[x] = std::clamp(std::exp(-exponent * std::sqrt(dx * dx + dy * dy)), 0.0f, 1.0f);
+                const float dx = (static_cast<float>(x) + 0.5f) / fw - ox;
+                wg[x] = -exponent * std::sqrt(dx * dx + dy * dy);
             }
+            for (int x = d.bx0; x < d.bx1; ++x) wg[x] = std::clamp(std::exp(wg[x]), 0.0f, 1.0f);
         }
         float* out = d.dst + static_cast<std::ptrdiff_t>(y) * w * 4;
         for (int x = 0; x < w; ++x) {
@@ -595,7 +672,7 @@ void dyeRows(const DyePass& d, int y0, int y1) {
 
 }  // namespace
 
-void CpuFluidSolver::dye(float dt, Vector2 origin, float exponent, const Color& c) {
+void CpuFluidSolver::dye(Crew& crew, float dt, Vector2 origin, float exponent, const Color& c) {
     const int w = grid_.textureWidth, h = grid_.textureHeight;
     const float fnx = static_cast<float>(grid_.nx), fny = static_cast<float>(grid_.ny);
     DyePass d;
@@ -605,6 +682,8 @@ void CpuFluidSolver::dye(float dt, Vector2 origin, float exponent, const Color& 
     d.velY = v1_.y.data();
     d.cols = texelCols_.data();
     d.rows = texelRows_.data();
+    d.groups = spreadGroups_.data();
+    d.groupCount = static_cast<int>(spreadGroups_.size());
     d.w = w;
     d.h = h;
     d.nx = grid_.nx;
@@ -623,40 +702,76 @@ void CpuFluidSolver::dye(float dt, Vector2 origin, float exponent, const Color& 
         d.by1 = h;
     }
     const int blocks = static_cast<int>(dyeBlocks_.size());
-    rows(blocks, kDyeTexelCost * w * kDyeBlockRows, [&](int b0, int b1) {
-        for (int b = b0; b < b1; ++b) {
-            const int y0 = dyeBlocks_[static_cast<std::size_t>(b)] * kDyeBlockRows;
-            dyeRows(d, y0, std::min(y0 + kDyeBlockRows, h));
-        }
-    });
-    dye_.swap(dyeNext_);
+    auto block = [&](int b) {
+        const int y0 = dyeBlocks_[static_cast<std::size_t>(b)] * kDyeBlockRows;
+        dyeRows(d, y0, std::min(y0 + kDyeBlockRows, h));
+    };
+    if (!crew.team) {
+        for (int b = 0; b < blocks; ++b) block(b);
+        return;
+    }
+    // A member takes the blocks of its own share, then whatever the others have not taken yet: a member
+    // slowed down (by another program on its core) does not hold the step up.
+    for (int k = 0; k < crew.size; ++k) {
+        const int q = (crew.member + k) % crew.size;
+        const int end = static_cast<int>(static_cast<long long>(blocks) * (q + 1) / crew.size);
+        std::atomic<int>& next = dyeClaims_[q].next;
+        for (int b = next.fetch_add(1, std::memory_order_relaxed); b < end;
+             b = next.fetch_add(1, std::memory_order_relaxed))
+            block(b);
+    }
+}
+
+int CpuFluidSolver::teamSize(const FluidStep& s) const {
+    if (serial_ || !pool_) return 1;
+    const long long cells = static_cast<long long>(grid_.nx) * grid_.ny;
+    const long long texels = static_cast<long long>(grid_.textureWidth) * grid_.textureHeight;
+    const long long passes = 2LL * std::max(s.jacobiRounds, 0) * (s.diffuse ? 3 : 1);
+    const long long work = cells * (kAdvectCellCost + passes) + texels * kDyeTexelCost;
+    const int most = std::min(pool_->threadCount(), engine::ThreadPool::kMaxTeam);
+    return static_cast<int>(std::clamp<long long>(work / kCellsPerMember, 1, most));
 }
 
 void CpuFluidSolver::step(const FluidStep& s) {
     const float dt = std::isfinite(s.dt) && s.dt > 0 ? s.dt : 0.0f;
     const float exponent = std::max(s.forceExponent, 0.0f);
-    if (pool_ && !serial_) pool_->wake();
-    advect(v1_, v2_, dt);
-    if (s.diffuse) {
-        // The right-hand side is the advected velocity; V1 holds it times alpha (V1 is rewritten at the end).
-        const float alpha = s.diffuseAlpha;
-        const std::size_t n = v2_.x.size();
-        for (std::size_t k = 0; k < n; ++k) {
-            v1_.x[k] = alpha * v2_.x[k];
-            v1_.y[k] = alpha * v2_.y[k];
-        }
-        // The result ends in V2.
-        const JacobiPlane planes[2] = {{&v2_.x, &v1_.x}, {&v2_.y, &v1_.y}};
-        jacobiRounds(planes, 2, s.jacobiRounds, s.diffuseBeta);
-    }
     // A force that is not a number pushes nothing.
     const bool push = finite(s.forceVector) && finite(s.forceOrigin);
-    force(v2_, v3_, s.forceOrigin, push ? s.forceVector : Vector2(0), exponent);
-    pSetup(v3_, v2_.x, p1_, s.pressureAlpha);
-    const JacobiPlane pressure = {&p1_, &v2_.x};
-    jacobiRounds(&pressure, 1, s.jacobiRounds, s.pressureBeta);
-    pFinish(v3_, p1_, v1_);
-    dye(dt, s.dyeOrigin, exponent, s.injectionColor);
+    const Vector2 f = push ? s.forceVector : Vector2(0);
+    // The whole step is one team run: each pass is a phase whose chunks (rows, or bands of rows) go to
+    // the members, who wait at its end for the chunks still running.
+    auto part = [&](Crew& c) {
+        advect(c, dt, s.diffuse, s.diffuseAlpha);
+        if (s.diffuse) {
+            // The result ends in V2.
+            const JacobiPlane planes[2] = {{&v2_.x, &v3_.x}, {&v2_.y, &v3_.y}};
+            jacobiRounds(c, planes, 2, s.jacobiRounds, s.diffuseBeta);
+        }
+        force(c, v2_, v3_, s.forceOrigin, f, exponent);
+        // V2 is free again: its x plane holds alpha times the divergence.
+        pSetup(c, v3_, v2_.x, p1_, s.pressureAlpha, s.jacobiRounds > 0);
+        const JacobiPlane pressure = {&p1_, &v2_.x};
+        jacobiRounds(c, &pressure, 1, s.jacobiRounds, s.pressureBeta);
+        pFinish(c, v3_, p1_, v1_);
+        dye(c, dt, s.dyeOrigin, exponent, s.injectionColor);
+    };
+    const int members = teamSize(s);
+    if (members > 1) {
+        for (int q = 0; q < members; ++q)
+            dyeClaims_[q].next.store(static_cast<int>(static_cast<long long>(dyeBlocks_.size()) * q / members),
+                                     std::memory_order_relaxed);
+        pool_->team(members, [&](int m, engine::ThreadPool::Team& t) {
+            Crew c;
+            c.member = m;
+            c.size = t.size();
+            c.team = &t;
+            part(c);
+        });
+    } else {
+        Crew c;
+        part(c);
+    }
+    dye_.swap(dyeNext_);
     textureStale_ = true;
 }
 

@@ -1,16 +1,14 @@
 #pragma once
 // The CPU back end of the dye surface's solver: one float plane per velocity channel and an RGBA float
-// picture for the dye, rows split over a thread pool when a pass is big enough to pay for the hand-off,
-// every buffer made at construction so a step allocates nothing. Jacobi rounds read one buffer and
-// write the other, so any split of the rows gives the same numbers.
+// picture for the dye. A step big enough to pay for it is one team run on a thread pool, its phases
+// shared out by rows; every buffer is made at construction so a step allocates nothing. Jacobi rounds
+// read one buffer and write the other, so any split of the rows gives the same numbers.
+#include <atomic>
 #include <memory>
 #include <vector>
 
 #include "games/growth/procedural/FluidSolver.h"
-
-namespace engine {
-class ThreadPool;
-}
+#include "platform/core/ThreadPool.h"
 
 namespace StableFluids {
 
@@ -46,25 +44,37 @@ public:
         int i0, i1;
         float f;
     };
+    // Eight texel columns' taps as lanes of the eight grid cells from `base` (-1: not all within eight).
+    struct SpreadGroup {
+        int base;
+        int i0[8], i1[8];
+        float f[8];
+    };
 
 private:
     // Runs body over [0, n) rows of `rowCost` cell updates each, split over the pool in chunks of at
     // least `chunkCells` cell updates (0: the usual size of a pass's chunk).
     template <class F>
     void rows(int n, int rowCost, F&& body, int chunkCells = 0);
-    void advect(const Plane2& u, Plane2& out, float dt);
+    // One member of a step's team (see the .cpp); each phase below does this member's share.
+    struct Crew;
+    // How many members a step is shared by.
+    int teamSize(const FluidStep& s) const;
+    // V1 advected into V2; with `diffuse`, also the diffusion's guarded input and alpha times V2 in V3.
+    void advect(Crew& c, float dt, bool diffuse, float alpha);
     // One plane of a Jacobi phase: b holds alpha times the right-hand side; the result ends in x.
     struct JacobiPlane {
         std::vector<float>* x;
         const std::vector<float>* b;
     };
-    // `rounds` pairs of Jacobi passes on `count` planes, the planes in the same sweeps.
-    void jacobiRounds(const JacobiPlane* planes, int count, int rounds, float beta);
-    void force(const Plane2& w, Plane2& out, engine::Vector2 origin, engine::Vector2 f, float exponent);
-    // Writes alpha times the divergence of w to div, and clears p.
-    void pSetup(const Plane2& w, std::vector<float>& div, std::vector<float>& p, float alpha);
-    void pFinish(const Plane2& w, const std::vector<float>& p, Plane2& out);
-    void dye(float dt, engine::Vector2 origin, float exponent, const engine::Color& c);
+    // `rounds` pairs of Jacobi passes on `count` planes, each starting from its input in guarded rows
+    // (buffer 0) and ending in x.
+    void jacobiRounds(Crew& c, const JacobiPlane* planes, int count, int rounds, float beta);
+    void force(Crew& c, const Plane2& w, Plane2& out, engine::Vector2 origin, engine::Vector2 f, float exponent);
+    // Writes alpha times the divergence of w to div, and clears p (and, with `guard`, its guarded rows).
+    void pSetup(Crew& c, const Plane2& w, std::vector<float>& div, std::vector<float>& p, float alpha, bool guard);
+    void pFinish(Crew& c, const Plane2& w, const std::vector<float>& p, Plane2& out);
+    void dye(Crew& c, float dt, engine::Vector2 origin, float exponent, const engine::Color& col);
 
     FluidGrid grid_;
     std::unique_ptr<engine::ThreadPool> ownPool_;
@@ -75,11 +85,19 @@ private:
     // A Jacobi phase's passes run in rows with a guard float each side (see jacobiRow), two buffers a
     // plane: one row is guardStride() floats.
     int guardStride() const { return grid_.nx + 16; }
+    // The first cell of guarded buffer k (0 or 1) of a phase's plane.
+    float* guarded(int plane, int k);
     std::vector<float> guarded_[4];
     // Dye, current and next: RGBA floats per texel, bottom row first.
     std::vector<float> dye_, dyeNext_;
     std::vector<Tap> texelCols_, texelRows_;
+    std::vector<SpreadGroup> spreadGroups_;
     std::vector<int> dyeBlocks_;  // the dye pass's blocks of rows, in the order it hands them out
+    // Per member of a step's team, the next dye block of its share that nobody has taken.
+    struct alignas(64) Claim {
+        std::atomic<int> next{0};
+    };
+    Claim dyeClaims_[engine::ThreadPool::kMaxTeam];
     std::shared_ptr<engine::Texture> texture_;
     bool textureStale_ = true;
 };

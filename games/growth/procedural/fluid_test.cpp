@@ -168,15 +168,19 @@ TEST(CpuFluid, InjectionDyesAroundTheOriginOnly) {
 }
 
 TEST(CpuFluid, PoolSplitGivesTheSameNumbersAsOneThread) {
-    // 256 x 256: big enough that every Jacobi pass is split by rows. 48 under 128 x 128 (the race): the
-    // Jacobi planes are cut into bands of rows (three threads: each velocity plane on a thread of its
-    // own, the pressure in three uneven bands; four: two bands a velocity plane, four pressure bands),
-    // and the other passes split by rows; dyes of other sizes. Three rounds: a sweep of four passes and
-    // one of two. 300 dye rows: the last block of rows is short.
+    // A pooled step is one team run whose phases share out rows. 48 under 128 x 128 (the race): the
+    // Jacobi planes are cut into bands of rows that wait for their neighbours between sweeps (two
+    // threads: a velocity plane each, the pressure in two bands; three: one member idle during the
+    // diffusion, three pressure bands; four: two bands a velocity plane, four pressure bands; six:
+    // three bands a velocity plane, so an inner band has two neighbours). 256 x 256: bands too big for a
+    // core's cache, swept four passes at a time. Three rounds: sweeps that do not fill up. Dyes of other
+    // sizes: 300 and 100 wide (texel columns left over after groups of eight), 64 under a 256 grid (taps
+    // wider than eight cells). 300 dye rows: the last block of rows is short.
     struct Case {
         int resolution, w, h, rounds, threads;
     };
-    for (const Case& c : {Case{256, 300, 300, 20, 3}, Case{48, 128, 128, 20, 3}, Case{48, 128, 128, 20, 4},
+    for (const Case& c : {Case{256, 300, 300, 20, 3}, Case{48, 128, 128, 20, 2}, Case{48, 128, 128, 20, 3},
+                          Case{48, 128, 128, 20, 4}, Case{48, 128, 128, 20, 6}, Case{48, 100, 60, 3, 4},
                           Case{256, 64, 64, 3, 3}, Case{40, 64, 64, 3, 4}}) {
         SCOPED_TRACE(testing::Message() << c.resolution << " " << c.w << " rounds " << c.rounds << " threads "
                                         << c.threads);
