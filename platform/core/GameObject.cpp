@@ -57,7 +57,6 @@ bool GameObject::trySendMessage(std::string_view method, const MessageArg& arg) 
         if (c->destroyed_ || !c->typeInfo_) continue;
         if (const MethodInfo* m = c->typeInfo_->method(method)) {
             received = true;
-            Ref<Component> keep(c);
             m->call(*c, arg);
             if (!alive()) break;
         }
