@@ -32,6 +32,7 @@ enum ComponentHook : unsigned {
     kHookCollisionStay = 1u << 4,
     kHookAwake = 1u << 5,
     kHookOnEnable = 1u << 6,
+    kHookStart = 1u << 7,
     kAllHooks = ~0u,
 };
 
@@ -126,6 +127,7 @@ constexpr unsigned hookMask() {
     if (!MINIGAMES_INHERITS_HOOK(T, onCollisionStay, const Collision&)) m |= kHookCollisionStay;
     if (!MINIGAMES_INHERITS_HOOK(T, awake)) m |= kHookAwake;
     if (!MINIGAMES_INHERITS_HOOK(T, onEnable)) m |= kHookOnEnable;
+    if (!MINIGAMES_INHERITS_HOOK(T, start)) m |= kHookStart;
     return m;
 }
 #undef MINIGAMES_INHERITS_HOOK

@@ -34,7 +34,7 @@ Component* GameObject::attach(std::unique_ptr<Component> c, const TypeInfo* info
     Component* raw = c.get();
     raw->gameObject_ = this;
     raw->typeInfo_ = info;
-    raw->bindType();
+    if (raw->typeSlot_ < 0) raw->bindType();
     components_.push_back(std::move(c));
     if (scene_) scene_->componentAdded(*raw);
     return raw;

@@ -160,7 +160,7 @@ void Scene::activate(GameObject& g, bool parentActive) {
             if (c->enabled_ && !c->enabledCalled_ && !c->destroyed_) {
                 c->enabledCalled_ = true;
                 if (c->hooks_ & kHookOnEnable) c->onEnable();
-                if (!c->started_) pendingStart_.emplace_back(c);
+                if (!c->started_) queueStart(*c);
                 if (!g.alive() || !g.activeInHierarchy_) return;
             }
         }
@@ -196,14 +196,18 @@ void Scene::activateChildren(GameObject& g, bool parentActive) {
 void Scene::componentAdded(Component& c) {
     ++structureVersion_;
     registerComponent(c);
+    if (c.gameObject_->activeInHierarchy_) wakeAdded(c);
+}
+
+// A component added to an active object wakes at once.
+void Scene::wakeAdded(Component& c) {
     GameObject& g = *c.gameObject_;
-    if (!g.activeInHierarchy_) return;
     c.awoken_ = true;
-    c.awake();
+    if (c.hooks_ & kHookAwake) c.awake();
     if (c.alive() && g.activeInHierarchy_ && c.enabled_ && !c.enabledCalled_) {
         c.enabledCalled_ = true;
-        c.onEnable();
-        if (!c.started_) pendingStart_.emplace_back(&c);
+        if (c.hooks_ & kHookOnEnable) c.onEnable();
+        if (!c.started_) queueStart(c);
     }
 }
 
@@ -218,7 +222,7 @@ void Scene::componentEnabledChanged(Component& c) {
         }
         c.enabledCalled_ = true;
         c.onEnable();
-        if (!c.started_) pendingStart_.emplace_back(&c);
+        if (!c.started_) queueStart(c);
     } else if (!c.enabled_ && c.enabledCalled_) {
         c.enabledCalled_ = false;
         c.onDisable();
@@ -238,7 +242,7 @@ bool isTransform(const Component& c) {
 }  // namespace
 
 void Scene::registerComponent(Component& c) {
-    if (!running_ || isTransform(c)) return;
+    if (!(c.hooks_ & (kHookFixedUpdate | kHookUpdate | kHookLateUpdate)) || !running_ || isTransform(c)) return;
     for (int p = 0; p < 3; ++p) {
         if (!(c.hooks_ & kPhaseHooks[p])) continue;
         c.phaseIndex_[p] = static_cast<int>(phases_[p].size());
@@ -282,7 +286,8 @@ GameObject* Scene::clone(const GameObject& src, Transform* parent, bool worldPos
     std::vector<std::pair<const Component*, Component*>> pairs = std::move(clonePairs_);
     pairs.clear();
     auto make = [&](auto& self, const GameObject& s, Transform* p) -> GameObject* {
-        GameObject* d = makeObject(s.name(), p, s.components_.size(), s.transform_->children_.size());
+        GameObject* d = makeObject(std::string(), p, s.components_.size(), s.transform_->children_.size());
+        d->name_ = s.name_;  // copied once, in place
         d->tag_ = s.tag_;
         d->layer_ = s.layer_;
         d->active_ = s.active_;
@@ -490,6 +495,11 @@ void Scene::runStarts() {
         }
     }
     pendingStart_.erase(pendingStart_.begin(), pendingStart_.begin() + static_cast<std::ptrdiff_t>(next));
+}
+
+// Being started gates only start() and the frame phases: a type with none of them is never listed.
+void Scene::queueStart(Component& c) {
+    if (c.hooks_ & (kHookStart | kHookFixedUpdate | kHookUpdate | kHookLateUpdate)) pendingStart_.push_back(&c);
 }
 
 bool Scene::runnable(const Component* c) {

@@ -128,6 +128,8 @@ private:
     void destroyNow(GameObject& g);
     void releaseSubtree(GameObject& g);
     static bool runnable(const Component* c);
+    void queueStart(Component& c);
+    [[gnu::noinline]] void wakeAdded(Component& c);
     void registerComponent(Component& c);
     void unregisterComponent(Component& c);
     void compact();

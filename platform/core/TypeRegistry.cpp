@@ -69,8 +69,7 @@ TypeRegistry& TypeRegistry::instance() {
     return r;
 }
 
-TypeInfo& TypeRegistry::add(const std::string& name, std::type_index type,
-                            std::function<std::unique_ptr<Component>()> create) {
+TypeInfo& TypeRegistry::add(const std::string& name, std::type_index type, TypeInfo::Factory create) {
     auto it = byName_.find(name);
     if (it != byName_.end()) {
         // A name belongs to one C++ type: another type under it would silently replace the first.
@@ -85,14 +84,14 @@ TypeInfo& TypeRegistry::add(const std::string& name, std::type_index type,
         info.fieldsChanged();
         info.methods.clear();
         info.bases.clear();
-        info.create = std::move(create);
+        info.create = create;
         byType_[type] = &info;
         return info;
     }
     auto info = std::make_unique<TypeInfo>();
     info->name = name;
     info->type = type;
-    info->create = std::move(create);
+    info->create = create;
     TypeInfo* raw = info.get();
     byName_.emplace(name, std::move(info));
     byType_[type] = raw;

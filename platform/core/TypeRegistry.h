@@ -51,7 +51,8 @@ struct MethodInfo {
 struct TypeInfo {
     std::string name;
     std::type_index type = typeid(void);
-    std::function<std::unique_ptr<Component>()> create;
+    using Factory = std::unique_ptr<Component> (*)();
+    Factory create = nullptr;
     std::vector<FieldInfo> fields;
     StringMap<MethodInfo> methods;
     std::vector<std::string> bases;  // names of registered base types, nearest first
@@ -86,7 +87,7 @@ class TypeRegistry {
 public:
     static TypeRegistry& instance();
     // Adds or refills the entry of `name`; throws std::logic_error when another C++ type holds the name.
-    TypeInfo& add(const std::string& name, std::type_index type, std::function<std::unique_ptr<Component>()> create);
+    TypeInfo& add(const std::string& name, std::type_index type, TypeInfo::Factory create);
     const TypeInfo* find(std::string_view name) const;
     const TypeInfo* find(std::type_index type) const;
     std::vector<std::string> names() const;
@@ -212,7 +213,8 @@ private:
 // game may use too. A name taken by another C++ type throws std::logic_error.
 template <class T>
 TypeBuilder<T> registerType(const std::string& name) {
-    TypeInfo& info = TypeRegistry::instance().add(name, typeid(T), [] { return std::make_unique<T>(); });
+    TypeInfo& info = TypeRegistry::instance().add(
+        name, typeid(T), []() -> std::unique_ptr<Component> { return std::make_unique<T>(); });
     detail::setTypeHooks(typeid(T), detail::hookMask<T>());
     return TypeBuilder<T>(info);
 }
