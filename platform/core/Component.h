@@ -30,6 +30,9 @@ enum ComponentHook : unsigned {
     kHookFixedUpdate = 1u << 2,
     kHookTriggerStay = 1u << 3,
     kHookCollisionStay = 1u << 4,
+    kHookAwake = 1u << 5,
+    kHookOnEnable = 1u << 6,
+    kHookStart = 1u << 7,
     kAllHooks = ~0u,
 };
 
@@ -122,6 +125,9 @@ constexpr unsigned hookMask() {
     if (!MINIGAMES_INHERITS_HOOK(T, fixedUpdate)) m |= kHookFixedUpdate;
     if (!MINIGAMES_INHERITS_HOOK(T, onTriggerStay, Collider&)) m |= kHookTriggerStay;
     if (!MINIGAMES_INHERITS_HOOK(T, onCollisionStay, const Collision&)) m |= kHookCollisionStay;
+    if (!MINIGAMES_INHERITS_HOOK(T, awake)) m |= kHookAwake;
+    if (!MINIGAMES_INHERITS_HOOK(T, onEnable)) m |= kHookOnEnable;
+    if (!MINIGAMES_INHERITS_HOOK(T, start)) m |= kHookStart;
     return m;
 }
 #undef MINIGAMES_INHERITS_HOOK

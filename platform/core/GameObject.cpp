@@ -34,7 +34,7 @@ Component* GameObject::attach(std::unique_ptr<Component> c, const TypeInfo* info
     Component* raw = c.get();
     raw->gameObject_ = this;
     raw->typeInfo_ = info;
-    raw->bindType();
+    if (raw->typeSlot_ < 0) raw->bindType();
     components_.push_back(std::move(c));
     if (scene_) scene_->componentAdded(*raw);
     return raw;
@@ -57,7 +57,6 @@ bool GameObject::trySendMessage(std::string_view method, const MessageArg& arg) 
         if (c->destroyed_ || !c->typeInfo_) continue;
         if (const MethodInfo* m = c->typeInfo_->method(method)) {
             received = true;
-            Ref<Component> keep(c);
             m->call(*c, arg);
             if (!alive()) break;
         }

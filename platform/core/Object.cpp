@@ -2,10 +2,12 @@
 
 namespace engine {
 
-static std::uint64_t s_nextId = 1;
+Object::~Object() {
+    if (handle_) *handle_ = nullptr;
+}
 
-Object::Object() : handle_(std::allocate_shared<Object*>(smallblocks::Allocator<Object*>{}, this)), id_(s_nextId++) {}
-
-Object::~Object() { *handle_ = nullptr; }
+void Object::makeHandle() const {
+    handle_ = std::allocate_shared<Object*>(smallblocks::Allocator<Object*>{}, const_cast<Object*>(this));
+}
 
 }  // namespace engine

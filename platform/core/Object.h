@@ -10,7 +10,7 @@ namespace engine {
 
 class Object {
 public:
-    Object();
+    Object() : id_(++s_lastId) {}
     virtual ~Object();
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
@@ -23,19 +23,30 @@ public:
     static void operator delete(void* p, std::size_t, std::align_val_t a) noexcept { ::operator delete(p, a); }
 
     // False once the object has been destroyed (it may still be in memory until the end of the frame).
-    bool alive() const { return *handle_ != nullptr; }
+    bool alive() const { return alive_; }
     std::uint64_t instanceId() const { return id_; }
 
 protected:
     // Makes every Ref to this object read as none.
-    void invalidateHandle() { *handle_ = nullptr; }
+    void invalidateHandle() {
+        alive_ = false;
+        if (handle_) *handle_ = nullptr;
+    }
 
 private:
     template <class>
     friend class Ref;
     friend class CloneContext;
-    std::shared_ptr<Object*> handle_;
+    // The shared handle Refs hold, made when the first Ref to this object is (most objects never get one).
+    const std::shared_ptr<Object*>& handle() const {
+        if (!handle_) makeHandle();
+        return handle_;
+    }
+    void makeHandle() const;
+    mutable std::shared_ptr<Object*> handle_;
+    bool alive_ = true;
     std::uint64_t id_;
+    static inline std::uint64_t s_lastId = 0;
     // The copy made of this object by the instantiate whose number is cloneStamp_ (no map per clone).
     mutable Object* cloneTwin_ = nullptr;
     mutable std::uint64_t cloneStamp_ = 0;

@@ -14,7 +14,7 @@ public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* p) {
-        if (p && p->alive()) handle_ = static_cast<const Object*>(p)->handle_;
+        if (p && p->alive()) handle_ = static_cast<const Object*>(p)->handle();
     }
     Ref(T& p) : Ref(&p) {}
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>

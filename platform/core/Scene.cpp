@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/CopyScope.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/core/TypeRegistry.h"
@@ -74,7 +75,8 @@ GameObject* Scene::makeObject(std::string name, Transform* parent, std::size_t c
     } else {
         attachRoot(raw->transform_);
     }
-    updateActivation(*raw);
+    // A new object is inactive: while building (or in a scene that does not run) it stays so.
+    if (building_ == 0 && running_) updateActivation(*raw);
     return raw;
 }
 
@@ -147,15 +149,18 @@ void Scene::activate(GameObject& g, bool parentActive) {
         for (std::size_t i = 0; i < g.components_.size(); ++i) {
             Component* c = g.components_[i].get();
             if (c->destroyed_) continue;
+            // Hooks a type leaves empty are not called (nothing they could do is skipped).
             if (!c->awoken_) {
                 c->awoken_ = true;
-                c->awake();
-                if (!g.alive() || !g.activeInHierarchy_) return;
+                if (c->hooks_ & kHookAwake) {
+                    c->awake();
+                    if (!g.alive() || !g.activeInHierarchy_) return;
+                }
             }
             if (c->enabled_ && !c->enabledCalled_ && !c->destroyed_) {
                 c->enabledCalled_ = true;
-                c->onEnable();
-                if (!c->started_) pendingStart_.emplace_back(c);
+                if (c->hooks_ & kHookOnEnable) c->onEnable();
+                if (!c->started_) queueStart(*c);
                 if (!g.alive() || !g.activeInHierarchy_) return;
             }
         }
@@ -191,14 +196,18 @@ void Scene::activateChildren(GameObject& g, bool parentActive) {
 void Scene::componentAdded(Component& c) {
     ++structureVersion_;
     registerComponent(c);
+    if (c.gameObject_->activeInHierarchy_) wakeAdded(c);
+}
+
+// A component added to an active object wakes at once.
+void Scene::wakeAdded(Component& c) {
     GameObject& g = *c.gameObject_;
-    if (!g.activeInHierarchy_) return;
     c.awoken_ = true;
-    c.awake();
+    if (c.hooks_ & kHookAwake) c.awake();
     if (c.alive() && g.activeInHierarchy_ && c.enabled_ && !c.enabledCalled_) {
         c.enabledCalled_ = true;
-        c.onEnable();
-        if (!c.started_) pendingStart_.emplace_back(&c);
+        if (c.hooks_ & kHookOnEnable) c.onEnable();
+        if (!c.started_) queueStart(c);
     }
 }
 
@@ -213,7 +222,7 @@ void Scene::componentEnabledChanged(Component& c) {
         }
         c.enabledCalled_ = true;
         c.onEnable();
-        if (!c.started_) pendingStart_.emplace_back(&c);
+        if (!c.started_) queueStart(c);
     } else if (!c.enabled_ && c.enabledCalled_) {
         c.enabledCalled_ = false;
         c.onDisable();
@@ -233,7 +242,7 @@ bool isTransform(const Component& c) {
 }  // namespace
 
 void Scene::registerComponent(Component& c) {
-    if (!running_ || isTransform(c)) return;
+    if (!(c.hooks_ & (kHookFixedUpdate | kHookUpdate | kHookLateUpdate)) || !running_ || isTransform(c)) return;
     for (int p = 0; p < 3; ++p) {
         if (!(c.hooks_ & kPhaseHooks[p])) continue;
         c.phaseIndex_[p] = static_cast<int>(phases_[p].size());
@@ -277,7 +286,8 @@ GameObject* Scene::clone(const GameObject& src, Transform* parent, bool worldPos
     std::vector<std::pair<const Component*, Component*>> pairs = std::move(clonePairs_);
     pairs.clear();
     auto make = [&](auto& self, const GameObject& s, Transform* p) -> GameObject* {
-        GameObject* d = makeObject(s.name(), p, s.components_.size(), s.transform_->children_.size());
+        GameObject* d = makeObject(std::string(), p, s.components_.size(), s.transform_->children_.size());
+        d->name_ = s.name_;  // copied once, in place
         d->tag_ = s.tag_;
         d->layer_ = s.layer_;
         d->active_ = s.active_;
@@ -310,18 +320,22 @@ GameObject* Scene::clone(const GameObject& src, Transform* parent, bool worldPos
     // Made under a parent of this scene at once (nothing in the copy is awake to be told of the move); the
     // copy's world pose as a root is its local pose. A parent inside the source itself waits for the copy
     // to be complete (the walk over the source would reach the copy).
+    // Made there, the copy changes nothing kept about the objects that were there before it (their
+    // parents, rects and canvases above): the hierarchy epoch stays.
     const bool underParent =
         parent && parent->gameObject().scene() == this && !parent->isChildOf(*src.transform_);
-    GameObject* root = make(make, src, underParent ? parent : nullptr);
+    GameObject* root;
+    {
+        CopyScope making;
+        root = make(make, src, underParent ? parent : nullptr);
+    }
     if (underParent) {
-        Transform::hierarchyChanged();
         if (worldPositionStays) {
             const Transform& st = *src.transform_;
             root->transform_->keepWorldPose(st.localPosition_, st.localRotation_, st.localScale_);
         }
     }
-    for (auto& [s, d] : pairs)
-        for (auto& f : s->typeInfo_->fields) f.copy(*s, *d, ctx);
+    for (auto& [s, d] : pairs) s->typeInfo_->copyFields(*s, *d, ctx);
     clonePairs_ = std::move(pairs);
     if (parent && !underParent) root->transform_->setParent(parent, worldPositionStays);
     endBuild(root);
@@ -427,6 +441,12 @@ void Scene::releaseSubtree(GameObject& g) {
 
 void Scene::collectGarbage() {
     if (tearingDown_) return;
+    if (!graveyard_.empty() || !componentGraveyard_.empty()) {
+        // A freed transform's address may come back with a new object: what was kept by address goes.
+        Transform::hierarchyChanged();
+        // Components about to be freed leave the start list (every one of them is marked destroyed).
+        if (!pendingStart_.empty()) std::erase_if(pendingStart_, [](const Component* c) { return c->destroyed_; });
+    }
     // Objects freed here may own components that are still referenced by the graveyard list order;
     // components first, then objects.
     componentGraveyard_.clear();
@@ -460,23 +480,26 @@ bool Scene::ownerValid(const Ref<Component>& owner, GameObject* obj, unsigned de
     return owner && obj->alive() && obj->activeInHierarchy_ && obj->deactivations_ == deactivations;
 }
 
+// Starts added by a start() run after the ones already listed, in rounds (at most 64 a call).
 void Scene::runStarts() {
-    for (int guard = 0; guard < 64 && !pendingStart_.empty(); ++guard) {
-        // Both lists keep their storage: starts added meanwhile go to the emptied one.
-        std::vector<Ref<Component>> pending = std::move(startScratch_);
-        pending.clear();
-        pending.swap(pendingStart_);
-        for (auto& r : pending) {
-            Component* c = r.get();
-            if (!c || c->started_ || c->destroyed_) continue;
+    std::size_t next = 0;
+    for (int guard = 0; guard < 64 && next < pendingStart_.size(); ++guard) {
+        const std::size_t end = pendingStart_.size();
+        for (; next < end; ++next) {
+            Component* c = pendingStart_[next];
+            if (c->started_ || c->destroyed_) continue;
             if (c->enabled_ && c->gameObject_->activeInHierarchy_) {
                 c->started_ = true;
                 c->start();
             }
         }
-        pending.clear();
-        if (startScratch_.capacity() < pending.capacity()) startScratch_ = std::move(pending);
     }
+    pendingStart_.erase(pendingStart_.begin(), pendingStart_.begin() + static_cast<std::ptrdiff_t>(next));
+}
+
+// Being started gates only start() and the frame phases: a type with none of them is never listed.
+void Scene::queueStart(Component& c) {
+    if (c.hooks_ & (kHookStart | kHookFixedUpdate | kHookUpdate | kHookLateUpdate)) pendingStart_.push_back(&c);
 }
 
 bool Scene::runnable(const Component* c) {

@@ -128,6 +128,8 @@ private:
     void destroyNow(GameObject& g);
     void releaseSubtree(GameObject& g);
     static bool runnable(const Component* c);
+    void queueStart(Component& c);
+    [[gnu::noinline]] void wakeAdded(Component& c);
     void registerComponent(Component& c);
     void unregisterComponent(Component& c);
     void compact();
@@ -143,8 +145,8 @@ private:
     std::vector<Transform*> roots_;
     // Components that override fixedUpdate, update and lateUpdate, in the order they were added.
     std::vector<Component*> phases_[3];
-    std::vector<Ref<Component>> pendingStart_;
-    std::vector<Ref<Component>> startScratch_;  // runStarts' list, kept with its storage
+    // Components enabled and not started yet, in order; a destroyed one leaves before it is freed.
+    std::vector<Component*> pendingStart_;
     std::vector<Transform*> activateStack_;
     std::vector<Transform*> walkStack_;  // GameObject::forEachInSubtree
     std::vector<std::pair<const Component*, Component*>> clonePairs_;

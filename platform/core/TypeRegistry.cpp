@@ -1,6 +1,8 @@
 #include "platform/core/TypeRegistry.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/core/Log.h"
 
@@ -24,13 +26,50 @@ bool TypeInfo::is(std::string_view typeName) const {
     return false;
 }
 
+// Offsets are the same in every component of the type: the first one copied gives them. Between two
+// hand-written copies (which may read what was copied before them), plain values are copied first, as
+// runs of neighbouring bytes, then the fields with a copy function of their type (each reads and writes
+// its own member only), in field order.
+void TypeInfo::buildPlan(const Component& sample) const {
+    plan_.clear();
+    plan_.reserve(fields.size());
+    std::vector<std::pair<std::ptrdiff_t, std::size_t>> plain;
+    std::vector<const FieldInfo*> members;
+    auto flush = [&] {
+        std::sort(plain.begin(), plain.end());
+        for (std::size_t i = 0; i < plain.size();) {
+            const std::ptrdiff_t begin = plain[i].first;
+            std::ptrdiff_t end = begin + static_cast<std::ptrdiff_t>(plain[i].second);
+            // Neighbours join the run; a field registered twice (the same bytes) is copied once.
+            for (++i; i < plain.size() && plain[i].first <= end; ++i)
+                end = std::max(end, plain[i].first + static_cast<std::ptrdiff_t>(plain[i].second));
+            plan_.push_back({begin, static_cast<std::size_t>(end - begin), nullptr});
+        }
+        for (const FieldInfo* f : members) plan_.push_back({0, 0, f});
+        plain.clear();
+        members.clear();
+    };
+    for (const FieldInfo& f : fields) {
+        if (f.plainSize && f.memberOffset) {
+            plain.emplace_back(f.memberOffset(f, sample), f.plainSize);
+        } else if (f.copyMember) {
+            members.push_back(&f);
+        } else {
+            flush();
+            plan_.push_back({0, 0, &f});
+        }
+    }
+    flush();
+    planFields_ = fields.size();
+    planData_ = fields.data();
+}
+
 TypeRegistry& TypeRegistry::instance() {
     static TypeRegistry r;
     return r;
 }
 
-TypeInfo& TypeRegistry::add(const std::string& name, std::type_index type,
-                            std::function<std::unique_ptr<Component>()> create) {
+TypeInfo& TypeRegistry::add(const std::string& name, std::type_index type, TypeInfo::Factory create) {
     auto it = byName_.find(name);
     if (it != byName_.end()) {
         // A name belongs to one C++ type: another type under it would silently replace the first.
@@ -42,16 +81,17 @@ TypeInfo& TypeRegistry::add(const std::string& name, std::type_index type,
         // The same type again (repeated set-up in tests) keeps one entry, freshly filled.
         TypeInfo& info = *it->second;
         info.fields.clear();
+        info.fieldsChanged();
         info.methods.clear();
         info.bases.clear();
-        info.create = std::move(create);
+        info.create = create;
         byType_[type] = &info;
         return info;
     }
     auto info = std::make_unique<TypeInfo>();
     info->name = name;
     info->type = type;
-    info->create = std::move(create);
+    info->create = create;
     TypeInfo* raw = info.get();
     byName_.emplace(name, std::move(info));
     byType_[type] = raw;

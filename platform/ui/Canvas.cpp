@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "platform/core/CopyScope.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Scene.h"
 #include "platform/core/Screen.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/render/Camera.h"
@@ -153,7 +153,9 @@ void Canvas::forceUpdateCanvases() {
     for (Canvas* c : order) c->updateLayout();
 }
 
-Canvas::Canvas() { Transform::hierarchyChanged(); }
+Canvas::Canvas() {
+    if (!CopyScope::active()) Transform::hierarchyChanged();
+}
 
 Canvas::~Canvas() { Transform::hierarchyChanged(); }
 

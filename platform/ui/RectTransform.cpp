@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/CopyScope.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/ui/Canvas.h"
@@ -18,13 +19,15 @@ Vector2 localXY(const Transform& t) {
 }
 }  // namespace
 
-// A rect made anywhere may be the parent rect (or the first rect above) of others.
-RectTransform::RectTransform() { Transform::hierarchyChanged(); }
+// A rect made anywhere may be the parent rect (or the first rect above) of others; not one made in a copy
+// being built (nothing but the copy lies below it).
+RectTransform::RectTransform() {
+    if (!CopyScope::active()) Transform::hierarchyChanged();
+}
 
 // Kept until a parent changes or a component goes anywhere (and looked up again once it is destroyed).
-RectTransform* RectTransform::parentRect() const {
+RectTransform* RectTransform::findParentRect() const {
     const unsigned long epoch = Transform::hierarchyEpoch();
-    if (parentRectEpoch_ == epoch && (!parentRect_ || !parentRect_->destroyedFlag())) return parentRect_;
     Transform* p = transform().parent();
     parentRect_ = p ? p->gameObject().getComponent<RectTransform>() : nullptr;
     parentRectEpoch_ = epoch;
@@ -94,9 +97,8 @@ Above above(const Transform* t) {
 
 // The topmost canvas: the parent rect's answer, or this object's own canvas when the parent has none.
 // Kept until a parent changes or a canvas comes or goes anywhere.
-Canvas* RectTransform::rootCanvas() const {
+Canvas* RectTransform::findRootCanvas() const {
     const unsigned long epoch = Transform::hierarchyEpoch();
-    if (rootCanvasEpoch_ == epoch) return rootCanvas_;
     Canvas* found = nullptr;
     if (RectTransform* pr = parentRect()) {
         found = pr->rootCanvas();

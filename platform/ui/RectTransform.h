@@ -9,6 +9,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
+#include "platform/core/Transform.h"
 
 namespace engine {
 
@@ -56,11 +57,18 @@ public:
     void setInsetAndSizeFromParentEdge(Edge edge, float inset, float size);
 
     // The parent's RectTransform, or nullptr.
-    RectTransform* parentRect() const;
+    RectTransform* parentRect() const {
+        if (parentRectEpoch_ == Transform::hierarchyEpoch() && (!parentRect_ || !parentRect_->destroyedFlag()))
+            return parentRect_;
+        return findParentRect();
+    }
     // The size of the parent's rect (zero without a parent rect).
     Vector2 parentSize() const;
     // The root canvas above (or on) this object, or nullptr.
-    Canvas* rootCanvas() const;
+    Canvas* rootCanvas() const {
+        if (rootCanvasEpoch_ == Transform::hierarchyEpoch()) return rootCanvas_;
+        return findRootCanvas();
+    }
 
     // Writes the Transform's local x and y from the anchors and the parent rect.
     void place();
@@ -81,6 +89,9 @@ private:
     friend void registerRectTransformTypes();
     // A field, the hierarchy or the set of rects changed: cached rects go and the root canvas lays out again.
     void changed();
+    // parentRect() and rootCanvas() when the kept answer is out of date.
+    RectTransform* findParentRect() const;
+    Canvas* findRootCanvas() const;
     static unsigned long s_epoch;
     mutable math::Rect rect_{};
     mutable unsigned long rectEpoch_ = 0;

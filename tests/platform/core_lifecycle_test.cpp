@@ -216,6 +216,73 @@ TEST_F(Lifecycle, RefsReadAsNoneAfterDestroy) {
     EXPECT_FALSE(rd);
 }
 
+// Starts run once, in the order the components were enabled, in the frame after the one that made
+// them. A component destroyed (and freed at the end of the frame) before its first frame never starts
+// and is not touched again.
+TEST_F(Lifecycle, StartsRunInOrderAndNeverForComponentsGoneBeforeTheirFirstFrame) {
+    Recorder* maker = make("maker");
+    h.step();
+    maker->onUpdate = [&] {
+        maker->onUpdate = nullptr;
+        Recorder* gone = make("gone");
+        make("first");
+        make("second");
+        destroyImmediate(&gone->gameObject());
+    };
+    h.step();  // the frame that made them ends with "gone" freed
+    g_calls.clear();
+    h.step();
+    std::vector<std::string> starts;
+    for (auto& c : g_calls)
+        if (c.size() > 6 && c.compare(c.size() - 6, 6, ":start") == 0) starts.push_back(c);
+    EXPECT_EQ(starts, (std::vector<std::string>{"first:start", "second:start"}));
+    EXPECT_TRUE(only("gone").empty());
+    g_calls.clear();
+    h.step();
+    EXPECT_EQ(only("first", false), (std::vector<std::string>{"update", "lateUpdate"}));
+}
+
+namespace {
+std::vector<std::string> g_hooks;
+// Types overriding some hooks only, one through a base class.
+struct LateOnly : Behaviour {
+    void lateUpdate() override { g_hooks.push_back("late"); }
+};
+struct AwakeBase : Behaviour {
+    void awake() override { g_hooks.push_back("awake"); }
+    void onEnable() override { g_hooks.push_back("onEnable"); }
+    void start() override { g_hooks.push_back("start"); }
+};
+struct AwakeInherited : AwakeBase {};
+}  // namespace
+
+// A hook counts for a type when a base of it overrides it; a type without start still waits for its
+// first frame before its frame hooks run.
+TEST_F(Lifecycle, HooksInheritedFromABaseRunAndFrameHooksWaitForTheFirstFrame) {
+    registerType<AwakeBase>("LifecycleAwakeBase");
+    registerType<AwakeInherited>("LifecycleAwakeInherited");
+    registerType<LateOnly>("LifecycleLateOnly");
+    g_hooks.clear();
+    h.scene().createObject("inherited")->addComponent<AwakeInherited>();
+    EXPECT_EQ(g_hooks, (std::vector<std::string>{"awake", "onEnable"}));
+    h.step();
+    EXPECT_EQ(g_hooks, (std::vector<std::string>{"awake", "onEnable", "start"}));
+
+    Recorder* maker = make("maker");
+    h.step();
+    maker->onUpdate = [&] {
+        maker->onUpdate = nullptr;
+        h.scene().createObject("late")->addComponent<LateOnly>();
+        GameObject* copy = instantiate(*h.find("late"));
+        ASSERT_NE(copy, nullptr);
+    };
+    g_hooks.clear();
+    h.step();  // made during update: no lateUpdate this frame
+    EXPECT_TRUE(g_hooks.empty());
+    h.step();
+    EXPECT_EQ(g_hooks, (std::vector<std::string>{"late", "late"}));
+}
+
 TEST_F(Lifecycle, TimedDestroy) {
     Recorder* a = make("a");
     Ref<Recorder> ra(a);

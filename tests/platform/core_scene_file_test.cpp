@@ -132,6 +132,131 @@ TEST_F(SceneFile, InstantiateRemapsReferencesAndDropsRuntimeCallbacks) {
     EXPECT_EQ(lb->peer->pingedBy, b);
 }
 
+namespace {
+// Fields over a registered base, with another base class before the component part: plain values of
+// every kind as neighbours and apart, an unregistered member between two registered ones, fields with
+// copy functions of their own type, and a hand-written copy in the middle.
+class CopyBase : public Behaviour {
+public:
+    int baseCount = 0;
+    Vector3 basePoint{0};
+};
+struct CopyMixin {
+    virtual ~CopyMixin() = default;
+    double pad[3] = {1, 2, 3};
+};
+class CopyProbe : public CopyMixin, public CopyBase {
+public:
+    int a = 0;
+    int hidden = 0;  // not a field
+    float b = 0;
+    bool c = false;
+    Mode mode = Mode::Slow;
+    std::string name;
+    Color tint;
+    Vector2 size{0};
+    int seenAtCopy = -1;
+    double last = 0;
+    Quaternion turn{1, 0, 0, 0};
+    math::Rect area{};
+    std::uint8_t small = 0;
+    Vector4 wide{0};
+    Ref<GameObject> inside;
+    Ref<GameObject> outside;
+    std::vector<float> numbers;
+};
+}  // namespace
+
+// A copy holds every registered value (and nothing else): references inside the copy go to the copy's
+// objects, and a hand-written copy sees the values registered before it copied and those after it not
+// yet. The plan made by the first copy serves the next, and a field added later is copied too.
+TEST(TypeRegistry, ACopyHoldsEveryFieldInTheOrderRegistered) {
+    registerType<CopyBase>("CopyFieldsBase").field("baseCount", &CopyBase::baseCount).field("basePoint", &CopyBase::basePoint);
+    auto b = registerType<CopyProbe>("CopyFieldsProbe")
+                 .base<CopyBase>()
+                 .field("a", &CopyProbe::a)
+                 .field("b", &CopyProbe::b)
+                 .field("c", &CopyProbe::c)
+                 .field("inside", &CopyProbe::inside);
+    FieldInfo seen;
+    seen.name = "seen";
+    seen.copy = [](const Component&, Component& d, CloneContext&) {
+        auto& p = static_cast<CopyProbe&>(d);
+        p.seenAtCopy = p.a + (p.c ? 1000 : 0) + (p.inside ? 10000 : 0) + (p.size.x != 0 ? 100000 : 0);
+    };
+    b.info().fields.push_back(std::move(seen));
+    b.enumField("mode", &CopyProbe::mode, {"slow", "fast"})
+        .field("name", &CopyProbe::name)
+        .field("tint", &CopyProbe::tint)
+        .field("size", &CopyProbe::size)
+        .field("last", &CopyProbe::last)
+        .field("turn", &CopyProbe::turn)
+        .field("area", &CopyProbe::area)
+        .field("small", &CopyProbe::small)
+        .field("wide", &CopyProbe::wide)
+        .field("outside", &CopyProbe::outside)
+        .field("numbers", &CopyProbe::numbers);
+
+    engine::testing::Harness h;
+    GameObject* elsewhere = h.scene().createObject("elsewhere");
+    GameObject* g = h.scene().createObject("probe");
+    GameObject* child = h.scene().createObject("child", &g->transform());
+    auto* p = g->addComponent<CopyProbe>();
+    p->baseCount = 7;
+    p->basePoint = {1, 2, 3};
+    p->a = 42;
+    p->hidden = 5;
+    p->b = 2.5f;
+    p->c = true;
+    p->mode = Mode::Fast;
+    p->name = "a name longer than a short string";
+    p->tint = Color(0.1f, 0.2f, 0.3f, 0.4f);
+    p->size = {5, 6};
+    p->last = -8.25;
+    p->turn = math::euler({10, 20, 30});
+    p->area = {1, 2, 3, 4};
+    p->small = 200;
+    p->wide = {7, 8, 9, 10};
+    p->inside = child;
+    p->outside = elsewhere;
+    p->numbers = {1.5f, -2};
+    p->pad[0] = 9;  // not a field
+    auto check = [&](const CopyProbe& q, GameObject& copy) {
+        EXPECT_EQ(q.baseCount, 7);
+        EXPECT_EQ(q.basePoint, Vector3(1, 2, 3));
+        EXPECT_EQ(q.a, 42);
+        EXPECT_EQ(q.hidden, 0);
+        EXPECT_EQ(q.b, 2.5f);
+        EXPECT_TRUE(q.c);
+        EXPECT_EQ(q.mode, Mode::Fast);
+        EXPECT_EQ(q.name, p->name);
+        EXPECT_EQ(q.tint, p->tint);
+        EXPECT_EQ(q.size, Vector2(5, 6));
+        EXPECT_EQ(q.last, -8.25);
+        EXPECT_EQ(q.turn, p->turn);
+        EXPECT_EQ(q.area.x, 1);
+        EXPECT_EQ(q.area.height, 4);
+        EXPECT_EQ(q.small, 200);
+        EXPECT_EQ(q.wide, Vector4(7, 8, 9, 10));
+        ASSERT_EQ(copy.transform().childCount(), 1);
+        EXPECT_EQ(q.inside.get(), &copy.transform().child(0)->gameObject());
+        EXPECT_EQ(q.outside.get(), elsewhere);
+        EXPECT_EQ(q.numbers, (std::vector<float>{1.5f, -2}));
+        EXPECT_EQ(q.seenAtCopy, 11042);
+        EXPECT_EQ(q.pad[0], 1);
+    };
+    for (int round = 0; round < 2; ++round) {
+        GameObject* copy = instantiate(*g);
+        ASSERT_NE(copy, nullptr);
+        auto* q = copy->getComponent<CopyProbe>();
+        ASSERT_NE(q, nullptr);
+        check(*q, *copy);
+    }
+    b.field("hidden", &CopyProbe::hidden);
+    GameObject* copy = instantiate(*g);
+    EXPECT_EQ(copy->getComponent<CopyProbe>()->hidden, 5);
+}
+
 // Two games' classes of one name (two "Runner"s) cannot replace each other: a name holds one C++ type,
 // and a base must be registered before the types derived from it.
 TEST(TypeRegistry, ANameTakenByAnotherTypeIsRefused) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "platform/assets/Resources.h"
 #include "platform/core/Screen.h"
@@ -277,6 +279,66 @@ TEST(UiRectTransform, RootCanvasFollowsTheHierarchy) {
     destroyImmediate(top);
     EXPECT_FALSE(labelRef);
     EXPECT_EQ(stay->rootCanvas(), s.canvas);
+}
+
+// Copies made under plain transforms find their own canvases, and what was kept for the objects there
+// before (and for objects gone since) does not leak into them.
+TEST(UiRectTransform, CopiesFindTheirCanvasesUnderPlainTransforms) {
+    UiScene s;
+    Scene& scene = s.h.scene();
+    GameObject* world = scene.createObject("world");
+    GameObject* holder = scene.createObject("holder", &world->transform());
+    // The source: a plain object carrying a world-space canvas with a label, kept inactive.
+    GameObject* wall = scene.createObject("wall");
+    wall->setActive(false);
+    GameObject* ui = scene.createObject("ui", &wall->transform());
+    ui->addComponent<RectTransform>();
+    ui->addComponent<Canvas>()->renderMode = RenderMode::WorldSpace;
+    GameObject* label = scene.createObject("label", &ui->transform());
+    label->addComponent<RectTransform>();
+
+    auto partsOf = [](GameObject* copy) {
+        Transform* u = copy->transform().find("ui");
+        Transform* l = copy->transform().find("ui/label");
+        return std::pair{u ? u->gameObject().getComponent<Canvas>() : nullptr,
+                         l ? l->gameObject().getComponent<RectTransform>() : nullptr};
+    };
+    std::vector<GameObject*> copies;
+    for (int i = 0; i < 3; ++i) {
+        GameObject* copy = instantiate(*wall, &holder->transform(), true);
+        ASSERT_NE(copy, nullptr);
+        copy->setActive(true);
+        copies.push_back(copy);
+        for (GameObject* c : copies) {
+            auto [canvas, rect] = partsOf(c);
+            ASSERT_NE(canvas, nullptr);
+            ASSERT_NE(rect, nullptr);
+            EXPECT_EQ(rect->rootCanvas(), canvas);
+            EXPECT_TRUE(canvas->isRootCanvas());
+        }
+    }
+
+    // A plain object under a screen canvas, read through, then freed: a copy made afterwards in a place
+    // with no canvas above reads none there (not what was kept for the object gone).
+    GameObject* mid = scene.createObject("mid", &s.canvasObject->transform());
+    GameObject* leaf = scene.createObject("leaf", &mid->transform());
+    EXPECT_EQ(leaf->addComponent<RectTransform>()->rootCanvas(), s.canvas);
+    destroyImmediate(mid);
+    s.h.step();
+    GameObject* bare = scene.createObject("bare");
+    bare->setActive(false);
+    GameObject* bareLeaf = scene.createObject("leaf", &bare->transform());
+    bareLeaf->addComponent<RectTransform>();
+    for (int i = 0; i < 4; ++i) {
+        GameObject* copy = instantiate(*bare, &holder->transform());
+        ASSERT_NE(copy, nullptr);
+        copy->setActive(true);
+        Transform* l = copy->transform().find("leaf");
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->gameObject().getComponent<RectTransform>()->rootCanvas(), nullptr);
+    }
+    // The first copies kept their own canvases.
+    EXPECT_EQ(partsOf(copies[0]).second->rootCanvas(), partsOf(copies[0]).first);
 }
 
 // The parent rect (and the size read from it) follows a rect added to or taken from the parent object,
