@@ -30,6 +30,8 @@ enum ComponentHook : unsigned {
     kHookFixedUpdate = 1u << 2,
     kHookTriggerStay = 1u << 3,
     kHookCollisionStay = 1u << 4,
+    kHookDisable = 1u << 5,
+    kHookDestroy = 1u << 6,
     kAllHooks = ~0u,
 };
 
@@ -122,6 +124,8 @@ constexpr unsigned hookMask() {
     if (!MINIGAMES_INHERITS_HOOK(T, fixedUpdate)) m |= kHookFixedUpdate;
     if (!MINIGAMES_INHERITS_HOOK(T, onTriggerStay, Collider&)) m |= kHookTriggerStay;
     if (!MINIGAMES_INHERITS_HOOK(T, onCollisionStay, const Collision&)) m |= kHookCollisionStay;
+    if (!MINIGAMES_INHERITS_HOOK(T, onDisable)) m |= kHookDisable;
+    if (!MINIGAMES_INHERITS_HOOK(T, onDestroy)) m |= kHookDestroy;
     return m;
 }
 #undef MINIGAMES_INHERITS_HOOK

@@ -62,12 +62,15 @@ Camera* Canvas::eventCamera() const {
 RectTransform* Canvas::ensureRect() { return gameObject().getOrAddComponent<RectTransform>(); }
 
 void Canvas::bindRect(bool on) {
+    if (!on && !bound_) return;  // no rect drives from this canvas
     auto* rt = getComponent<RectTransform>();
     if (!rt) return;
     if (on) {
         rt->driver_ = Ref<Canvas>(this);
-    } else if (rt->driver_.get() == this) {
-        rt->driver_.reset();
+        bound_ = true;
+    } else {
+        if (rt->driver_.get() == this) rt->driver_.reset();
+        bound_ = false;
     }
 }
 

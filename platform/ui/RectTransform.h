@@ -81,6 +81,8 @@ private:
     friend void registerRectTransformTypes();
     // A field, the hierarchy or the set of rects changed: cached rects go and the root canvas lays out again.
     void changed();
+    // changed() for a rect leaving the layout (disabled or destroyed).
+    void leave();
     static unsigned long s_epoch;
     mutable math::Rect rect_{};
     mutable unsigned long rectEpoch_ = 0;
