@@ -62,7 +62,6 @@ Camera* Canvas::eventCamera() const {
 RectTransform* Canvas::ensureRect() { return gameObject().getOrAddComponent<RectTransform>(); }
 
 void Canvas::bindRect(bool on) {
-    if (!on && !bound_) return;  // no rect drives from this canvas
     auto* rt = getComponent<RectTransform>();
     if (!rt) return;
     if (on) {
@@ -179,11 +178,11 @@ void Canvas::onEnable() {
 void Canvas::onDisable() {
     if (Scene* s = gameObject().scene())
         if (auto* es = s->findSystem<EventSystem>()) es->removeCanvas(*this);
-    bindRect(false);
+    if (bound_) bindRect(false);
 }
 
 void Canvas::onDestroy() {
-    bindRect(false);
+    if (bound_) bindRect(false);
     canvasesChanged();
 }
 
