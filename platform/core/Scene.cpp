@@ -411,12 +411,7 @@ void Scene::destroyComponent(Component* c, bool immediate) {
 
 // Each object's children as they are once its own hooks ran (the walk of forEachInSubtree, on one stack).
 void Scene::runDestroyHooks(GameObject& top, unsigned long teardown) {
-    auto& stack = walkStack_;
-    const std::size_t base = stack.size();
-    stack.push_back(top.transform_);
-    while (stack.size() > base) {
-        GameObject& o = *stack.back()->gameObject_;
-        stack.pop_back();
+    auto hooks = [teardown](GameObject& o) {
         o.teardown_ = teardown;
         for (std::size_t i = 0; i < o.components_.size(); ++i) {
             Component* c = o.components_[i].get();
@@ -425,8 +420,19 @@ void Scene::runDestroyHooks(GameObject& top, unsigned long teardown) {
                 if (c->hooks_ & kHookDestroy) c->onDestroy();
             }
         }
-        const auto& kids = o.transform_->children_;
+    };
+    hooks(top);
+    if (top.transform_->children_.empty()) return;  // a lone object: no stack
+    auto& stack = walkStack_;
+    const std::size_t base = stack.size();
+    Transform* next = top.transform_;
+    for (;;) {
+        const auto& kids = next->children_;
         for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
+        if (stack.size() == base) return;
+        next = stack.back();
+        stack.pop_back();
+        hooks(*next->gameObject_);
     }
 }
 
@@ -460,19 +466,7 @@ void Scene::destroyNow(GameObject& g) {
 // Children before parents, each object's children in order (no hooks run here: the tree stands still).
 // The order is that of a pre-order walk taking the children last to first, read backwards.
 void Scene::releaseSubtree(GameObject& top) {
-    std::vector<Transform*>& order = releaseOrder_;
-    std::vector<Transform*>& stack = walkStack_;
-    const std::size_t base = stack.size();
-    order.clear();
-    stack.push_back(top.transform_);
-    while (stack.size() > base) {
-        Transform* t = stack.back();
-        stack.pop_back();
-        order.push_back(t);
-        stack.insert(stack.end(), t->children_.begin(), t->children_.end());
-    }
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        GameObject& g = *(*it)->gameObject_;
+    auto release = [this](GameObject& g) {
         for (auto& c : g.components_) {
             c->destroyed_ = true;
             unregisterComponent(*c);
@@ -489,7 +483,23 @@ void Scene::releaseSubtree(GameObject& top) {
             owned_.pop_back();
         }
         g.ownerIndex_ = -1;
+    };
+    if (top.transform_->children_.empty()) {  // a lone object: no lists
+        release(top);
+        return;
     }
+    std::vector<Transform*>& order = releaseOrder_;
+    std::vector<Transform*>& stack = walkStack_;
+    const std::size_t base = stack.size();
+    order.clear();
+    stack.push_back(top.transform_);
+    while (stack.size() > base) {
+        Transform* t = stack.back();
+        stack.pop_back();
+        order.push_back(t);
+        stack.insert(stack.end(), t->children_.begin(), t->children_.end());
+    }
+    for (auto it = order.rbegin(); it != order.rend(); ++it) release(*(*it)->gameObject_);
     order.clear();
 }
 
