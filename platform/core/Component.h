@@ -33,6 +33,8 @@ enum ComponentHook : unsigned {
     kHookAwake = 1u << 5,
     kHookOnEnable = 1u << 6,
     kHookStart = 1u << 7,
+    kHookDisable = 1u << 8,
+    kHookDestroy = 1u << 9,
     kAllHooks = ~0u,
 };
 
@@ -128,6 +130,8 @@ constexpr unsigned hookMask() {
     if (!MINIGAMES_INHERITS_HOOK(T, awake)) m |= kHookAwake;
     if (!MINIGAMES_INHERITS_HOOK(T, onEnable)) m |= kHookOnEnable;
     if (!MINIGAMES_INHERITS_HOOK(T, start)) m |= kHookStart;
+    if (!MINIGAMES_INHERITS_HOOK(T, onDisable)) m |= kHookDisable;
+    if (!MINIGAMES_INHERITS_HOOK(T, onDestroy)) m |= kHookDestroy;
     return m;
 }
 #undef MINIGAMES_INHERITS_HOOK

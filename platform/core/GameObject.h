@@ -105,6 +105,7 @@ private:
     bool activeInHierarchy_ = false;
     bool destroying_ = false;
     unsigned deactivations_ = 0;  // counts departures from active-in-hierarchy
+    unsigned long teardown_ = 0;  // number of the last destroy whose walks reached it (Scene::teardownRootOf)
     Scene* scene_ = nullptr;
     int ownerIndex_ = -1;
     Transform* transform_ = nullptr;

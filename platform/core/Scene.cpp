@@ -166,17 +166,50 @@ void Scene::activate(GameObject& g, bool parentActive) {
         }
         activateChildren(g, true);
     } else if (!want && g.activeInHierarchy_) {
-        g.activeInHierarchy_ = false;
-        ++g.deactivations_;
-        for (std::size_t i = 0; i < g.components_.size(); ++i) {
-            Component* c = g.components_[i].get();
+        deactivate(g, 0);
+    }
+}
+
+// Top down, one stack instead of recursion: each object's children as they are once its own hooks ran,
+// each visited when its turn comes if it is still under that parent and active (hooks may move, destroy
+// or deactivate objects); nothing below an object its own hooks destroyed.
+void Scene::deactivate(GameObject& top, unsigned long teardown) {
+    auto& stack = deactivateStack_;
+    const std::size_t base = stack.size();
+    GameObject* g = &top;
+    while (g) {
+        g->activeInHierarchy_ = false;
+        ++g->deactivations_;
+        g->teardown_ = teardown;
+        bool gone = false;
+        for (std::size_t i = 0; i < g->components_.size(); ++i) {
+            Component* c = g->components_[i].get();
             if (c->enabledCalled_) {
                 c->enabledCalled_ = false;
+                if (!(c->hooks_ & kHookDisable)) continue;  // the empty default
                 c->onDisable();
-                if (!g.alive()) return;
+                if (!g->alive()) {
+                    gone = true;
+                    break;
+                }
             }
         }
-        activateChildren(g, false);
+        if (!gone) {
+            Transform* t = g->transform_;
+            const auto& kids = t->children_;
+            for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.emplace_back(*it, t);
+        }
+        g = nullptr;
+        while (stack.size() > base) {
+            const auto [t, parent] = stack.back();
+            stack.pop_back();
+            GameObject& k = *t->gameObject_;
+            if (t->parent_ == parent && k.alive() && k.activeInHierarchy_) {
+                ++structureVersion_;
+                g = &k;
+                break;
+            }
+        }
     }
 }
 
@@ -251,6 +284,7 @@ void Scene::registerComponent(Component& c) {
 }
 
 void Scene::unregisterComponent(Component& c) {
+    if (!(c.hooks_ & (kHookFixedUpdate | kHookUpdate | kHookLateUpdate))) return;  // never listed
     for (int p = 0; p < 3; ++p) {
         int i = c.phaseIndex_[p];
         auto& list = phases_[p];
@@ -389,22 +423,46 @@ void Scene::destroyComponent(Component* c, bool immediate) {
         }
 }
 
+// Each object's children as they are once its own hooks ran (the walk of forEachInSubtree, on one stack).
+void Scene::runDestroyHooks(GameObject& top, unsigned long teardown) {
+    auto hooks = [teardown](GameObject& o) {
+        o.teardown_ = teardown;
+        for (std::size_t i = 0; i < o.components_.size(); ++i) {
+            Component* c = o.components_[i].get();
+            if (c->awoken_ && !c->destroyed_) {
+                c->destroyed_ = true;
+                if (c->hooks_ & kHookDestroy) c->onDestroy();
+            }
+        }
+    };
+    hooks(top);
+    if (top.transform_->children_.empty()) return;  // a lone object: no stack
+    auto& stack = walkStack_;
+    const std::size_t base = stack.size();
+    Transform* next = top.transform_;
+    for (;;) {
+        const auto& kids = next->children_;
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
+        if (stack.size() == base) return;
+        next = stack.back();
+        stack.pop_back();
+        hooks(*next->gameObject_);
+    }
+}
+
 void Scene::destroyNow(GameObject& g) {
     if (!g.alive()) return;
     ++structureVersion_;
     g.destroying_ = true;
     // Disable hooks, then destroy hooks, over the whole subtree.
-    activate(g, false);
-    if (!g.alive()) return;
-    g.forEachInSubtree([](GameObject& o) {
-        for (std::size_t i = 0; i < o.components_.size(); ++i) {
-            Component* c = o.components_[i].get();
-            if (c->awoken_ && !c->destroyed_) {
-                c->destroyed_ = true;
-                c->onDestroy();
-            }
-        }
-    });
+    const Teardown outer = teardown_;
+    teardown_ = {&g, ++teardownCount_, Transform::hierarchyEpoch()};
+    if (g.activeInHierarchy_) {
+        ++structureVersion_;
+        deactivate(g, teardown_.serial);
+    }
+    if (g.alive()) runDestroyHooks(g, teardown_.serial);
+    teardown_ = outer;
     if (!g.alive()) return;
     Transform* t = g.transform_;
     Transform::hierarchyChanged();  // the subtree leaves its parent
@@ -419,24 +477,44 @@ void Scene::destroyNow(GameObject& g) {
     releaseSubtree(g);
 }
 
-void Scene::releaseSubtree(GameObject& g) {
-    for (Transform* c : g.transform_->children_) releaseSubtree(c->gameObject());
-    for (auto& c : g.components_) {
-        c->destroyed_ = true;
-        unregisterComponent(*c);
-        c->invalidateHandle();
-    }
-    g.invalidateHandle();
-    int idx = g.ownerIndex_;
-    if (idx >= 0 && idx < static_cast<int>(owned_.size()) && owned_[idx].get() == &g) {
-        graveyard_.push_back(std::move(owned_[idx]));
-        if (idx != static_cast<int>(owned_.size()) - 1) {
-            owned_[idx] = std::move(owned_.back());
-            owned_[idx]->ownerIndex_ = idx;
+// Children before parents, each object's children in order (no hooks run here: the tree stands still).
+// The order is that of a pre-order walk taking the children last to first, read backwards.
+void Scene::releaseSubtree(GameObject& top) {
+    auto release = [this](GameObject& g) {
+        for (auto& c : g.components_) {
+            c->destroyed_ = true;
+            unregisterComponent(*c);
+            c->invalidateHandle();
         }
-        owned_.pop_back();
+        g.invalidateHandle();
+        int idx = g.ownerIndex_;
+        if (idx >= 0 && idx < static_cast<int>(owned_.size()) && owned_[idx].get() == &g) {
+            graveyard_.push_back(std::move(owned_[idx]));
+            if (idx != static_cast<int>(owned_.size()) - 1) {
+                owned_[idx] = std::move(owned_.back());
+                owned_[idx]->ownerIndex_ = idx;
+            }
+            owned_.pop_back();
+        }
+        g.ownerIndex_ = -1;
+    };
+    if (top.transform_->children_.empty()) {  // a lone object: no lists
+        release(top);
+        return;
     }
-    g.ownerIndex_ = -1;
+    std::vector<Transform*>& order = releaseOrder_;
+    std::vector<Transform*>& stack = walkStack_;
+    const std::size_t base = stack.size();
+    order.clear();
+    stack.push_back(top.transform_);
+    while (stack.size() > base) {
+        Transform* t = stack.back();
+        stack.pop_back();
+        order.push_back(t);
+        stack.insert(stack.end(), t->children_.begin(), t->children_.end());
+    }
+    for (auto it = order.rbegin(); it != order.rend(); ++it) release(*(*it)->gameObject_);
+    order.clear();
 }
 
 void Scene::collectGarbage() {

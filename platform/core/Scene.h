@@ -91,6 +91,13 @@ public:
     void attachRoot(Transform* t, int index = -1);
     void detachRoot(Transform* t);
     void updateActivation(GameObject& g);
+    // While a destroy runs its hooks: the object it was asked for, when its walks have reached `g` and
+    // nothing moved in the hierarchy since it began (so `g` still lies below it); nullptr otherwise.
+    const GameObject* teardownRootOf(const GameObject& g) const {
+        return g.teardown_ != 0 && g.teardown_ == teardown_.serial && teardown_.epoch == Transform::hierarchyEpoch()
+                   ? teardown_.root
+                   : nullptr;
+    }
     void componentAdded(Component& c);
     void componentEnabledChanged(Component& c);
     // Called before a template store drops its objects.
@@ -120,11 +127,22 @@ private:
         Ref<GameObject> target;
         float remaining;
     };
+    // The destroy whose hooks are running: its object, its number, the hierarchy epoch when it began.
+    struct Teardown {
+        const GameObject* root = nullptr;
+        unsigned long serial = 0;
+        unsigned long epoch = 0;
+    };
 
     // createObject with room for `components` components (the transform included) and `children` children.
     GameObject* makeObject(std::string name, Transform* parent, std::size_t components, std::size_t children);
     void activate(GameObject& g, bool parentActive);
     void activateChildren(GameObject& g, bool parentActive);
+    // Takes an active object's subtree out of the active hierarchy (onDisable top down); `teardown` is the
+    // number of the destroy doing it, 0 for a deactivation.
+    void deactivate(GameObject& g, unsigned long teardown);
+    // onDestroy top down over the subtree.
+    void runDestroyHooks(GameObject& g, unsigned long teardown);
     void destroyNow(GameObject& g);
     void releaseSubtree(GameObject& g);
     static bool runnable(const Component* c);
@@ -148,7 +166,11 @@ private:
     // Components enabled and not started yet, in order; a destroyed one leaves before it is freed.
     std::vector<Component*> pendingStart_;
     std::vector<Transform*> activateStack_;
+    std::vector<std::pair<Transform*, Transform*>> deactivateStack_;  // (object, the parent it was under)
+    Teardown teardown_;
+    unsigned long teardownCount_ = 0;
     std::vector<Transform*> walkStack_;  // GameObject::forEachInSubtree
+    std::vector<Transform*> releaseOrder_;  // releaseSubtree's list, kept with its storage
     std::vector<std::pair<const Component*, Component*>> clonePairs_;
     bool needCompact_ = false;
     std::vector<std::unique_ptr<SceneSystem>> systems_;

@@ -208,6 +208,9 @@ bool PhysicsWorld::Impl::deliver(std::vector<Pair>& previous) {
 }
 
 void PhysicsWorld::Impl::sendExits(ColliderRec* r, Collider& c, RigidBody* body) {
+    // Most colliders that leave touch nothing.
+    if (std::none_of(pairs.begin(), pairs.end(), [r](const Pair& p) { return !p.gone && (p.a == r || p.b == r); }))
+        return;
     const auto depth = static_cast<std::size_t>(delivering);
     if (exitScratch.size() <= depth) exitScratch.resize(depth + 1);
     if (recipientScratch.size() <= depth) recipientScratch.resize(depth + 1);

@@ -397,7 +397,9 @@ void PhysicsWorld::Impl::removeBody(RigidBody& rb) {
     writeOrderDirty = true;
     ++bodyEpoch;
     ++membership;
-    auto list = b->colliders;
+    // Each leaves the dead body's list (taken out whole: nothing to erase, nothing copied).
+    const auto list = std::move(b->colliders);
+    b->colliders.clear();
     for (ColliderRec* c : list) moveCollider(c, c->collider ? findBody(c->collider->gameObject()) : nullptr);
 }
 

@@ -66,8 +66,10 @@ void Canvas::bindRect(bool on) {
     if (!rt) return;
     if (on) {
         rt->driver_ = Ref<Canvas>(this);
-    } else if (rt->driver_.get() == this) {
-        rt->driver_.reset();
+        bound_ = true;
+    } else {
+        if (rt->driver_.get() == this) rt->driver_.reset();
+        bound_ = false;
     }
 }
 
@@ -178,11 +180,11 @@ void Canvas::onEnable() {
 void Canvas::onDisable() {
     if (Scene* s = gameObject().scene())
         if (auto* es = s->findSystem<EventSystem>()) es->removeCanvas(*this);
-    bindRect(false);
+    if (bound_) bindRect(false);
 }
 
 void Canvas::onDestroy() {
-    bindRect(false);
+    if (bound_) bindRect(false);
     canvasesChanged();
 }
 

@@ -55,6 +55,8 @@ public:
     void markLayoutDirty() { rootCanvas()->layoutDirty_ = true; }
     // A layout pass is running.
     static bool layingOut() { return s_layingOut > 0; }
+    // This (root) canvas is to be laid out at the next pass.
+    bool layoutPending() const { return layoutDirty_; }
 
     void awake() override;
     void onEnable() override;
@@ -72,6 +74,7 @@ private:
     bool followsContent_ = false;  // has layout groups or size fitters
     bool placed_ = false;
     bool lastDriven_ = false;
+    bool bound_ = false;  // bindRect(true) set a rect's driver since the last bindRect(false)
     Vector2 lastSize_{0};
     RectTransform* ensureRect();
     void bindRect(bool on);

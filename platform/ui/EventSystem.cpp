@@ -108,7 +108,7 @@ void EventSystem::removeCanvas(Canvas& c) {
     c.eventIndex_ = -1;
     if (i >= canvases_.size() || canvases_[i].get() != &c) return;
     if (i + 1 != canvases_.size()) {
-        canvases_[i] = canvases_.back();
+        canvases_[i] = std::move(canvases_.back());
         if (Canvas* moved = canvases_[i].get()) moved->eventIndex_ = static_cast<int>(i);
     }
     canvases_.pop_back();
@@ -172,7 +172,7 @@ void EventSystem::rebuildDrawOrder() const {
             ++i;
             continue;
         }
-        canvases_[i] = canvases_.back();
+        canvases_[i] = std::move(canvases_.back());
         if (Canvas* moved = canvases_[i].get()) moved->eventIndex_ = static_cast<int>(i);
         canvases_.pop_back();
     }

@@ -7,6 +7,7 @@
 
 #include "platform/core/CopyScope.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/ui/Canvas.h"
 
@@ -93,6 +94,14 @@ Above above(const Transform* t) {
     return top;
 }
 
+// The topmost canvas on `t` or above it: the first rect's answer, else the topmost canvas on the plain
+// transforms on the way there.
+Canvas* canvasAtOrAbove(const Transform* t) {
+    Above a = above(t);
+    Canvas* found = a.rect ? a.rect->rootCanvas() : nullptr;
+    return found ? found : a.canvas;
+}
+
 }  // namespace
 
 // The topmost canvas: the parent rect's answer, or this object's own canvas when the parent has none.
@@ -103,10 +112,7 @@ Canvas* RectTransform::findRootCanvas() const {
     if (RectTransform* pr = parentRect()) {
         found = pr->rootCanvas();
     } else if (const Transform* parent = transform().parent()) {
-        // Above plain transforms: the first rect's answer, else the topmost canvas on the way there.
-        Above a = above(parent);
-        if (a.rect) found = a.rect->rootCanvas();
-        if (!found) found = a.canvas;
+        found = canvasAtOrAbove(parent);
     }
     if (!found) found = gameObject().getComponent<Canvas>();
     rootCanvas_ = found;
@@ -309,9 +315,35 @@ void RectTransform::awake() {
 // Activation and removal change which rects the layout pass sees (and the parent rect of children).
 void RectTransform::onEnable() { changed(); }
 
-void RectTransform::onDisable() { changed(); }
+void RectTransform::onDisable() { leave(); }
 
-void RectTransform::onDestroy() { changed(); }
+void RectTransform::onDestroy() { leave(); }
+
+// Inside a subtree being destroyed, the topmost canvas is the one above the subtree when there is one
+// (it stays and lays out again), else one of the subtree's own (it goes): found once per destroy, not
+// once per rect.
+void RectTransform::leave() {
+    const Scene* scene = gameObject().scene();
+    const GameObject* top = scene ? scene->teardownRootOf(gameObject()) : nullptr;
+    if (!top) {
+        changed();
+        return;
+    }
+    ++s_epoch;
+    if (Canvas::layingOut()) return;
+    struct Kept {
+        const GameObject* top = nullptr;
+        unsigned long epoch = 0;
+        Canvas* canvas = nullptr;
+    };
+    thread_local Kept kept;
+    const unsigned long epoch = Transform::hierarchyEpoch();
+    if (kept.top != top || kept.epoch != epoch) {
+        const Transform* parent = top->transform().parent();
+        kept = {top, epoch, parent ? canvasAtOrAbove(parent) : nullptr};
+    }
+    if (kept.canvas) kept.canvas->layoutDirty_ = true;
+}
 
 void RectTransform::onParentChanged() {
     changed();

@@ -92,6 +92,8 @@ private:
     // parentRect() and rootCanvas() when the kept answer is out of date.
     RectTransform* findParentRect() const;
     Canvas* findRootCanvas() const;
+    // changed() for a rect leaving the layout (disabled or destroyed).
+    void leave();
     static unsigned long s_epoch;
     mutable math::Rect rect_{};
     mutable unsigned long rectEpoch_ = 0;

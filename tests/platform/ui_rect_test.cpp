@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -377,4 +379,93 @@ TEST(UiRectTransform, ParentRectFollowsItsComponentsAndTheHierarchy) {
     s.h.step();
     EXPECT_EQ(rt->parentRect(), nullptr);
     EXPECT_EQ(rt->rootCanvas(), s.canvas);
+}
+
+// Rects that leave (their objects destroyed or deactivated) have the root canvas that stays laid out
+// again, found through rects and plain transforms; a canvas going with them marks nothing that stays.
+TEST(UiRectTransform, RectsLeavingMarkTheCanvasThatStays) {
+    struct Case {
+        const char* name;
+        // Builds under the scene; returns the object to remove and the canvas expected to be marked.
+        std::function<std::pair<GameObject*, Canvas*>(UiScene&)> build;
+        bool deactivate;
+    };
+    auto plain = [](UiScene& s, const char* name, GameObject* parent) {
+        return s.h.scene().createObject(name, parent ? &parent->transform() : nullptr);
+    };
+    const std::vector<Case> cases = {
+        {"a panel under the canvas",
+         [](UiScene& s) -> std::pair<GameObject*, Canvas*> {
+             RectTransform* panel = s.rect("panel", nullptr, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+             s.image("label", {10, 10}, {0, 0}, &panel->gameObject());
+             return {&panel->gameObject(), s.canvas};
+         },
+         false},
+        {"the same panel deactivated",
+         [](UiScene& s) -> std::pair<GameObject*, Canvas*> {
+             RectTransform* panel = s.rect("panel", nullptr, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+             s.image("label", {10, 10}, {0, 0}, &panel->gameObject());
+             return {&panel->gameObject(), s.canvas};
+         },
+         true},
+        {"rects below plain transforms under the canvas",
+         [plain](UiScene& s) -> std::pair<GameObject*, Canvas*> {
+             GameObject* holder = plain(s, "holder", s.canvasObject);
+             GameObject* inner = plain(s, "inner", holder);
+             s.image("a", {10, 10}, {0, 0}, inner);
+             s.image("b", {10, 10}, {0, 0}, holder);
+             return {holder, s.canvas};
+         },
+         false},
+        {"a nested canvas with its rects under the canvas",
+         [](UiScene& s) -> std::pair<GameObject*, Canvas*> {
+             RectTransform* sub = s.rect("sub", nullptr, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+             sub->gameObject().addComponent<Canvas>();
+             s.image("label", {10, 10}, {0, 0}, &sub->gameObject());
+             return {&sub->gameObject(), s.canvas};
+         },
+         false},
+        {"a tree with its own world canvas and none above",
+         [plain](UiScene& s) -> std::pair<GameObject*, Canvas*> {
+             GameObject* tree = plain(s, "tree", nullptr);
+             GameObject* sign = plain(s, "sign", tree);
+             sign->addComponent<Canvas>()->renderMode = RenderMode::WorldSpace;
+             s.image("label", {10, 10}, {0, 0}, sign);
+             return {tree, nullptr};
+         },
+         false},
+        {"plain transforms between a root canvas under a plain root and the rects",
+         [plain](UiScene& s) -> std::pair<GameObject*, Canvas*> {
+             GameObject* world = plain(s, "world", nullptr);
+             GameObject* board = plain(s, "board", world);
+             Canvas* canvas = board->addComponent<Canvas>();
+             canvas->renderMode = RenderMode::WorldSpace;
+             GameObject* row = plain(s, "row", board);
+             GameObject* cell = plain(s, "cell", row);
+             s.image("label", {10, 10}, {0, 0}, cell);
+             return {row, canvas};
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiScene s;
+        GameObject* otherObject = s.h.scene().createObject("other");
+        Canvas* other = otherObject->addComponent<Canvas>();
+        s.image("otherLabel", {10, 10}, {0, 0}, otherObject);
+        auto [target, marked] = c.build(s);
+        std::vector<Canvas*> going;
+        for (Canvas* k : target->getComponentsInChildren<Canvas>()) going.push_back(k);
+        s.h.step();
+        std::vector<Canvas*> canvases = {s.canvas, other};
+        if (marked && marked != s.canvas) canvases.push_back(marked);
+        for (Canvas* k : canvases) ASSERT_FALSE(k->layoutPending());
+        if (c.deactivate) target->setActive(false);
+        else destroyImmediate(target);
+        for (Canvas* k : canvases) EXPECT_EQ(k->layoutPending(), k == marked);
+        // Canvases that went are out of the event system's lists.
+        for (Canvas* k : s.events().rootCanvasesInDrawOrder())
+            EXPECT_EQ(std::count(going.begin(), going.end(), k), 0);
+        s.h.step();
+    }
 }
