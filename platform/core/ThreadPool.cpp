@@ -77,7 +77,7 @@ void ThreadPool::Team::phaseErased(int member, int k, int chunks, void* ctx, voi
 ThreadPool::ThreadPool(int threads) {
     if (threads <= 0) {
         unsigned hw = std::thread::hardware_concurrency();
-        threads = static_cast<int>(std::clamp(hw, 1u, 8u));
+        threads = static_cast<int>(std::clamp(hw, 1u, 4u));
     }
     threads = std::min(threads, 64);
     for (int i = 1; i < threads; ++i) workers_.emplace_back([this, i] { workerLoop(i); });

@@ -27,7 +27,7 @@ public:
     static constexpr int kMaxTeam = kMaxChunks;
 
     // `threads` counts the calling thread too (1: everything runs on the caller); 0 picks
-    // min(hardware threads, 8).
+    // min(hardware threads, 4): more members lose more to a preempted one on a busy machine than they gain.
     explicit ThreadPool(int threads = 0);
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
