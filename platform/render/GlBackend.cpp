@@ -173,6 +173,17 @@ struct GpuTarget {
     GLint filter = -1, wrap = -1;
 };
 
+// Sets the bound texture object's filter and wrap, and notes them in `g`.
+template <class Gpu>
+void setSampling(Gpu& g, GLint filter, GLint wrap) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    g.filter = filter;
+    g.wrap = wrap;
+}
+
 // The bound texture object samples as `t` asks (filter and wrap); parameters are set only when they
 // differ from what `g` last set, or always when `force`.
 template <class Gpu>
@@ -180,12 +191,7 @@ void applySampling(Gpu& g, const Texture& t, bool force) {
     const GLint filter = t.filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
     const GLint wrap = t.wrapMode == TextureWrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     if (!force && g.filter == filter && g.wrap == wrap) return;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    g.filter = filter;
-    g.wrap = wrap;
+    setSampling(g, filter, wrap);
 }
 
 struct GpuPass {
@@ -614,12 +620,7 @@ struct GlBackend::Impl {
         glBindTexture(GL_TEXTURE_2D, g.tex);
         glTexImage2D(GL_TEXTURE_2D, 0, f.internal, rt->width(), rt->height(), 0, f.format, f.type, nullptr);
         // Not mipmapped: without a plain filter the texture would be incomplete and read as 0.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        g.filter = GL_NEAREST;
-        g.wrap = GL_CLAMP_TO_EDGE;
+        setSampling(g, GL_NEAREST, GL_CLAMP_TO_EDGE);
         // This may run in the middle of a frame (a material showing a texture never drawn into): the
         // frame's framebuffers and scissor test are put back afterwards.
         GLint drawFb = 0, readFb = 0;
