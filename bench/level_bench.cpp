@@ -128,6 +128,7 @@ void measureSetUps(benchmark::State& state, engine::testing::Harness& h, const S
     h.step();
     const int parsesBefore = engine::Resources::templateParseCount();
     std::uint64_t allocs = 0;
+    double firstFrames = 0;
     for (auto _ : state) {
         std::uint64_t before = bench::allocationCount();
         bench::traceAllocations(true);
@@ -136,9 +137,13 @@ void measureSetUps(benchmark::State& state, engine::testing::Harness& h, const S
         state.SetIterationTime(bench::threadSeconds() - t0);
         bench::traceAllocations(false);
         allocs += bench::allocationCount() - before;
+        const double f0 = bench::threadSeconds();
         h.step();  // the deferred destroys of the level before
+        firstFrames += bench::threadSeconds() - f0;
     }
     state.counters["objects"] = h.scene().objectCount();
+    // The frame after a set-up: what the set-up left for it (starts, layout, deferred destroys), in µs.
+    state.counters["first_frame_us"] = bench::perIteration(state, firstFrames * 1e6);
     state.counters["allocs_per_setup"] = bench::perIteration(state, static_cast<double>(allocs));
     // Templates read from their files during the set-ups (0 once the level's templates are cached).
     state.counters["template_parses"] = engine::Resources::templateParseCount() - parsesBefore;
