@@ -1,7 +1,11 @@
 #include "platform/packages/PrimitiveMeshes.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <map>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/TypeRegistry.h"
@@ -161,18 +165,43 @@ std::shared_ptr<Mesh> tube(float outerRadius, float innerRadius, float height, i
 
 }  // namespace primitives
 
+namespace {
+
+// Meshes the shape components built, by shape and exact field values: components with the same fields
+// share one mesh (a filter's mesh() still makes its own copy). Kept to a few dozen shapes.
+using ShapeKey = std::array<std::uint32_t, 6>;
+
+template <class Build>
+std::shared_ptr<Mesh> sharedShape(std::uint32_t kind, std::initializer_list<std::uint32_t> fields, Build build) {
+    static std::map<ShapeKey, std::shared_ptr<Mesh>> made;
+    ShapeKey key{kind};
+    std::size_t i = 1;
+    for (std::uint32_t f : fields) key[i++] = f;
+    if (auto it = made.find(key); it != made.end()) return it->second;
+    if (made.size() >= 64) made.clear();
+    return made.emplace(key, build()).first->second;
+}
+
+std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+std::uint32_t bits(int v) { return static_cast<std::uint32_t>(v); }
+
+}  // namespace
+
 void PrimitiveMeshBuilder::rebuild() {
     auto* filter = gameObject().getOrAddComponent<MeshFilter>();
     filter->setMesh(build());
 }
 
 std::shared_ptr<Mesh> RoundedBox::build() const {
-    return primitives::roundedBox(width, height, length, radius, segments);
+    return sharedShape(0, {bits(width), bits(height), bits(length), bits(radius), bits(segments)},
+                       [&] { return primitives::roundedBox(width, height, length, radius, segments); });
 }
 
 RoundedBox* RoundedBox::create(float width, float height, float length, const Vector3& position,
                                const Quaternion& rotation, std::shared_ptr<Material> material, Transform* parent) {
     GameObject* g = GameObject::create("rounded box");
+    // Built inactive, so that the box wakes (and builds its mesh) once, with its sizes.
+    g->setActive(false);
     if (parent) g->transform().setParent(parent, false);
     g->transform().setPosition(position);
     g->transform().setRotation(rotation);
@@ -181,15 +210,21 @@ RoundedBox* RoundedBox::create(float width, float height, float length, const Ve
     box->width = width;
     box->height = height;
     box->length = length;
-    box->rebuild();
+    g->setActive(true);
+    // Under an inactive parent it wakes later; the mesh is there already.
+    if (!g->activeInHierarchy()) box->rebuild();
     return box;
 }
 
 std::shared_ptr<Mesh> RoundedCylinder::build() const {
-    return primitives::roundedCylinder(radius, height, edgeRadius, sides, edgeSegments);
+    return sharedShape(1, {bits(radius), bits(height), bits(edgeRadius), bits(sides), bits(edgeSegments)},
+                       [&] { return primitives::roundedCylinder(radius, height, edgeRadius, sides, edgeSegments); });
 }
 
-std::shared_ptr<Mesh> Tube::build() const { return primitives::tube(outerRadius, innerRadius, height, sides); }
+std::shared_ptr<Mesh> Tube::build() const {
+    return sharedShape(2, {bits(outerRadius), bits(innerRadius), bits(height), bits(sides)},
+                       [&] { return primitives::tube(outerRadius, innerRadius, height, sides); });
+}
 
 void registerPrimitiveMeshTypes() {
     registerType<RoundedBox>("RoundedBox")

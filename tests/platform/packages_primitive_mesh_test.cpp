@@ -98,3 +98,31 @@ TEST(PrimitiveMeshes, ComponentsBuildFromFields) {
     EXPECT_EQ(made->transform().position(), Vector3(1, 2, 3));
     EXPECT_NEAR(made->getComponent<MeshFilter>()->sharedMesh->bounds().size().y, 0.5f, 1e-4);
 }
+
+// Boxes with the same fields share one mesh; a filter's mesh() is its own copy; other fields, another
+// mesh. A box made under an inactive parent has its mesh at once.
+TEST(PrimitiveMeshes, SameFieldsShareAMesh) {
+    engine::testing::Harness h;
+    auto meshOf = [](Component* c) { return c->getComponent<MeshFilter>()->sharedMesh; };
+    auto* a = RoundedBox::create(2, 0.5f, 1, {0, 0, 0}, math::identity, nullptr);
+    auto* b = RoundedBox::create(2, 0.5f, 1, {5, 0, 0}, math::identity, nullptr);
+    ASSERT_TRUE(a && b && meshOf(a));
+    EXPECT_EQ(meshOf(a), meshOf(b));
+    std::shared_ptr<Mesh> own = b->getComponent<MeshFilter>()->mesh();
+    EXPECT_NE(own, meshOf(a));
+    own->vertices.clear();
+    EXPECT_FALSE(meshOf(a)->vertices.empty());
+
+    b->radius = 0.2f;
+    b->rebuild();
+    EXPECT_NE(meshOf(a), meshOf(b));
+    EXPECT_NEAR(meshOf(a)->bounds().size().x, 2, 1e-4);
+
+    GameObject* hidden = h.scene().createObject("hidden");
+    hidden->setActive(false);
+    auto* c = RoundedBox::create(1, 3, 1, {0, 0, 0}, math::identity, nullptr, &hidden->transform());
+    ASSERT_TRUE(c && meshOf(c));
+    EXPECT_NEAR(meshOf(c)->bounds().size().y, 3, 1e-4);
+    hidden->setActive(true);
+    EXPECT_NEAR(meshOf(c)->bounds().size().y, 3, 1e-4);
+}
