@@ -54,17 +54,36 @@ Color UtilsColor::colorByIndex(int idx) {
     return HexToColor(palette[k]);
 }
 
-Color UtilsColor::lerpColorHSV(const Color& a, const Color& b, float t) {
+namespace {
+
+// A colour in hue, saturation and value, with its alpha.
+struct Hsva {
+    float h, s, v, a;
+};
+
+Hsva toHsva(const Color& c) {
+    Hsva out;
+    engine::math::rgbToHsv(c, out.h, out.s, out.v);
+    out.a = c.a;
+    return out;
+}
+
+Color lerpHsva(const Hsva& a, const Hsva& b, float t) {
     t = engine::math::clamp01(t);
-    float ha, sa, va, hb, sb, vb;
-    engine::math::rgbToHsv(a, ha, sa, va);
-    engine::math::rgbToHsv(b, hb, sb, vb);
-    Color c = engine::math::hsvToRgb(ha + (hb - ha) * t, sa + (sb - sa) * t, va + (vb - va) * t);
+    Color c = engine::math::hsvToRgb(a.h + (b.h - a.h) * t, a.s + (b.s - a.s) * t, a.v + (b.v - a.v) * t);
     c.a = a.a + (b.a - a.a) * t;
     return c;
 }
 
-Color UtilsColor::getGradulColor(float t) { return lerpColorHSV(HexToColor("6c00ff"), HexToColor("1c01a6"), t); }
+}  // namespace
+
+Color UtilsColor::lerpColorHSV(const Color& a, const Color& b, float t) { return lerpHsva(toHsva(a), toHsva(b), t); }
+
+// The ends are converted once.
+Color UtilsColor::getGradulColor(float t) {
+    static const Hsva from = toHsva(HexToColor("6c00ff")), to = toHsva(HexToColor("1c01a6"));
+    return lerpHsva(from, to, t);
+}
 
 void UtilsColor::SetMaterialRenderingMode(engine::Material* material, RenderingMode mode) {
     if (!material) return;

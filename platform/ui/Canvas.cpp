@@ -161,8 +161,10 @@ Canvas::Canvas() {
 
 Canvas::~Canvas() { Transform::hierarchyChanged(); }
 
+// An enabled canvas is enabled next, which tells the event system.
 void Canvas::awake() {
     ensureRect();
+    if (enabled()) return;
     if (Scene* s = gameObject().scene()) s->system<EventSystem>().canvasesChanged();
 }
 

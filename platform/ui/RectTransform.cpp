@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/CopyScope.h"
+#include "platform/core/FieldCodec.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/TypeRegistry.h"
@@ -118,6 +119,46 @@ Canvas* RectTransform::findRootCanvas() const {
     rootCanvas_ = found;
     rootCanvasEpoch_ = epoch;
     return found;
+}
+
+// Called in a copy once every object and component of it is made (under its parent in the copy), before
+// anything in it woke. The copy's parent rect is the copy of the source's when the source's parent lies in
+// the copy (its components are copies of the source parent's, in order). Its root canvas is the source's,
+// mapped, when the copy sits where the source sits: the chain up to the copy's root is a copy of the
+// source's, and above it is the same. A canvas or rect left out of the copy, or an answer not kept for the
+// current hierarchy, is looked up as usual.
+void RectTransform::keepAnswersOf(const RectTransform& src, const CloneContext& ctx) {
+    const unsigned long epoch = Transform::hierarchyEpoch();
+    auto copied = [&ctx](const Object* o) { return ctx.remap(o) != o; };
+    const Transform* sp = src.transform().parent();
+    if (!sp || !copied(sp) || transform().parent() != ctx.remap(sp)) return;
+    if (src.parentRectEpoch_ == epoch) {
+        RectTransform* p = src.parentRect_;
+        if (!p) {
+            parentRect_ = nullptr;
+            parentRectEpoch_ = epoch;
+        } else if (!p->destroyedFlag() && copied(p)) {
+            parentRect_ = static_cast<RectTransform*>(static_cast<Component*>(ctx.remap(p)));
+            parentRectEpoch_ = epoch;
+        }
+    }
+    if (src.rootCanvasEpoch_ != epoch) return;
+    const Transform* top = sp;
+    while (top->parent() && copied(top->parent())) top = top->parent();
+    if (static_cast<const Transform*>(ctx.remap(top))->parent() != top->parent()) return;
+    Canvas* c = src.rootCanvas_;
+    if (!c) {
+        rootCanvas_ = nullptr;
+    } else if (c->destroyedFlag()) {
+        return;
+    } else if (copied(c)) {
+        rootCanvas_ = static_cast<Canvas*>(static_cast<Component*>(ctx.remap(c)));
+    } else if (!copied(&c->gameObject())) {
+        rootCanvas_ = c;
+    } else {
+        return;
+    }
+    rootCanvasEpoch_ = epoch;
 }
 
 unsigned long RectTransform::s_epoch = 1;
@@ -398,8 +439,11 @@ void registerRectTransformTypes() {
         f.read = [](Component& c, const nlohmann::json& j, LoadContext& ctx) {
             FieldCodec<Vector2>::read(j, static_cast<RectTransform&>(c).anchoredPosition_, ctx);
         };
-        f.copy = [](const Component& s, Component& d, CloneContext&) {
-            static_cast<RectTransform&>(d).anchoredPosition_ = static_cast<const RectTransform&>(s).anchoredPosition();
+        f.copy = [](const Component& s, Component& d, CloneContext& ctx) {
+            auto& src = static_cast<const RectTransform&>(s);
+            auto& dst = static_cast<RectTransform&>(d);
+            dst.anchoredPosition_ = src.anchoredPosition();
+            dst.keepAnswersOf(src, ctx);
         };
         rect.info().fields.push_back(std::move(f));
     }

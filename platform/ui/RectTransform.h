@@ -14,6 +14,7 @@
 namespace engine {
 
 class Canvas;
+class CloneContext;
 
 // A UI element's rectangle in its parent's.
 class RectTransform : public Component {
@@ -94,6 +95,9 @@ private:
     Canvas* findRootCanvas() const;
     // changed() for a rect leaving the layout (disabled or destroyed).
     void leave();
+    // A copy being made takes the source's kept parent rect and root canvas, mapped into the copy, where
+    // they are sure to be what a lookup would find there.
+    void keepAnswersOf(const RectTransform& src, const CloneContext& ctx);
     static unsigned long s_epoch;
     mutable math::Rect rect_{};
     mutable unsigned long rectEpoch_ = 0;

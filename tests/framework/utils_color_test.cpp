@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "framework/helpers/Utils.h"
@@ -75,4 +76,14 @@ TEST(UtilsColor, HsvBlendDoesNotWrapTheHue) {
     expectColor(Utils::lerpColorHSV(a, b, 7), b, "clamped high");
     expectColor(Utils::getGradulColor(0), Utils::HexToColor("6c00ff"), "gradient start");
     expectColor(Utils::getGradulColor(1), Utils::HexToColor("1c01a6"), "gradient end");
+}
+
+// The gradient keeps its ends converted; every shade is bit for bit the blend of the two hex colours.
+TEST(UtilsColor, GradientIsExactlyTheBlendOfItsEnds) {
+    const Color a = Utils::HexToColor("6c00ff"), b = Utils::HexToColor("1c01a6");
+    for (int i = -20; i <= 220; ++i) {
+        const float t = static_cast<float>(i) / 100.0f + 0.5f;
+        const Color got = Utils::getGradulColor(t), want = Utils::lerpColorHSV(a, b, t);
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << t;
+    }
 }

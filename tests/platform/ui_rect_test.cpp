@@ -343,6 +343,106 @@ TEST(UiRectTransform, CopiesFindTheirCanvasesUnderPlainTransforms) {
     EXPECT_EQ(partsOf(copies[0]).second->rootCanvas(), partsOf(copies[0]).first);
 }
 
+// A copy starts with the parent rects and root canvases its source kept, mapped into the copy, only where
+// a lookup in the copy finds the same: each copy's answers, read before and after it wakes, equal fresh
+// lookups once every kept answer is dropped. Copies sit where the source sits, under a screen canvas (whose
+// canvas becomes the root of the copy's world canvases), without their canvases or a rect (filtered), and
+// from a source under the screen canvas.
+TEST(UiRectTransform, CopiesStartWithTheAnswersALookupWouldGive) {
+    UiScene s;
+    Scene& scene = s.h.scene();
+    GameObject* holder = scene.createObject("holder");
+    auto build = [&](Transform* parent) {
+        GameObject* wall = scene.createObject("wall", parent);
+        auto canvasOn = [&](GameObject* under, const char* name) {
+            GameObject* ui = scene.createObject(name, &under->transform());
+            ui->addComponent<RectTransform>();
+            ui->addComponent<Canvas>()->renderMode = RenderMode::WorldSpace;
+            return ui;
+        };
+        GameObject* ui = canvasOn(wall, "ui");
+        GameObject* label = scene.createObject("label", &ui->transform());
+        label->addComponent<RectTransform>();
+        scene.createObject("inner", &label->transform())->addComponent<RectTransform>();
+        GameObject* side = scene.createObject("side", &wall->transform());
+        GameObject* sideUi = canvasOn(side, "ui");
+        scene.createObject("back", &sideUi->transform())->addComponent<RectTransform>();
+        scene.createObject("loose", &side->transform())->addComponent<RectTransform>();
+        return wall;
+    };
+    struct Answer {
+        RectTransform* rect;
+        Canvas* root;
+        RectTransform* parent;
+    };
+    auto answers = [](GameObject* g) {
+        std::vector<Answer> out;
+        for (RectTransform* r : g->getComponentsInChildren<RectTransform>(true))
+            out.push_back({r, r->rootCanvas(), r->parentRect()});
+        return out;
+    };
+    auto expectFresh = [&](GameObject* copy, const char* what) {
+        for (bool awake : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << what << (awake ? ", awake" : ", not awake"));
+            if (awake) copy->setActive(true);
+            std::vector<Answer> kept = answers(copy);
+            ASSERT_FALSE(kept.empty());
+            Transform::hierarchyChanged();
+            for (const Answer& a : kept) {
+                SCOPED_TRACE(a.rect->gameObject().name());
+                EXPECT_EQ(a.root, a.rect->rootCanvas());
+                EXPECT_EQ(a.parent, a.rect->parentRect());
+            }
+        }
+    };
+
+    GameObject* wall = build(&holder->transform());
+    GameObject* onCanvas = build(&s.canvasObject->transform());
+    answers(wall);
+    answers(onCanvas);
+    wall->setActive(false);
+    onCanvas->setActive(false);
+    {
+        GameObject* copy = instantiate(*wall, &holder->transform(), true);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->transform().find("ui/label")->gameObject().getComponent<RectTransform>()->rootCanvas(),
+                  copy->transform().find("ui")->gameObject().getComponent<Canvas>());
+        expectFresh(copy, "beside the source");
+    }
+    {
+        answers(wall);
+        GameObject* copy = instantiate(*wall, &s.canvasObject->transform(), false);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->transform().find("ui/label")->gameObject().getComponent<RectTransform>()->rootCanvas(),
+                  s.canvas);
+        expectFresh(copy, "under the screen canvas");
+    }
+    {
+        answers(wall);
+        GameObject* copy = scene.clone(*wall, &holder->transform(), false,
+                                       [](const Component& c) { return !dynamic_cast<const Canvas*>(&c); });
+        ASSERT_NE(copy, nullptr);
+        expectFresh(copy, "without its canvases");
+    }
+    {
+        answers(wall);
+        Transform* ui = wall->transform().find("ui");
+        RectTransform* uiRect = ui->gameObject().getComponent<RectTransform>();
+        GameObject* copy = scene.clone(*wall, &holder->transform(), false,
+                                       [uiRect](const Component& c) { return &c != uiRect; });
+        ASSERT_NE(copy, nullptr);
+        expectFresh(copy, "without one rect");
+    }
+    {
+        answers(onCanvas);
+        GameObject* copy = instantiate(*onCanvas, &s.canvasObject->transform(), false);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->transform().find("side/loose")->gameObject().getComponent<RectTransform>()->rootCanvas(),
+                  s.canvas);
+        expectFresh(copy, "from under the screen canvas");
+    }
+}
+
 // The parent rect (and the size read from it) follows a rect added to or taken from the parent object,
 // a move to another parent, and a parent rect destroyed with its object.
 TEST(UiRectTransform, ParentRectFollowsItsComponentsAndTheHierarchy) {

@@ -1,6 +1,7 @@
 #include "games/runners/kelvorrun/BonusWall.h"
 
 #include <string>
+#include <string_view>
 
 #include "framework/helpers/Utils.h"
 #include "framework/ui/Actions.h"
@@ -24,14 +25,26 @@ void ColliderCallback::onCollisionEnter(const Collision& collision) {
     if (BonusWall* w = wall.get(); w && collision.collider) w->proccessEnter(*collision.collider, *this);
 }
 
+namespace {
+
+// The first child with this name (what find does for a one-part path), or nullptr.
+inline Transform* childNamed(const Transform* parent, std::string_view name) {
+    if (!parent) return nullptr;
+    for (Transform* c : parent->children())
+        if (c->gameObject().name() == name) return c;
+    return nullptr;
+}
+
+}  // namespace
+
 void BonusWall::awake() {
     int r = Random::range(0, 2);
-    constexpr const char* kHalves[2] = {"wall_0", "wall_1"};
+    constexpr std::string_view kHalves[2] = {"wall_0", "wall_1"};
     for (int i = 0; i < 2; ++i) {
-        Transform* half = transform().find(kHalves[i]);
+        Transform* half = childNamed(&transform(), kHalves[i]);
         if (!half) continue;
         int value = i == r ? 2 : 1;
-        if (Transform* t = half->find("ui/title"))
+        if (Transform* t = childNamed(childNamed(half, "ui"), "title"))
             if (auto* label = t->gameObject().getComponent<Text>()) label->text = value == 2 ? "+2" : "+1";
         if (auto* relay = half->gameObject().getComponent<ColliderCallback>()) {
             relay->tag = value;

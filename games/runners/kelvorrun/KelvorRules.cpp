@@ -28,7 +28,29 @@ int coinsFor(float rewardCount, float rewardRate) {
     return coins > 2e9 ? 2000000000 : static_cast<int>(coins);
 }
 
+// A float nearest to some k / 10 with |k| < 10^5 prints as that decimal: no other decimal of as few digits
+// lies within its rounding interval (narrower than a tenth there), and fixed notation is the shorter one.
 std::string shortest(float v) {
+    if (v > -1e4f && v < 1e4f && v != 0) {
+        const long k = std::lround(v * 10.0f);
+        if (static_cast<float>(k) / 10.0f == v) {
+            char buf[8];
+            char* end = buf + sizeof buf;
+            char* p = end;
+            unsigned long n = static_cast<unsigned long>(k < 0 ? -k : k);
+            if (n % 10 != 0) {
+                *--p = static_cast<char>('0' + n % 10);
+                *--p = '.';
+            }
+            n /= 10;
+            do {
+                *--p = static_cast<char>('0' + n % 10);
+                n /= 10;
+            } while (n != 0);
+            if (k < 0) *--p = '-';
+            return std::string(p, end);
+        }
+    }
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);

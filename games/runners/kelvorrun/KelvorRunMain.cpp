@@ -24,18 +24,19 @@ namespace {
 // same indices lead to the copy of that descendant.
 struct ChildPath {
     std::string_view path;
+    std::string_view name;  // the last part of the path
     bool indexed = false;  // false: looked up by path in each copy
     int depth = 0;
     int index[8] = {};
 };
 
 ChildPath childPath(const Transform& root, std::string_view path) {
-    ChildPath out{path};
+    ChildPath out{path, path.substr(path.rfind('/') + 1)};
     const Transform* node = root.find(path);
     if (!node) return out;
     int reversed[8];
     for (const Transform* t = node; t != &root; t = t->parent()) {
-        if (out.depth == 8) return ChildPath{path};
+        if (out.depth == 8) return ChildPath{path, out.name};
         reversed[out.depth++] = t->siblingIndex();
     }
     for (int i = 0; i < out.depth; ++i) out.index[i] = reversed[out.depth - 1 - i];
@@ -46,9 +47,12 @@ ChildPath childPath(const Transform& root, std::string_view path) {
 // The descendant at the path in a copy of the root; by path when the copy's shape differs there.
 Transform* follow(Transform& root, const ChildPath& path) {
     Transform* t = path.indexed ? &root : nullptr;
-    for (int i = 0; i < path.depth && t; ++i) t = t->child(path.index[i]);
-    const std::string_view name = path.path.substr(path.path.rfind('/') + 1);
-    if (t && t->gameObject().name() == name) return t;
+    for (int i = 0; i < path.depth && t; ++i) {
+        const auto& kids = t->children();
+        const auto at = static_cast<std::size_t>(path.index[i]);
+        t = at < kids.size() ? kids[at] : nullptr;
+    }
+    if (t && t->gameObject().name() == path.name) return t;
     return root.find(path.path);
 }
 

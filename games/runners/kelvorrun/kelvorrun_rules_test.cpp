@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <string>
 
 #include "games/runners/kelvorrun/KelvorRules.h"
 #include "games/runners/kelvorrun/KelvorRunMain.h"
@@ -61,6 +65,27 @@ TEST(KelvorRules, WallTitlesInShortestDecimals) {
     EXPECT_EQ("x" + rules::shortest(rules::wallRate(99)), "x10.9");
     EXPECT_EQ(rules::shortest(7.5f), "7.5");
     EXPECT_EQ(rules::shortest(-1.0f), "-1");
+}
+
+// The tenths written digit by digit read exactly as the general shortest formatting: every tenth in range,
+// the floats either side of each, and a sweep over the whole float range (both signs, zeros, infinities).
+TEST(KelvorRules, ShortestMatchesTheGeneralFormattingEverywhere) {
+    auto reference = [](float v) {
+        char buf[32];
+        auto r = std::to_chars(buf, buf + sizeof buf, v);
+        return std::string(buf, r.ptr);
+    };
+    for (long k = -100010; k <= 100010; ++k) {
+        const float v = static_cast<float>(k) / 10.0f;
+        for (float x : {v, std::nextafter(v, -INFINITY), std::nextafter(v, INFINITY)})
+            ASSERT_EQ(rules::shortest(x), reference(x)) << k;
+    }
+    for (std::uint64_t bits = 0; bits <= 0xffffffffull; bits += 40009) {
+        const float x = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+        ASSERT_EQ(rules::shortest(x), reference(x)) << bits;
+    }
+    for (float x : {0.0f, -0.0f, INFINITY, -INFINITY, 1e4f, -1e4f, 9999.9f, 0.1f, -0.1f, 1e-45f})
+        EXPECT_EQ(rules::shortest(x), reference(x)) << x;
 }
 
 TEST(KelvorRules, GuardsAgainstZeroScaleAndNegativeDrops) {
