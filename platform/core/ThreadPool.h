@@ -122,8 +122,9 @@ public:
     };
 
     // Like team(), but returns once the run is posted, leaving its members to the workers: `run` must be
-    // joined (and `body` kept alive) before anything the members touch is read or changed. A run left
-    // before starts joins first. A team of one runs on the caller before start returns.
+    // joined (and `body` kept alive) before anything the members touch is read or changed; a run the
+    // handle still holds is joined first. A team of one runs on the caller before start returns. The
+    // members must not start runs of this pool themselves.
     template <class F>
     void start(TeamRun& run, int members, F& body) {
         using Fn = std::remove_reference_t<F>;
