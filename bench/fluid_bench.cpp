@@ -46,7 +46,9 @@ void BM_FluidStepCpu(benchmark::State& state) {
     FluidGrid g = FluidGrid::make(512, 512, 512);
     StableFluids::CpuFluidSolver solver(g, static_cast<int>(state.range(0)));
     int k = 0;
-    for (int i = 0; i < 5; ++i) solver.step(benchStep(g, k++));
+    // As in raceSizeSteps below: each thread's scratch rows are made the first time it runs a pass of
+    // their kind, and which thread runs which share of a step changes from step to step.
+    for (int i = 0; i < 20; ++i) solver.step(benchStep(g, k++));
     const std::uint64_t before = bench::allocationCount();
     for (auto _ : state) solver.step(benchStep(g, k++));
     state.counters["allocs"] = static_cast<double>(bench::allocationCount() - before);

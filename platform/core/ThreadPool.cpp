@@ -107,14 +107,18 @@ bool ThreadPool::drain(int index) {
         // fields are those of the run the chunk belongs to.
         if (!ticket_.compare_exchange_weak(t, t | bit, std::memory_order_acq_rel, std::memory_order_acquire)) continue;
         const int c = std::countr_zero(bit);
+        const std::uint64_t id = runId_;
         // Chunk c covers [c * n / chunks, (c + 1) * n / chunks), in 64-bit to keep n * c in range.
         const int b = static_cast<int>(static_cast<std::int64_t>(n_) * c / chunks);
         const int e = static_cast<int>(static_cast<std::int64_t>(n_) * (c + 1) / chunks);
         fn_(ctx_, b, e);
         ran = true;
-        if (remaining_.fetch_sub(1, std::memory_order_seq_cst) == 1 && callerAsleep_.load(std::memory_order_seq_cst)) {
-            { std::lock_guard<std::mutex> lock(m_); }
-            done_.notify_all();
+        if (remaining_.fetch_sub(1, std::memory_order_seq_cst) == 1) {
+            finished_.store(id, std::memory_order_seq_cst);
+            if (callerAsleep_.load(std::memory_order_seq_cst)) {
+                { std::lock_guard<std::mutex> lock(m_); }
+                done_.notify_all();
+            }
         }
         t = ticket_.load(std::memory_order_acquire);
     }
@@ -150,6 +154,33 @@ void ThreadPool::wake() {
     wake_.notify_all();
 }
 
+void ThreadPool::post(int n, int chunks, void* ctx, Body fn) {
+    // The last run is over (finishPosted): nobody reads these.
+    ctx_ = ctx;
+    fn_ = fn;
+    n_ = n;
+    runId_ = finished_.load(std::memory_order_relaxed) + 1;
+    remaining_.store(chunks, std::memory_order_relaxed);
+    const std::uint64_t generation = ((ticket_.load(std::memory_order_relaxed) >> 40) + 1) & 0xFFFFFFu;
+    ticket_.store((generation << 40) | (static_cast<std::uint64_t>(chunks) << 32), std::memory_order_seq_cst);
+    if (sleepers_.load(std::memory_order_seq_cst) > 0) {
+        { std::lock_guard<std::mutex> lock(m_); }
+        wake_.notify_all();
+    }
+}
+
+void ThreadPool::finishPosted() {
+    const std::uint64_t id = runId_;
+    auto over = [this, id] { return finished_.load(std::memory_order_acquire) >= id; };
+    if (over()) return;
+    drain(0);
+    if (spinUntil(over, kSpinBeforeYield, kSpin)) return;
+    std::unique_lock<std::mutex> lock(m_);
+    callerAsleep_.store(true, std::memory_order_seq_cst);
+    done_.wait(lock, [this, id] { return finished_.load(std::memory_order_seq_cst) >= id; });
+    callerAsleep_.store(false, std::memory_order_relaxed);
+}
+
 void ThreadPool::runErased(int n, int minChunk, void* ctx, Body fn) {
     if (n <= 0) return;
     int chunks = std::min({threadCount(), kMaxChunks, std::max(1, n / std::max(minChunk, 1))});
@@ -158,24 +189,28 @@ void ThreadPool::runErased(int n, int minChunk, void* ctx, Body fn) {
         return;
     }
     std::lock_guard<std::mutex> run(runMutex_);
-    // The last run is over: every chunk of it was done (remaining_ reached 0), so nobody reads these.
-    ctx_ = ctx;
-    fn_ = fn;
-    n_ = n;
-    remaining_.store(chunks, std::memory_order_relaxed);
-    const std::uint64_t generation = ((ticket_.load(std::memory_order_relaxed) >> 40) + 1) & 0xFFFFFFu;
-    ticket_.store((generation << 40) | (static_cast<std::uint64_t>(chunks) << 32), std::memory_order_seq_cst);
-    if (sleepers_.load(std::memory_order_seq_cst) > 0) {
-        { std::lock_guard<std::mutex> lock(m_); }
-        wake_.notify_all();
-    }
-    drain(0);
-    auto over = [this] { return remaining_.load(std::memory_order_acquire) == 0; };
-    if (spinUntil(over, kSpinBeforeYield, kSpin)) return;
-    std::unique_lock<std::mutex> lock(m_);
-    callerAsleep_.store(true, std::memory_order_seq_cst);
-    done_.wait(lock, [this] { return remaining_.load(std::memory_order_seq_cst) == 0; });
-    callerAsleep_.store(false, std::memory_order_relaxed);
+    finishPosted();
+    post(n, chunks, ctx, fn);
+    finishPosted();
+}
+
+void ThreadPool::startErased(TeamRun& run) {
+    std::lock_guard<std::mutex> lock(runMutex_);
+    finishPosted();
+    post(run.team_.size_, run.team_.size_, &run, [](void* c, int b, int e) {
+        auto* r = static_cast<TeamRun*>(c);
+        for (int m = b; m < e; ++m) r->fn_(r->body_, m, r->team_);
+    });
+    run.id_ = runId_;
+}
+
+void ThreadPool::joinRun(TeamRun& run) {
+    const std::uint64_t id = run.id_;
+    run.id_ = 0;
+    if (finished_.load(std::memory_order_acquire) >= id) return;
+    // Not over: it is still the posted run, as any later one would have finished it first.
+    std::lock_guard<std::mutex> lock(runMutex_);
+    finishPosted();
 }
 
 }  // namespace engine

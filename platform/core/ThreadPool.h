@@ -7,7 +7,9 @@
 // stay in the same core's cache, then whatever chunks nobody has taken yet. Idle workers and a waiting
 // caller poll for a quarter of a millisecond before they sleep, so the runs of one solver step hand off
 // without a wake-up. A team run is a run of several phases, each member taking part in each: a whole solver
-// step is one team run instead of one run per pass.
+// step is one team run instead of one run per pass. A team run can also be started and joined later
+// (start, join), the caller going on meanwhile; a pool has at most one run in flight, and any other run,
+// from any thread, first finishes it.
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -96,6 +98,52 @@ public:
         });
     }
 
+    // A team run started by start(): the members' body and their team, held by the caller until joined.
+    // Destroying it joins it.
+    class TeamRun {
+    public:
+        TeamRun() = default;
+        TeamRun(const TeamRun&) = delete;
+        TeamRun& operator=(const TeamRun&) = delete;
+        ~TeamRun() { join(); }
+        // Runs the members nobody has taken yet on this thread and waits for the others; at once when
+        // the run is over or none was started.
+        void join() {
+            if (id_ != 0) pool_->joinRun(*this);
+        }
+
+    private:
+        friend class ThreadPool;
+        ThreadPool* pool_ = nullptr;
+        std::uint64_t id_ = 0;  // the run's number while it may be in flight, else 0
+        void* body_ = nullptr;
+        void (*fn_)(void*, int, Team&) = nullptr;
+        Team team_;
+    };
+
+    // Like team(), but returns once the run is posted, leaving its members to the workers: `run` must be
+    // joined (and `body` kept alive) before anything the members touch is read or changed; a run the
+    // handle still holds is joined first. A team of one runs on the caller before start returns. The
+    // members must not start runs of this pool themselves.
+    template <class F>
+    void start(TeamRun& run, int members, F& body) {
+        using Fn = std::remove_reference_t<F>;
+        run.join();
+        for (Team::Slot& slot : run.team_.slots_) {
+            slot.claimed.store(0, std::memory_order_relaxed);
+            slot.done.store(0, std::memory_order_relaxed);
+        }
+        run.team_.size_ = std::max(1, std::min({members, threadCount(), kMaxChunks}));
+        if (run.team_.size_ == 1) {
+            body(0, run.team_);
+            return;
+        }
+        run.pool_ = this;
+        run.body_ = const_cast<void*>(static_cast<const void*>(&body));
+        run.fn_ = [](void* b, int m, Team& t) { (*static_cast<Fn*>(b))(m, t); };
+        startErased(run);
+    }
+
     // Wakes the workers that sleep, so that they poll again: a caller about to start a burst of runs
     // calls it ahead of its serial part, and the burst's first runs do not wait for the wake-ups.
     void wake();
@@ -106,6 +154,12 @@ public:
 private:
     using Body = void (*)(void*, int, int);
     void runErased(int n, int minChunk, void* ctx, Body fn);
+    void startErased(TeamRun& run);
+    void joinRun(TeamRun& run);
+    // With runMutex_ held: publishes a run of `chunks` chunks over [0, n) and wakes the sleepers.
+    void post(int n, int chunks, void* ctx, Body fn);
+    // With runMutex_ held: finishes the run in flight, if any, taking part in it.
+    void finishPosted();
     void workerLoop(int index);
     // Takes chunks of the posted run until none is left, its own (chunk `index`) first; true when it
     // ran one.
@@ -127,6 +181,8 @@ private:
     void* ctx_ = nullptr;
     Body fn_ = nullptr;
     int n_ = 0;
+    std::uint64_t runId_ = 0;           // the posted run's number (runs are numbered from 1)
+    std::atomic<std::uint64_t> finished_{0};  // the number of the last run all of whose chunks are done
     std::atomic<std::uint64_t> ticket_{0};
     std::atomic<int> remaining_{0};     // chunks of the posted run not yet done
     std::atomic<int> sleepers_{0};      // workers asleep on wake_ (or about to be)

@@ -98,4 +98,63 @@ TEST(ThreadPool, TeamPhasesRunEveryChunkOnceAfterThePhaseBefore) {
     }
 }
 
+// A started team run goes on without the caller: start returns while the members still wait for the
+// caller's signal. Meanwhile runs from the caller and from another thread take their turn after it (they
+// finish it first), every chunk of every phase still runs once and in phase order, and a run left
+// unjoined is joined by the next start or by its handle's destructor. A one-thread pool runs the team
+// inside start.
+TEST(ThreadPool, StartedTeamRunsGoOnUntilJoined) {
+    constexpr int kPhases = 6, kChunks = 5;
+    for (int threads : {1, 2, 4}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        engine::ThreadPool pool(threads);
+        std::atomic<bool> go{false};
+        std::atomic<int> early{0}, timedOut{0};
+        std::vector<std::atomic<int>> runs(kPhases * kChunks);
+        auto body = [&](int m, engine::ThreadPool::Team& team) {
+            if (m > 0) {
+                // Members on the workers wait (at most 10 s) for the caller to go on past start.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (!go.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+                if (!go.load()) ++timedOut;
+            }
+            for (int k = 1; k <= kPhases; ++k)
+                team.phase(m, k, kChunks, [&](int c) {
+                    if (k > 1)
+                        for (int q = 0; q < kChunks; ++q)
+                            if (runs[static_cast<std::size_t>((k - 2) * kChunks + q)].load() <
+                                runs[static_cast<std::size_t>((k - 1) * kChunks + c)].load() + 1)
+                                ++early;
+                    ++runs[static_cast<std::size_t>((k - 1) * kChunks + c)];
+                });
+        };
+        std::atomic<long> sum{0};
+        auto other = [&] {
+            pool.run(64, [&](int b, int e) {
+                for (int i = b; i < e; ++i) sum += i;
+            });
+        };
+        {
+            engine::ThreadPool::TeamRun run;
+            for (int rep = 0; rep < 3; ++rep) {
+                go = false;
+                pool.start(run, 4, body);
+                go = true;
+                if (rep == 0) {
+                    other();  // from the caller while the run is in flight
+                    run.join();
+                    run.join();
+                } else if (rep == 1) {
+                    std::thread t(other);  // from another thread; the next start joins this run
+                    t.join();
+                }
+            }
+        }  // the last run is joined by the handle
+        EXPECT_EQ(timedOut.load(), 0);
+        EXPECT_EQ(early.load(), 0);
+        EXPECT_EQ(sum.load(), 2L * (63 * 64 / 2));
+        for (std::size_t i = 0; i < runs.size(); ++i) ASSERT_EQ(runs[i].load(), 3) << i;
+    }
+}
+
 }  // namespace

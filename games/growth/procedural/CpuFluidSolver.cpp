@@ -165,6 +165,7 @@ CpuFluidSolver::CpuFluidSolver(const FluidGrid& grid, int threads) : grid_(grid)
     const std::size_t texels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     resizePlane(dye_, 4 * texels);
     resizePlane(dyeNext_, 4 * texels);
+    if (pool_) bytes_.assign(4 * texels, 0);
     // Texel centre (x + 0.5) / W in grid cells is that times NX, less half a cell.
     auto tapsOf = [](int texels, int cells) {
         std::vector<Tap> out(static_cast<std::size_t>(texels));
@@ -214,7 +215,7 @@ CpuFluidSolver::CpuFluidSolver(const FluidGrid& grid, int threads) : grid_(grid)
     texture_->filterMode = engine::FilterMode::Bilinear;
 }
 
-CpuFluidSolver::~CpuFluidSolver() = default;
+CpuFluidSolver::~CpuFluidSolver() { join(); }
 
 template <class F>
 void CpuFluidSolver::rows(int n, int rowCost, F&& body, int chunkCells) {
@@ -676,8 +677,8 @@ void CpuFluidSolver::dye(Crew& crew, float dt, Vector2 origin, float exponent, c
     const int w = grid_.textureWidth, h = grid_.textureHeight;
     const float fnx = static_cast<float>(grid_.nx), fny = static_cast<float>(grid_.ny);
     DyePass d;
-    d.src = dye_.data();
-    d.dst = dyeNext_.data();
+    d.src = dyeNext_.data();
+    d.dst = dye_.data();
     d.velX = v1_.x.data();
     d.velY = v1_.y.data();
     d.cols = texelCols_.data();
@@ -702,9 +703,16 @@ void CpuFluidSolver::dye(Crew& crew, float dt, Vector2 origin, float exponent, c
         d.by1 = h;
     }
     const int blocks = static_cast<int>(dyeBlocks_.size());
+    // A team converts each block to display bytes while its rows are still in the member's cache.
+    std::uint8_t* bytes = crew.team && bytes_.size() == dyeNext_.size() ? bytes_.data() : nullptr;
     auto block = [&](int b) {
         const int y0 = dyeBlocks_[static_cast<std::size_t>(b)] * kDyeBlockRows;
-        dyeRows(d, y0, std::min(y0 + kDyeBlockRows, h));
+        const int y1 = std::min(y0 + kDyeBlockRows, h);
+        dyeRows(d, y0, y1);
+        if (bytes) {
+            const std::size_t at = static_cast<std::size_t>(y0) * 4 * static_cast<std::size_t>(w);
+            toBytes(d.dst + at, bytes + at, static_cast<std::size_t>(y1 - y0) * 4 * static_cast<std::size_t>(w));
+        }
     };
     if (!crew.team) {
         for (int b = 0; b < blocks; ++b) block(b);
@@ -732,67 +740,82 @@ int CpuFluidSolver::teamSize(const FluidStep& s) const {
     return static_cast<int>(std::clamp<long long>(work / kCellsPerMember, 1, most));
 }
 
+void CpuFluidSolver::passes(Crew& c) {
+    const FluidStep& s = args_.s;
+    const float dt = args_.dt, exponent = args_.exponent;
+    const Vector2 f = args_.f;
+    // Each pass is a phase whose chunks (rows, or bands of rows) go to the members, who wait at its end
+    // for the chunks still running.
+    advect(c, dt, s.diffuse, s.diffuseAlpha);
+    if (s.diffuse) {
+        // The result ends in V2.
+        const JacobiPlane planes[2] = {{&v2_.x, &v3_.x}, {&v2_.y, &v3_.y}};
+        jacobiRounds(c, planes, 2, s.jacobiRounds, s.diffuseBeta);
+    }
+    force(c, v2_, v3_, s.forceOrigin, f, exponent);
+    // V2 is free again: its x plane holds alpha times the divergence.
+    pSetup(c, v3_, v2_.x, p1_, s.pressureAlpha, s.jacobiRounds > 0);
+    const JacobiPlane pressure = {&p1_, &v2_.x};
+    jacobiRounds(c, &pressure, 1, s.jacobiRounds, s.pressureBeta);
+    pFinish(c, v3_, p1_, v1_);
+    dye(c, dt, s.dyeOrigin, exponent, s.injectionColor);
+}
+
+void CpuFluidSolver::Member::operator()(int m, engine::ThreadPool::Team& t) const {
+    Crew c;
+    c.member = m;
+    c.size = t.size();
+    c.team = &t;
+    solver->passes(c);
+}
+
 void CpuFluidSolver::step(const FluidStep& s) {
-    const float dt = std::isfinite(s.dt) && s.dt > 0 ? s.dt : 0.0f;
-    const float exponent = std::max(s.forceExponent, 0.0f);
+    join();
+    args_.s = s;
+    args_.dt = std::isfinite(s.dt) && s.dt > 0 ? s.dt : 0.0f;
+    args_.exponent = std::max(s.forceExponent, 0.0f);
     // A force that is not a number pushes nothing.
     const bool push = finite(s.forceVector) && finite(s.forceOrigin);
-    const Vector2 f = push ? s.forceVector : Vector2(0);
-    // The whole step is one team run: each pass is a phase whose chunks (rows, or bands of rows) go to
-    // the members, who wait at its end for the chunks still running.
-    auto part = [&](Crew& c) {
-        advect(c, dt, s.diffuse, s.diffuseAlpha);
-        if (s.diffuse) {
-            // The result ends in V2.
-            const JacobiPlane planes[2] = {{&v2_.x, &v3_.x}, {&v2_.y, &v3_.y}};
-            jacobiRounds(c, planes, 2, s.jacobiRounds, s.diffuseBeta);
-        }
-        force(c, v2_, v3_, s.forceOrigin, f, exponent);
-        // V2 is free again: its x plane holds alpha times the divergence.
-        pSetup(c, v3_, v2_.x, p1_, s.pressureAlpha, s.jacobiRounds > 0);
-        const JacobiPlane pressure = {&p1_, &v2_.x};
-        jacobiRounds(c, &pressure, 1, s.jacobiRounds, s.pressureBeta);
-        pFinish(c, v3_, p1_, v1_);
-        dye(c, dt, s.dyeOrigin, exponent, s.injectionColor);
-    };
+    args_.f = push ? s.forceVector : Vector2(0);
     const int members = teamSize(s);
+    // The dye pass makes the new dye in dye_ from the old one, now in dyeNext_.
+    dye_.swap(dyeNext_);
+    textureStale_ = true;
+    bytesFresh_ = members > 1 && !bytes_.empty();
     if (members > 1) {
+        // The whole step is one team run, left to the pool's workers until something reads the solver.
         for (int q = 0; q < members; ++q)
             dyeClaims_[q].next.store(static_cast<int>(static_cast<long long>(dyeBlocks_.size()) * q / members),
                                      std::memory_order_relaxed);
-        pool_->team(members, [&](int m, engine::ThreadPool::Team& t) {
-            Crew c;
-            c.member = m;
-            c.size = t.size();
-            c.team = &t;
-            part(c);
-        });
+        pool_->start(run_, members, member_);
     } else {
         Crew c;
-        part(c);
+        passes(c);
     }
-    dye_.swap(dyeNext_);
-    textureStale_ = true;
 }
 
 void CpuFluidSolver::readDye(std::vector<Color>& out) {
+    join();
     const std::size_t n = dye_.size() / 4;
     out.resize(n);
     for (std::size_t k = 0; k < n; ++k) out[k] = Color(dye_[4 * k], dye_[4 * k + 1], dye_[4 * k + 2], dye_[4 * k + 3]);
 }
 
 void CpuFluidSolver::readVelocity(std::vector<Vector2>& out) {
+    join();
     const std::size_t n = v1_.x.size();
     out.resize(n);
     for (std::size_t k = 0; k < n; ++k) out[k] = Vector2(v1_.x[k], v1_.y[k]);
 }
 
 void CpuFluidSolver::reset(const std::vector<Color>* dye) {
+    join();
     for (Plane2* p : {&v1_, &v2_, &v3_}) {
         std::fill(p->x.begin(), p->x.end(), 0.0f);
         std::fill(p->y.begin(), p->y.end(), 0.0f);
     }
     std::fill(p1_.begin(), p1_.end(), 0.0f);
+    bytesFresh_ = false;
     const std::size_t n = dye_.size() / 4;
     const bool given = dye && dye->size() == n;
     for (std::size_t k = 0; k < n; ++k) {
@@ -806,11 +829,13 @@ void CpuFluidSolver::reset(const std::vector<Color>* dye) {
 }
 
 void CpuFluidSolver::setUniformVelocity(Vector2 v) {
+    join();
     std::fill(v1_.x.begin(), v1_.x.end(), v.x);
     std::fill(v1_.y.begin(), v1_.y.end(), v.y);
 }
 
 double CpuFluidSolver::divergenceRms(const Plane2& w) const {
+    join();
     const int nx = grid_.nx, ny = grid_.ny;
     double sum = 0;
     int n = 0;
@@ -825,10 +850,15 @@ double CpuFluidSolver::divergenceRms(const Plane2& w) const {
 }
 
 std::shared_ptr<engine::Texture> CpuFluidSolver::displayTexture() {
+    join();
     if (!textureStale_) return texture_;
     textureStale_ = false;
     std::vector<std::uint8_t>& px = texture_->mutableData();
-    if (px.size() != dye_.size()) {
+    if (bytesFresh_ && px.size() == bytes_.size()) {
+        // The last step made them: the texture takes them, and the old ones are made over by the next.
+        px.swap(bytes_);
+        bytesFresh_ = false;
+    } else if (px.size() != dye_.size()) {
         toBytes(dye_.data(), px.data(), std::min(dye_.size(), px.size()));
     } else {
         // The dye pass's blocks on the dye pass's chunks: each thread converts the rows it has just made.

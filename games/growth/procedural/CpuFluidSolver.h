@@ -1,9 +1,12 @@
 #pragma once
 // The CPU back end of the dye surface's solver: one float plane per velocity channel and an RGBA float
 // picture for the dye. A step big enough to pay for it is one team run on a thread pool, its phases
-// shared out by rows; every buffer is made at construction so a step allocates nothing. Jacobi rounds
-// read one buffer and write the other, so any split of the rows gives the same numbers.
+// shared out by rows; step() returns once the run is posted, and every other call waits for it (taking
+// part in what is left) before it reads or changes a buffer. Every buffer is made at construction so a
+// step allocates nothing. Jacobi rounds read one buffer and write the other, so any split of the rows
+// gives the same numbers.
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -31,9 +34,18 @@ public:
         std::vector<float> x, y;
     };
     // The velocity after the last step (V1), the velocity after the force (V3) and the pressure (P1).
-    const Plane2& velocity() const { return v1_; }
-    const Plane2& forcedVelocity() const { return v3_; }
-    const std::vector<float>& pressure() const { return p1_; }
+    const Plane2& velocity() const {
+        join();
+        return v1_;
+    }
+    const Plane2& forcedVelocity() const {
+        join();
+        return v3_;
+    }
+    const std::vector<float>& pressure() const {
+        join();
+        return p1_;
+    }
     // Root mean square of the divergence of a velocity buffer, in the solver's units (interior cells).
     double divergenceRms(const Plane2& w) const;
     // Sets the velocity everywhere (the next step starts from it).
@@ -58,6 +70,22 @@ private:
     void rows(int n, int rowCost, F&& body, int chunkCells = 0);
     // One member of a step's team (see the .cpp); each phase below does this member's share.
     struct Crew;
+    // What the step in flight works from.
+    struct StepArgs {
+        FluidStep s;
+        float dt = 0, exponent = 0;
+        engine::Vector2 f{0};
+    };
+    // The step's passes, this member's share of each.
+    void passes(Crew& c);
+    // The body of a step's team members.
+    struct Member {
+        CpuFluidSolver* solver;
+        void operator()(int m, engine::ThreadPool::Team& t) const;
+    };
+    // Waits for the step in flight, taking part in what is left of it: everything that reads or changes
+    // the solver's buffers calls it first.
+    void join() const { run_.join(); }
     // How many members a step is shared by.
     int teamSize(const FluidStep& s) const;
     // V1 advected into V2; with `diffuse`, also the diffusion's guarded input and alpha times V2 in V3.
@@ -100,6 +128,14 @@ private:
     Claim dyeClaims_[engine::ThreadPool::kMaxTeam];
     std::shared_ptr<engine::Texture> texture_;
     bool textureStale_ = true;
+    // The display bytes of the dye, made block by block by a step shared by a team; fresh until the
+    // texture takes them or the dye is replaced.
+    std::vector<std::uint8_t> bytes_;
+    bool bytesFresh_ = false;
+    StepArgs args_;
+    Member member_{this};
+    // The step in flight, if any (joined by the destructor before the buffers go).
+    mutable engine::ThreadPool::TeamRun run_;
 };
 
 }  // namespace StableFluids

@@ -210,6 +210,63 @@ TEST(CpuFluid, PoolSplitGivesTheSameNumbersAsOneThread) {
     }
 }
 
+// A pooled step returns once posted: every read waits for it. Two solvers on one pool step in turn (a
+// step posted while the other's is in flight finishes that one first), with a pool run of the caller's
+// between them; after each step the velocity, forced velocity, pressure, dye and shown bytes are those
+// of one thread, read in an order that starts with each of them. A reset and a destruction while a step
+// is in flight wait for it.
+TEST(CpuFluid, StepsInFlightAreWaitedForByEveryRead) {
+    FluidGrid g = FluidGrid::make(48, 128, 128);
+    engine::ThreadPool& pool = engine::ThreadPool::shared();
+    CpuFluidSolver one(g, 1), first(g), second(g);
+    std::vector<float> ref(64), got(64);
+    engine::Random::initState(5);
+    auto sameAsOne = [&](CpuFluidSolver& s, int k) {
+        std::vector<Color> da, db;
+        std::vector<Vector2> va, vb;
+        auto check = [&](int what) {
+            switch (what) {
+                case 0: EXPECT_EQ(one.velocity().x, s.velocity().x); EXPECT_EQ(one.velocity().y, s.velocity().y); break;
+                case 1: EXPECT_EQ(one.forcedVelocity().x, s.forcedVelocity().x); break;
+                case 2: EXPECT_EQ(one.pressure(), s.pressure()); break;
+                case 3: one.readDye(da); s.readDye(db); EXPECT_EQ(da, db); break;
+                case 4: EXPECT_EQ(one.displayTexture()->data(), s.displayTexture()->data()); break;
+                default: one.readVelocity(va); s.readVelocity(vb); EXPECT_EQ(va, vb); break;
+            }
+        };
+        for (int q = 0; q < 6; ++q) check((k + q) % 6);
+    };
+    for (int k = 0; k < 12; ++k) {
+        SCOPED_TRACE(testing::Message() << "step " << k);
+        Vector2 uv(engine::Random::range(0.1f, 0.9f), engine::Random::range(0.1f, 0.9f));
+        FluidStep st = injecting(g.ny, 1 / 60.0f, uv, engine::Random::insideUnitCircle() * 7.5f, Color(0, 1, 0.5f, 1));
+        one.step(st);
+        first.step(st);
+        second.step(st);  // finishes first's step before it posts its own
+        first.step(st);
+        one.step(st);
+        sameAsOne(first, k);
+        pool.run(64, [&](int b, int e) {
+            for (int i = b; i < e; ++i) got[static_cast<std::size_t>(i)] = static_cast<float>(i);
+        });
+        second.step(st);
+        sameAsOne(second, k);
+    }
+    for (int i = 0; i < 64; ++i) ref[static_cast<std::size_t>(i)] = static_cast<float>(i);
+    EXPECT_EQ(got, ref);
+    // A reset while a step is in flight replaces the dye that step makes.
+    const std::vector<Color> flat(static_cast<std::size_t>(g.textureWidth) * g.textureHeight, Color(0.25f, 0, 0, 0.5f));
+    first.step(stepOf(g.ny, 1 / 60.0f));
+    first.reset(&flat);
+    std::vector<Color> d;
+    first.readDye(d);
+    EXPECT_EQ(d, flat);
+    // Destroyed with a step in flight (the sanitizer build sees a use after free if it did not wait).
+    auto gone = std::make_unique<CpuFluidSolver>(g);
+    gone->step(stepOf(g.ny, 1 / 60.0f));
+    gone.reset();
+}
+
 // The solver's rearranged loops (tap tables, RGBA dye, scaled right-hand sides, sweeps of several
 // passes) against the plain solver, on grids smaller and larger than their dye, square and not, one
 // thread and a pool, rounds that fill whole sweeps of four passes and rounds that leave two.
