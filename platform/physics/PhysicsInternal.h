@@ -68,6 +68,17 @@ struct ShapeKey {
     bool operator==(const ShapeKey&) const = default;
 };
 
+// The shape of a body without solid colliders. Such a body never touches anything and no query finds
+// it, so its broadphase box stays where it was put when the shape was given (wherever the body then
+// moves): moving that box would only rebuild the broadphase tree and search it for pairs refused.
+ATTRIBUTE_ALIGNED16(struct) AnchoredEmptyShape : btEmptyShape {
+    btVector3 anchor{0, 0, 0};
+    void getAabb(const btTransform&, btVector3& aabbMin, btVector3& aabbMax) const override {
+        aabbMin = anchor;
+        aabbMax = anchor;
+    }
+};
+
 struct ColliderRec {
     // Records come and go with their components: from the small-block pools.
     static void* operator new(std::size_t size) { return smallblocks::allocate(size); }
@@ -117,6 +128,7 @@ struct BodyRec {
     bool dead = false;
     std::vector<ColliderRec*> colliders;  // attached colliders, by creation
     bool shapeDirty = true;
+    AnchoredEmptyShape emptyShape;  // its shape while it has no solid colliders (outlives the body)
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<btCompoundShape> compound;
     ObjectTag tag;
@@ -132,6 +144,7 @@ struct BodyRec {
     std::uint64_t movedIn = 0;   // the flush that computed its pose again
     bool waiting = false;        // listed in the world's waiting bodies
     bool syncPending = false;    // its pose was left for later by a query that cannot hit it (listed in pendingSyncs)
+    bool poseStale = false;      // and so was working its pose out (syncPending is set too)
     // Settings as applied to Bullet.
     float mass = -1;
     bool kinematic = false;
@@ -288,7 +301,20 @@ struct PhysicsWorld::Impl {
     // Whatever sets shapeDirty or movePending outside a flush lists the body here.
     std::vector<physics::BodyRec*> waitingBodies;
     void bodyWaits(physics::BodyRec& b);
+    // The nearest live body of this world on `g` or above it.
     physics::BodyRec* findBody(const GameObject& g) const;
+    // Live bodies by their object's transform, in an open-addressed table at most half full; an object
+    // with several bodies of this world is counted so and looked up by its components.
+    struct BodySlot {
+        const Transform* transform = nullptr;
+        physics::BodyRec* body = nullptr;
+        int count = 0;
+    };
+    std::vector<BodySlot> bodySlots = std::vector<BodySlot>(16);
+    std::size_t bodySlotsUsed = 0;
+    const BodySlot* bodySlot(const Transform* t) const;
+    void indexBody(physics::BodyRec& b);
+    void unindexBody(physics::BodyRec& b);
     std::vector<Transform*> adoptStack;  // addBody's walk below the body
     void moveCollider(physics::ColliderRec* c, physics::BodyRec* to);
 
@@ -300,7 +326,12 @@ struct PhysicsWorld::Impl {
     void flush(bool withJoints = true, const Filter* query = nullptr);
     // Puts a body whose pose a query left for later where its transform now is.
     void syncPendingPose(physics::BodyRec& b) {
-        if (b.syncPending && b.body) syncBodyPose(b);
+        if (!b.syncPending || !b.body) return;
+        if (b.poseStale) {
+            b.pose = physics::worldPose(b.rb->transform());
+            b.poseStale = false;
+        }
+        syncBodyPose(b);
     }
     std::vector<physics::BodyRec*> pendingSyncs;
     // The objects of the pending bodies' colliders, read for their layers by every query (made again

@@ -273,6 +273,129 @@ TEST(PhysicsQuery, ConvexHullRaysMatchTheShapesTheyWrap) {
         }
 }
 
+// Rays against boxes, spheres and capsules are tested exactly, on the surface their contacts use
+// (a box's faces at its size, a sphere's and a capsule's radius), whether the shape stands alone, is a
+// body's only shape, a part of a compound body, or one of a compound's many parts (kept in a tree).
+TEST(PhysicsQuery, PrimitiveRaysHitTheirSurfaces) {
+    struct Ray {
+        const char* name;
+        Vector3 origin, direction;  // in the shape's frame (a capsule's axis along y)
+        float maxDistance;
+        float distance;  // negative: a miss
+        Vector3 normal;  // in the shape's frame
+    };
+    struct Shape {
+        const char* name;
+        std::function<Collider*(GameObject&)> add;
+        Quaternion axis;  // turns the rays' frame into the collider's (a capsule along x or z)
+        std::vector<Ray> rays;
+    };
+    const Vector3 oblique = glm::normalize(Vector3(1, 0.1f, 0));
+    const std::vector<Ray> capsuleRays = {
+        {"side", {-5, 0.7f, 0.1f}, math::right, INFINITY, 5 - std::sqrt(0.25f - 0.01f),
+         glm::normalize(Vector3(-std::sqrt(0.25f - 0.01f), 0, 0.1f))},
+        {"end", {0, 5, 0}, math::down, INFINITY, 3.5f, {0, 1, 0}},
+        {"end, slanting in", {-5, 1.3f, 0}, math::right, INFINITY, 4.6f, {-0.8f, 0.6f, 0}},
+        {"over the end", {-5, 1.51f, 0}, math::right, INFINITY, -1, Vector3(0)},
+        {"along the axis, inside the radius", {0.3f, -5, 0}, math::up, INFINITY, 5 - 1 - 0.4f, {0.6f, -0.8f, 0}},
+        {"along the axis, outside the radius", {0.51f, 5, 0}, math::down, INFINITY, -1, Vector3(0)},
+        {"from inside the end", {0, 1.2f, 0}, math::up, INFINITY, -1, Vector3(0)},
+        {"short of it", {-5, 0, 0}, math::right, 4.49f, -1, Vector3(0)},
+        {"just reaching it", {-5, 0, 0}, math::right, 4.51f, 4.5f, {-1, 0, 0}},
+    };
+    auto capsule = [](int direction) {
+        return [direction](GameObject& g) -> Collider* {
+            auto* c = g.addComponent<CapsuleCollider>();
+            c->radius = 0.25f;
+            c->height = 1.5f;
+            c->direction = direction;
+            g.transform().setLocalScale(Vector3(2));
+            return c;
+        };
+    };
+    const Shape shapes[] = {
+        {"box",
+         [](GameObject& g) -> Collider* {
+             auto* b = g.addComponent<BoxCollider>();
+             b->size = {1, 0.5f, 2};
+             b->center = {0, 0.25f, 0};
+             g.transform().setLocalScale({2, 2, 2});  // half extents 1, 0.5, 2 around (0, 0.5, 0)
+             return b;
+         },
+         math::identity,
+         {
+             {"top face", {0.3f, 5, -0.2f}, math::down, INFINITY, 4, {0, 1, 0}},
+             {"bottom face", {0.3f, -5, 1.9f}, math::up, INFINITY, 5, {0, -1, 0}},
+             {"side face, slanting", {-5, 0.2f, 0.1f}, oblique, INFINITY, 4 / oblique.x, {-1, 0, 0}},
+             {"end face", {0, 0.5f, 9}, math::back, INFINITY, 7, {0, 0, 1}},
+             {"just beside", {1.01f, 5, 0}, math::down, INFINITY, -1, Vector3(0)},
+             {"from inside", {0.2f, 0.6f, 0}, math::right, INFINITY, -1, Vector3(0)},
+             {"away from it", {0, 5, 0}, math::up, INFINITY, -1, Vector3(0)},
+             {"short of it", {0, 5, 0}, math::down, 3.99f, -1, Vector3(0)},
+             {"just reaching it", {0, 5, 0}, math::down, 4.01f, 4, {0, 1, 0}},
+         }},
+        {"sphere",
+         [](GameObject& g) -> Collider* {
+             auto* c = g.addComponent<SphereCollider>();
+             c->radius = 0.5f;
+             g.transform().setLocalScale(Vector3(2));
+             return c;
+         },
+         math::identity,
+         {
+             {"pole", {0, 5, 0}, math::down, INFINITY, 4, {0, 1, 0}},
+             {"slanting", {-5, 0.3f, 0.2f}, math::right, INFINITY, 5 - std::sqrt(1 - 0.13f),
+              glm::normalize(Vector3(-std::sqrt(1 - 0.13f), 0.3f, 0.2f))},
+             {"over it", {-5, 1.01f, 0}, math::right, INFINITY, -1, Vector3(0)},
+             {"from inside", {0.2f, 0.1f, 0}, math::right, INFINITY, -1, Vector3(0)},
+             {"behind it", {0, -5, 0}, math::down, INFINITY, -1, Vector3(0)},
+         }},
+        {"capsule along y", capsule(1), math::identity, capsuleRays},
+        {"capsule along x", capsule(0), math::euler(0, 0, -90), capsuleRays},
+        {"capsule along z", capsule(2), math::euler(90, 0, 0), capsuleRays},
+    };
+    const Vector3 place(1, 2, 3);
+    const Quaternion turn = math::euler(10, 30, 0);
+    enum Placing { Alone, BodyShape, CompoundPart, ManyParts };
+    const char* placings[] = {" alone", " on a body", " in a compound", " among many parts"};
+    for (const Shape& shape : shapes)
+        for (Placing placing : {Alone, BodyShape, CompoundPart, ManyParts}) {
+            SCOPED_TRACE(std::string(shape.name) + placings[placing]);
+            engine::testing::Harness h;
+            GameObject* holder = h.scene().createObject("holder");
+            holder->transform().setPosition(place);
+            holder->transform().setRotation(turn);
+            GameObject* g = holder;
+            if (placing != Alone) holder->addComponent<RigidBody>()->isKinematic = true;
+            if (placing == CompoundPart || placing == ManyParts) {
+                for (int k = 0; k < (placing == ManyParts ? 9 : 1); ++k)
+                    makeBox(h.scene(), "other part", place + turn * Vector3(30, 30, 30 + 2 * k), {1, 1, 1}, false,
+                            &holder->transform());
+                g = h.scene().createObject("part", &holder->transform());
+            }
+            Collider* collider = shape.add(*g);
+            h.step();
+            for (const Ray& r : shape.rays) {
+                SCOPED_TRACE(r.name);
+                const Vector3 origin = place + turn * (shape.axis * r.origin);
+                const Vector3 direction = turn * (shape.axis * r.direction);
+                RaycastHit hit;
+                const bool found = Physics::raycast(origin, direction, hit, r.maxDistance);
+                ASSERT_EQ(found, r.distance >= 0);
+                auto all = Physics::raycastAll(origin, direction, r.maxDistance);
+                ASSERT_EQ(all.size(), found ? 1u : 0u);
+                if (!found) continue;
+                EXPECT_EQ(hit.collider, collider);
+                EXPECT_EQ(all[0].collider, collider);
+                EXPECT_EQ(all[0].distance, hit.distance);
+                EXPECT_NEAR(hit.distance, r.distance, 1e-4f);
+                EXPECT_NEAR(glm::length(hit.point - origin - direction * hit.distance), 0, 1e-4f);
+                EXPECT_NEAR(glm::length(hit.normal - turn * (shape.axis * r.normal)), 0, 1e-4f);
+                EXPECT_EQ(hit.rigidbody, placing == Alone ? nullptr : holder->getComponent<RigidBody>());
+            }
+        }
+}
+
 // A convex mesh that encloses no volume (a flat quad) is still hit, from both sides; rays that are no
 // rays find nothing and leave the hit alone.
 TEST(PhysicsQuery, FlatHullsAndRaysThatAreNoRays) {
