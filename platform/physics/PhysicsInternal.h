@@ -460,6 +460,7 @@ private:
     // Lists the records below the transforms changed since the last flush (every record when the log
     // could not tell).
     void markMoved();
+    bool queryFlush = false;  // markMoved works for a query's flush
     // Brings one listed collider's pose, shape and own object up to date.
     void updateCollider(physics::ColliderRec& r);
     void freeDead();

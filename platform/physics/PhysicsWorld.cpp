@@ -918,7 +918,7 @@ void PhysicsWorld::Impl::markMoved() {
             for (std::uint32_t k = first; k < first + chainCount[at]; ++k) {
                 const ChainRecord& r = chainRecords[k];
                 if (r.collider) markCollider(*r.collider);
-                else markMovedBody(*r.body);
+                else if (!(queryFlush && r.body->poseStale)) markMovedBody(*r.body);  // left whole: see flush
             }
             for (const Transform* c : x->children())
                 if (const std::size_t s = chainSlot(c); s != kNoSlot) stack.push_back({c, s});
@@ -1009,6 +1009,7 @@ void PhysicsWorld::Impl::flush(bool withJoints, const Filter* query) {
     markedBodies.clear();
     movedBodies.clear();
     orderBodies();
+    queryFlush = query != nullptr;
     markMoved();
     // Bodies told to wait for this flush (new, to be rebuilt, a move waiting): new ones need a pose.
     for (BodyRec* b : waitingBodies) {
