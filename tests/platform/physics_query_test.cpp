@@ -617,6 +617,19 @@ TEST(PhysicsQuery, QueriesSeeChangesMadeSinceTheLastQuery) {
         holder->addComponent<RigidBody>()->isKinematic = true;
         makeBox(s, "box", {0, 0, 0}, {1, 1, 1}, false, &holder->transform());
     };
+    // A kinematic body without colliders (as an animated bone is) above the box's own body, or beside
+    // a static box.
+    auto belowBareBody = [](Scene& s) {
+        GameObject* bone = s.createObject("bone");
+        bone->addComponent<RigidBody>()->isKinematic = true;
+        GameObject* holder = s.createObject("holder", &bone->transform());
+        holder->addComponent<RigidBody>()->isKinematic = true;
+        makeBox(s, "box", {0, 0, 0}, {1, 1, 1}, false, &holder->transform());
+    };
+    auto besideBareBody = [](Scene& s) {
+        s.createObject("bone")->addComponent<RigidBody>()->isKinematic = true;
+        makeBox(s, "box", {0, 0, 0}, {1, 1, 1}, false);
+    };
     auto find = [](Scene& s, const char* name) { return s.find(name); };
     // A ray and a sphere overlap that can only find ground (there is none).
     auto otherLayers = [] {
@@ -743,6 +756,41 @@ TEST(PhysicsQuery, QueriesSeeChangesMadeSinceTheLastQuery) {
          [&](Scene& s) {
              find(s, "box")->getComponent<BoxCollider>()->center = {4, 0, 0};
              otherLayers();
+         },
+         0.5f},
+        // No query finds a body without colliders: queries leave it whole, a flush that needs it
+        // works its pose out.
+        {"body without colliders above a body moved past queries", belowBareBody,
+         [&](Scene& s) {
+             find(s, "bone")->transform().setPosition({2, 0, 0});
+             otherLayers();
+             find(s, "bone")->transform().setPosition({4, 0, 0});
+             otherLayers();
+         },
+         0.5f},
+        {"body without colliders moved past a query, then given the collider", besideBareBody,
+         [&](Scene& s) {
+             find(s, "bone")->transform().setPosition({4, 0, 0});
+             otherLayers();
+             find(s, "box")->transform().setParent(&find(s, "bone")->transform(), false);
+         },
+         0.5f},
+        {"body without colliders moved past a query, then its pose read", besideBareBody,
+         [&](Scene& s) {
+             find(s, "bone")->transform().setPosition({4, 0, 0});
+             otherLayers();
+             EXPECT_NEAR(find(s, "bone")->getComponent<RigidBody>()->position().x, 4, 1e-5f);
+             find(s, "box")->transform().setPosition({4, 0, 0});
+         },
+         0.5f},
+        {"body left without its collider, moved, and given it back", onBody,
+         [&](Scene& s) {
+             auto* box = find(s, "box")->getComponent<BoxCollider>();
+             box->setEnabled(false);
+             otherLayers();
+             find(s, "holder")->transform().setPosition({4, 0, 0});
+             otherLayers();
+             box->setEnabled(true);
          },
          0.5f},
         {"replaced by a sphere elsewhere", plain,
