@@ -184,7 +184,7 @@ TEST(PhysicsQuery, RayStartingInsideAColliderMissesIt) {
 
 // Rays against convex hulls: a cube's and a sphere's hull, turned and placed, are hit where the shapes
 // they wrap are, pushed out by the hull's margin, whether the hull stands alone, is a body's only
-// shape, or is a part of a compound body (tested by Bullet's own cast, which has a tolerance).
+// shape, or is a part of a compound body.
 TEST(PhysicsQuery, ConvexHullRaysMatchTheShapesTheyWrap) {
     constexpr float margin = 0.005f;
     constexpr float s = 1 + margin;  // the cube's faces and the sphere's radius, scaled by 2
@@ -250,8 +250,7 @@ TEST(PhysicsQuery, ConvexHullRaysMatchTheShapesTheyWrap) {
             mc->sharedMesh = Mesh::primitive(shape.mesh);
             mc->convex = true;
             h.step();
-            // Bullet's cast stops a little short and rounds the hull's edges by the margin.
-            const float tolerance = placing == CompoundPart ? std::max(shape.tolerance, 5e-3f) : shape.tolerance;
+            const float tolerance = shape.tolerance;
             for (const Ray& r : shape.rays) {
                 SCOPED_TRACE(r.name);
                 RaycastHit hit;
