@@ -68,17 +68,6 @@ struct ShapeKey {
     bool operator==(const ShapeKey&) const = default;
 };
 
-// The shape of a body without solid colliders. Such a body never touches anything and no query finds
-// it, so its broadphase box stays where it was put when the shape was given (wherever the body then
-// moves): moving that box would only rebuild the broadphase tree and search it for pairs refused.
-ATTRIBUTE_ALIGNED16(struct) AnchoredEmptyShape : btEmptyShape {
-    btVector3 anchor{0, 0, 0};
-    void getAabb(const btTransform&, btVector3& aabbMin, btVector3& aabbMax) const override {
-        aabbMin = anchor;
-        aabbMax = anchor;
-    }
-};
-
 struct ColliderRec {
     // Records come and go with their components: from the small-block pools.
     static void* operator new(std::size_t size) { return smallblocks::allocate(size); }
@@ -128,7 +117,6 @@ struct BodyRec {
     bool dead = false;
     std::vector<ColliderRec*> colliders;  // attached colliders, by creation
     bool shapeDirty = true;
-    AnchoredEmptyShape emptyShape;  // its shape while it has no solid colliders (outlives the body)
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<btCompoundShape> compound;
     ObjectTag tag;

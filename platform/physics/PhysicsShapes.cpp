@@ -153,6 +153,12 @@ void PhysicsWorld::Impl::buildShape(ColliderRec& r, const ShapeKey& key) {
     }
 }
 
+// The shape of a body without solid colliders.
+static btCollisionShape* emptyShape() {
+    static btEmptyShape shape;
+    return &shape;
+}
+
 // Rebuilds the body's shape from its solid colliders: one shape directly when it sits at the centre
 // of mass, else a compound. Sets the centre of mass and the inertia per unit mass.
 void PhysicsWorld::Impl::rebuildBody(BodyRec& b) {
@@ -191,9 +197,7 @@ void PhysicsWorld::Impl::rebuildBody(BodyRec& b) {
         c->local.setRotation(toBt(c->relative.rotation));
     }
 
-    btCollisionShape* shape = &b.emptyShape;
-    const Vector3& at = b.pose.position;
-    b.emptyShape.anchor = std::isfinite(at.x + at.y + at.z) ? toBt(at) : btVector3(0, 0, 0);
+    btCollisionShape* shape = emptyShape();
     b.compound.reset();
     b.tag.empty = solids.empty();
     b.tag.collider = nullptr;
