@@ -106,6 +106,7 @@ struct ColliderRec {
     bool relativeSet = false;
     bool posed = false;          // pose (or relative) computed since it joined or changed body
     std::uint64_t markedIn = 0;  // the flush that listed it to be looked at again
+    std::uint64_t pairedIn = 0;  // the gathering of touching pairs that last put it in one
 };
 
 struct BodyRec {
@@ -273,6 +274,7 @@ struct PhysicsWorld::Impl {
     // Touching pairs after the last step, sorted; their points.
     std::vector<physics::Pair> pairs;
     std::vector<physics::PairPoint> points;
+    std::uint64_t pairsSerial = 1;  // moves whenever the touching pairs are gathered again or dropped
     int delivering = 0;
     bool stepping = false;
 

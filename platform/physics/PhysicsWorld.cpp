@@ -1255,6 +1255,7 @@ void PhysicsWorld::Impl::restart() {
     }
     pairs.clear();
     points.clear();
+    ++pairsSerial;
     previousPairs.clear();
 }
 
