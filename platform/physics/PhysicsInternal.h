@@ -316,13 +316,9 @@ struct PhysicsWorld::Impl {
     void flush(bool withJoints = true, const Filter* query = nullptr);
     // Puts a body whose pose a query left for later where its transform now is.
     void syncPendingPose(physics::BodyRec& b) {
-        if (!b.syncPending || !b.body) return;
-        if (b.poseStale) {
-            b.pose = physics::worldPose(b.rb->transform());
-            b.poseStale = false;
-        }
-        syncBodyPose(b);
+        if (b.syncPending && b.body) syncPending(b);
     }
+    void syncPending(physics::BodyRec& b);
     std::vector<physics::BodyRec*> pendingSyncs;
     // The objects of the pending bodies' colliders, read for their layers by every query (made again
     // when the pending bodies or the membership changed).

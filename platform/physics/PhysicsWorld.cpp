@@ -642,6 +642,14 @@ void PhysicsWorld::Impl::syncBodyPose(BodyRec& b) {
     b.synced = true;
 }
 
+void PhysicsWorld::Impl::syncPending(BodyRec& b) {
+    if (b.poseStale) {
+        b.pose = worldPose(b.rb->transform());
+        b.poseStale = false;
+    }
+    syncBodyPose(b);
+}
+
 void PhysicsWorld::Impl::removeOwnObject(ColliderRec& r) {
     if (r.inWorld && !r.tag.trigger) wakeTouching(r.object.get());
     if (r.inWorld) world->removeCollisionObject(r.object.get());
