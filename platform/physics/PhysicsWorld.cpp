@@ -315,7 +315,17 @@ void PhysicsWorld::Impl::unindexBody(BodyRec& b) {
         if (!bodySlots[i].transform) return;
         i = (i + 1) & mask;
     }
-    if (--bodySlots[i].count > 0) return;
+    if (--bodySlots[i].count > 0) {
+        // Another body stays on the object: the entry names one that is still there.
+        if (bodySlots[i].body == &b)
+            for (auto& c : b.rb->gameObject().components())
+                if (auto* rb = componentCast<RigidBody>(c.get()))
+                    if (rb->rec_ && rb->rec_ != &b && rb->world_ == &owner && !rb->rec_->dead) {
+                        bodySlots[i].body = rb->rec_;
+                        break;
+                    }
+        return;
+    }
     // Removed by moving later entries of its run back into the gap, so every run stays unbroken.
     --bodySlotsUsed;
     for (std::size_t j = (i + 1) & mask;; j = (j + 1) & mask) {
