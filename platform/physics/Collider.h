@@ -41,21 +41,25 @@ public:
     // Engine-internal.
     physics::ColliderRec* rec_ = nullptr;
     PhysicsWorld* world_ = nullptr;
+    int shapeKind_ = -1;  // 0 box, 1 sphere, 2 capsule, 3 mesh: set by each kind's constructor
 };
 
 class BoxCollider : public Collider {
 public:
+    BoxCollider() { shapeKind_ = 0; }
     Vector3 size{1, 1, 1};
 };
 
 class SphereCollider : public Collider {
 public:
+    SphereCollider() { shapeKind_ = 1; }
     float radius = 0.5f;
 };
 
 // A capsule along one local axis (direction 0 = x, 1 = y, 2 = z); height includes the end caps.
 class CapsuleCollider : public Collider {
 public:
+    CapsuleCollider() { shapeKind_ = 2; }
     float radius = 0.5f;
     float height = 2;
     int direction = 1;

@@ -12,6 +12,7 @@ class Mesh;
 
 class MeshCollider : public Collider {
 public:
+    MeshCollider() { shapeKind_ = 3; }
     bool convex = false;
     std::shared_ptr<Mesh> sharedMesh;
 

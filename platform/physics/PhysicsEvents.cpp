@@ -111,9 +111,11 @@ void PhysicsWorld::Impl::gatherPairs() {
     });
     pairs.clear();
     points.clear();
+    ++pairsSerial;
     for (int idx : order) {
         const Pair& r = runs[static_cast<std::size_t>(idx)];
         if (pairs.empty() || !pairs.back().sameKey(r)) {
+            r.a->pairedIn = r.b->pairedIn = pairsSerial;
             Pair p = r;
             p.firstPoint = static_cast<int>(points.size());
             p.pointCount = 0;
@@ -209,7 +211,8 @@ bool PhysicsWorld::Impl::deliver(std::vector<Pair>& previous) {
 
 void PhysicsWorld::Impl::sendExits(ColliderRec* r, Collider& c, RigidBody* body) {
     // Most colliders that leave touch nothing.
-    if (std::none_of(pairs.begin(), pairs.end(), [r](const Pair& p) { return !p.gone && (p.a == r || p.b == r); }))
+    if (r->pairedIn != pairsSerial ||
+        std::none_of(pairs.begin(), pairs.end(), [r](const Pair& p) { return !p.gone && (p.a == r || p.b == r); }))
         return;
     const auto depth = static_cast<std::size_t>(delivering);
     if (exitScratch.size() <= depth) exitScratch.resize(depth + 1);

@@ -106,6 +106,7 @@ struct ColliderRec {
     bool relativeSet = false;
     bool posed = false;          // pose (or relative) computed since it joined or changed body
     std::uint64_t markedIn = 0;  // the flush that listed it to be looked at again
+    std::uint64_t pairedIn = 0;  // the gathering of touching pairs that last put it in one
 };
 
 struct BodyRec {
@@ -132,6 +133,7 @@ struct BodyRec {
     std::uint64_t movedIn = 0;   // the flush that computed its pose again
     bool waiting = false;        // listed in the world's waiting bodies
     bool syncPending = false;    // its pose was left for later by a query that cannot hit it (listed in pendingSyncs)
+    bool poseStale = false;      // and so was working its pose out (syncPending is set too)
     // Settings as applied to Bullet.
     float mass = -1;
     bool kinematic = false;
@@ -272,6 +274,7 @@ struct PhysicsWorld::Impl {
     // Touching pairs after the last step, sorted; their points.
     std::vector<physics::Pair> pairs;
     std::vector<physics::PairPoint> points;
+    std::uint64_t pairsSerial = 1;  // moves whenever the touching pairs are gathered again or dropped
     int delivering = 0;
     bool stepping = false;
 
@@ -288,7 +291,20 @@ struct PhysicsWorld::Impl {
     // Whatever sets shapeDirty or movePending outside a flush lists the body here.
     std::vector<physics::BodyRec*> waitingBodies;
     void bodyWaits(physics::BodyRec& b);
+    // The nearest live body of this world on `g` or above it.
     physics::BodyRec* findBody(const GameObject& g) const;
+    // Live bodies by their object's transform, in an open-addressed table at most half full; an object
+    // with several bodies of this world is counted so and looked up by its components.
+    struct BodySlot {
+        const Transform* transform = nullptr;
+        physics::BodyRec* body = nullptr;
+        int count = 0;
+    };
+    std::vector<BodySlot> bodySlots = std::vector<BodySlot>(16);
+    std::size_t bodySlotsUsed = 0;
+    const BodySlot* bodySlot(const Transform* t) const;
+    void indexBody(physics::BodyRec& b);
+    void unindexBody(physics::BodyRec& b);
     std::vector<Transform*> adoptStack;  // addBody's walk below the body
     void moveCollider(physics::ColliderRec* c, physics::BodyRec* to);
 
@@ -300,8 +316,9 @@ struct PhysicsWorld::Impl {
     void flush(bool withJoints = true, const Filter* query = nullptr);
     // Puts a body whose pose a query left for later where its transform now is.
     void syncPendingPose(physics::BodyRec& b) {
-        if (b.syncPending && b.body) syncBodyPose(b);
+        if (b.syncPending && b.body) syncPending(b);
     }
+    void syncPending(physics::BodyRec& b);
     std::vector<physics::BodyRec*> pendingSyncs;
     // The objects of the pending bodies' colliders, read for their layers by every query (made again
     // when the pending bodies or the membership changed).
@@ -429,6 +446,7 @@ private:
     // Lists the records below the transforms changed since the last flush (every record when the log
     // could not tell).
     void markMoved();
+    bool queryFlush = false;  // markMoved works for a query's flush
     // Brings one listed collider's pose, shape and own object up to date.
     void updateCollider(physics::ColliderRec& r);
     void freeDead();

@@ -178,8 +178,8 @@ bool PhysicsWorld::Impl::ray(const Vector3& origin, const Vector3& direction, fl
             return m_closestHitFraction;
         }
     } cb(*this, f, from, all, rayHits);
-    // The broadphase's candidates along the ray: hulls with volume are clipped against their face
-    // planes, every other shape goes through Bullet's own test.
+    // The broadphase's candidates along the ray: boxes, spheres, capsules and hulls with volume (alone
+    // or as parts of a compound) are tested exactly, every other shape goes through Bullet's own test.
     struct Walk : btBroadphaseRayCallback {
         Callback& cb;
         btTransform fromT, toT;
@@ -192,26 +192,88 @@ bool PhysicsWorld::Impl::ray(const Vector3& origin, const Vector3& direction, fl
             }
             m_lambda_max = d.dot(to - from);
         }
+        // Tests one convex shape placed at `t` as Bullet's convex ray test would report it (`part`: its
+        // place in a compound, or -1); false when the shape is not one tested here.
+        bool exact(btCollisionObject* o, const btCollisionShape* shape, const btTransform& t, int part) {
+            if (!exactShape(shape)) return false;
+            const btVector3 a = t.invXform(fromT.getOrigin()), b = t.invXform(toT.getOrigin());
+            btScalar fraction;
+            btVector3 normal;
+            bool hit = false;
+            switch (shape->getShapeType()) {
+                case BOX_SHAPE_PROXYTYPE:
+                    hit = rayBox(static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), a, b, fraction, normal);
+                    break;
+                case SPHERE_SHAPE_PROXYTYPE:
+                    hit = raySphere(static_cast<const btSphereShape*>(shape)->getRadius(), a, b, fraction, normal);
+                    break;
+                case CAPSULE_SHAPE_PROXYTYPE: {
+                    const auto* cap = static_cast<const btCapsuleShape*>(shape);
+                    hit = rayCapsule(cap->getRadius(), cap->getHalfHeight(), cap->getUpAxis(), a, b, fraction, normal);
+                    break;
+                }
+                default:
+                    hit = rayHull(static_cast<const ColliderRec*>(shape->getUserPointer())->hullPlanes, a, b, fraction,
+                                  normal);
+                    break;
+            }
+            if (hit && fraction < cb.m_closestHitFraction) {
+                btCollisionWorld::LocalShapeInfo info;
+                info.m_shapePart = -1;
+                info.m_triangleIndex = part;
+                btCollisionWorld::LocalRayResult result(o, part >= 0 ? &info : nullptr, t.getBasis() * normal, fraction);
+                cb.addSingleResult(result, true);
+            }
+            return true;
+        }
+        static bool exactShape(const btCollisionShape* shape) {
+            switch (shape->getShapeType()) {
+                case BOX_SHAPE_PROXYTYPE:
+                case SPHERE_SHAPE_PROXYTYPE:
+                case CAPSULE_SHAPE_PROXYTYPE: return true;
+                case CONVEX_HULL_SHAPE_PROXYTYPE: {
+                    const auto* rec = static_cast<const ColliderRec*>(shape->getUserPointer());
+                    return rec && rec->shape.get() == shape && !rec->hullPlanes.empty();
+                }
+                default: return false;
+            }
+        }
+        // A compound's parts in Bullet's order: by its tree when it has one, else by index.
+        void compound(btCollisionObject* o, const btCompoundShape& c, const btTransform& t) {
+            struct Leaves : btDbvt::ICollide {
+                Walk& walk;
+                btCollisionObject* o;
+                const btCompoundShape& c;
+                const btTransform& t;
+                Leaves(Walk& w, btCollisionObject* o_, const btCompoundShape& c_, const btTransform& t_)
+                    : walk(w), o(o_), c(c_), t(t_) {}
+                void Process(const btDbvtNode* leaf) override { part(leaf->dataAsInt); }
+                void part(int i) { walk.exact(o, c.getChildShape(i), t * c.getChildTransform(i), i); }
+            } leaves(*this, o, c, t);
+            if (const btDbvt* tree = c.getDynamicAabbTree()) {
+                btDbvt::rayTest(tree->m_root, t.invXform(fromT.getOrigin()), t.invXform(toT.getOrigin()), leaves);
+            } else {
+                for (int i = 0, n = c.getNumChildShapes(); i < n; ++i) leaves.part(i);
+            }
+        }
         bool process(const btBroadphaseProxy* proxy) override {
             if (cb.m_closestHitFraction == btScalar(0)) return false;
             auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
             if (!cb.needsCollision(o->getBroadphaseHandle())) return true;
             const btCollisionShape* shape = o->getCollisionShape();
-            const auto* rec = shape->getShapeType() == CONVEX_HULL_SHAPE_PROXYTYPE
-                                  ? static_cast<const ColliderRec*>(shape->getUserPointer())
-                                  : nullptr;
-            if (!rec || rec->shape.get() != shape || rec->hullPlanes.empty()) {
-                btCollisionWorld::rayTestSingle(fromT, toT, o, shape, o->getWorldTransform(), cb);
+            const btTransform& t = o->getWorldTransform();
+            if (shape->isCompound()) {
+                const auto& c = *static_cast<const btCompoundShape*>(shape);
+                bool all = true;
+                for (int i = 0, n = c.getNumChildShapes(); i < n && all; ++i) all = exactShape(c.getChildShape(i));
+                if (all) {
+                    compound(o, c, t);
+                    return true;
+                }
+            } else if (exact(o, shape, t, -1)) {
                 return true;
             }
-            const btTransform& t = o->getWorldTransform();
-            btScalar fraction;
-            btVector3 normal;
-            if (rayHull(rec->hullPlanes, t.invXform(fromT.getOrigin()), t.invXform(toT.getOrigin()), fraction, normal) &&
-                fraction < cb.m_closestHitFraction) {
-                btCollisionWorld::LocalRayResult result(o, nullptr, t.getBasis() * normal, fraction);
-                cb.addSingleResult(result, true);
-            }
+            btCollisionWorld::rayTestSingle(fromT, toT, o, shape, t, cb);
             return true;
         }
     } walk(cb, from, to);

@@ -127,14 +127,6 @@ bool childPairAllowed(const btCollisionShape* s0, const btCollisionShape* s1) {
     return collidersMayTouch(a, b);
 }
 
-int shapeKind(const Collider& c) {
-    if (dynamic_cast<const BoxCollider*>(&c)) return 0;
-    if (dynamic_cast<const SphereCollider*>(&c)) return 1;
-    if (dynamic_cast<const CapsuleCollider*>(&c)) return 2;
-    if (dynamic_cast<const MeshCollider*>(&c)) return 3;
-    return -1;
-}
-
 // Pose of `t` relative to its ancestor `top` (whose lossy scale is `topScale`); false when `top` is not above it.
 bool relativePose(const Transform& t, const Transform& top, const Vector3& topScale, Pose& out) {
     if (&t == &top) {
@@ -273,11 +265,92 @@ bool PhysicsWorld::getIgnoreCollision(const Collider& a, const Collider& b) cons
 // ---------------------------------------------------------------------------------------------
 // Membership
 
+namespace {
+
+std::size_t bodyHash(const Transform* t, std::size_t mask) {
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(t) >> 4) * 0x9E3779B97F4A7C15ull >> 40) & mask;
+}
+
+}  // namespace
+
+const PhysicsWorld::Impl::BodySlot* PhysicsWorld::Impl::bodySlot(const Transform* t) const {
+    const std::size_t mask = bodySlots.size() - 1;
+    for (std::size_t i = bodyHash(t, mask);; i = (i + 1) & mask) {
+        const BodySlot& s = bodySlots[i];
+        if (s.transform == t) return &s;
+        if (!s.transform) return nullptr;
+    }
+}
+
+void PhysicsWorld::Impl::indexBody(BodyRec& b) {
+    if ((bodySlotsUsed + 1) * 2 > bodySlots.size()) {
+        std::vector<BodySlot> old(bodySlots.size() * 2);
+        old.swap(bodySlots);
+        const std::size_t mask = bodySlots.size() - 1;
+        for (const BodySlot& s : old)
+            if (s.transform) {
+                std::size_t i = bodyHash(s.transform, mask);
+                while (bodySlots[i].transform) i = (i + 1) & mask;
+                bodySlots[i] = s;
+            }
+    }
+    const Transform* t = &b.rb->transform();
+    const std::size_t mask = bodySlots.size() - 1;
+    std::size_t i = bodyHash(t, mask);
+    while (bodySlots[i].transform && bodySlots[i].transform != t) i = (i + 1) & mask;
+    BodySlot& s = bodySlots[i];
+    if (!s.transform) {
+        s = BodySlot{t, &b, 1};
+        ++bodySlotsUsed;
+    } else {
+        ++s.count;
+    }
+}
+
+void PhysicsWorld::Impl::unindexBody(BodyRec& b) {
+    const Transform* t = &b.rb->transform();
+    const std::size_t mask = bodySlots.size() - 1;
+    std::size_t i = bodyHash(t, mask);
+    while (bodySlots[i].transform != t) {
+        if (!bodySlots[i].transform) return;
+        i = (i + 1) & mask;
+    }
+    if (--bodySlots[i].count > 0) {
+        // Another body stays on the object: the entry names one that is still there.
+        if (bodySlots[i].body == &b)
+            for (auto& c : b.rb->gameObject().components())
+                if (auto* rb = componentCast<RigidBody>(c.get()))
+                    if (rb->rec_ && rb->rec_ != &b && rb->world_ == &owner && !rb->rec_->dead) {
+                        bodySlots[i].body = rb->rec_;
+                        break;
+                    }
+        return;
+    }
+    // Removed by moving later entries of its run back into the gap, so every run stays unbroken.
+    --bodySlotsUsed;
+    for (std::size_t j = (i + 1) & mask;; j = (j + 1) & mask) {
+        const Transform* u = bodySlots[j].transform;
+        if (!u) break;
+        const std::size_t home = bodyHash(u, mask);
+        // Movable when its home is not cyclically within (i, j].
+        if (((j - home) & mask) >= ((j - i) & mask)) {
+            bodySlots[i] = bodySlots[j];
+            i = j;
+        }
+    }
+    bodySlots[i] = BodySlot{};
+}
+
 BodyRec* PhysicsWorld::Impl::findBody(const GameObject& g) const {
-    for (const Transform* t = &g.transform(); t; t = t->parent())
+    if (bodySlotsUsed == 0) return nullptr;
+    for (const Transform* t = &g.transform(); t; t = t->parent()) {
+        const BodySlot* s = bodySlot(t);
+        if (!s) continue;
+        if (s->count == 1) return s->body;
         for (auto& c : t->gameObject().components())
             if (auto* rb = componentCast<RigidBody>(c.get()))
                 if (rb->rec_ && rb->world_ == &owner && !rb->rec_->dead) return rb->rec_;
+    }
     return nullptr;
 }
 
@@ -309,7 +382,7 @@ void PhysicsWorld::Impl::addCollider(Collider& c) {
     rec->world = this;
     rec->collider = &c;
     rec->seq = nextSeq++;
-    rec->kind = shapeKind(c);
+    rec->kind = c.shapeKind_;
     if (!freeSlots.empty()) {
         rec->slot = freeSlots.back();
         freeSlots.pop_back();
@@ -355,6 +428,7 @@ void PhysicsWorld::Impl::addBody(RigidBody& rb) {
     rb.world_ = &owner;
     BodyRec* b = rec.get();
     bodies.push_back(std::move(rec));
+    indexBody(*b);
     bodyWaits(*b);
     writeOrderDirty = true;
     ++bodyEpoch;
@@ -375,11 +449,7 @@ void PhysicsWorld::Impl::addBody(RigidBody& rb) {
         GameObject& g = stack.back()->gameObject();
         stack.pop_back();
         if (!g.activeInHierarchy()) continue;
-        bool ownBody = false;
-        for (auto& comp : g.components())
-            if (auto* other = componentCast<RigidBody>(comp.get()))
-                if (other->rec_ && other->world_ == &owner) ownBody = true;
-        if (ownBody) continue;
+        if (bodySlot(&g.transform())) continue;  // it has a body of its own
         adoptFrom(g);
         const auto& kids = g.transform().children();
         for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);  // first child on top
@@ -389,6 +459,7 @@ void PhysicsWorld::Impl::addBody(RigidBody& rb) {
 void PhysicsWorld::Impl::removeBody(RigidBody& rb) {
     BodyRec* b = rb.rec_;
     if (!b) return;
+    unindexBody(*b);
     rb.rec_ = nullptr;
     rb.world_ = nullptr;
     b->rb = nullptr;
@@ -581,6 +652,14 @@ void PhysicsWorld::Impl::syncBodyPose(BodyRec& b) {
     b.synced = true;
 }
 
+void PhysicsWorld::Impl::syncPending(BodyRec& b) {
+    if (b.poseStale) {
+        b.pose = worldPose(b.rb->transform());
+        b.poseStale = false;
+    }
+    syncBodyPose(b);
+}
+
 void PhysicsWorld::Impl::removeOwnObject(ColliderRec& r) {
     if (r.inWorld && !r.tag.trigger) wakeTouching(r.object.get());
     if (r.inWorld) world->removeCollisionObject(r.object.get());
@@ -745,14 +824,8 @@ void PhysicsWorld::Impl::orderBodies() {
     int order = 0;
     for (BodyRec* b : writeOrder) {
         b->order = order++;
-        b->parentBody = nullptr;
-        for (const Transform* t = b->rb->transform().parent(); t && !b->parentBody; t = t->parent())
-            for (auto& c : t->gameObject().components())
-                if (auto* rb = componentCast<RigidBody>(c.get()))
-                    if (rb->rec_ && rb->world_ == &owner && !rb->rec_->dead) {
-                        b->parentBody = rb->rec_;
-                        break;
-                    }
+        const Transform* parent = b->rb->transform().parent();
+        b->parentBody = parent ? findBody(parent->gameObject()) : nullptr;
     }
     writeOrderDirty = false;
     orderedHierarchy = hierarchy;
@@ -863,7 +936,7 @@ void PhysicsWorld::Impl::markMoved() {
             for (std::uint32_t k = first; k < first + chainCount[at]; ++k) {
                 const ChainRecord& r = chainRecords[k];
                 if (r.collider) markCollider(*r.collider);
-                else markMovedBody(*r.body);
+                else if (!(queryFlush && r.body->poseStale)) markMovedBody(*r.body);  // left whole: see flush
             }
             for (const Transform* c : x->children())
                 if (const std::size_t s = chainSlot(c); s != kNoSlot) stack.push_back({c, s});
@@ -954,13 +1027,14 @@ void PhysicsWorld::Impl::flush(bool withJoints, const Filter* query) {
     markedBodies.clear();
     movedBodies.clear();
     orderBodies();
+    queryFlush = query != nullptr;
     markMoved();
     // Bodies told to wait for this flush (new, to be rebuilt, a move waiting): new ones need a pose.
     for (BodyRec* b : waitingBodies) {
         b->waiting = false;
         if (b->dead) continue;
         markBody(*b);
-        if (!b->posed) markMovedBody(*b);
+        if (!b->posed || b->poseStale) markMovedBody(*b);
     }
     waitingBodies.clear();
     if (!pendingSyncs.empty()) markPending(query);
@@ -978,12 +1052,24 @@ void PhysicsWorld::Impl::flush(bool withJoints, const Filter* query) {
     // which is current (it did not move, or was just computed).
     std::sort(movedBodies.begin(), movedBodies.end(),
               [](const BodyRec* x, const BodyRec* y) { return x->order < y->order; });
+    // A query passes by a built kinematic body without colliders (no query finds it) whole: it is left
+    // pending, and its pose is worked out by the flush that syncs it.
     for (BodyRec* bp : movedBodies) {
         BodyRec& b = *bp;
+        if (query && b.body && !b.shapeDirty && b.kinematic && b.synced && !b.movePending && b.colliders.empty()) {
+            b.poseStale = true;
+            if (!b.syncPending) {
+                pendingSyncs.push_back(&b);
+                pendingObjectsDirty = true;
+            }
+            b.syncPending = true;
+            continue;
+        }
         const Transform& t = b.rb->transform();
         const BodyRec* pb = b.parentBody;
-        b.pose = pb && pb->posed ? composeDown(pb->pose, t, pb->rb->transform()) : worldPose(t);
+        b.pose = pb && pb->posed && !pb->poseStale ? composeDown(pb->pose, t, pb->rb->transform()) : worldPose(t);
         b.posed = true;
+        b.poseStale = false;
     }
     std::sort(markedColliders.begin(), markedColliders.end(), bySeq);
     for (ColliderRec* r : markedColliders) updateCollider(*r);
@@ -1063,7 +1149,10 @@ void PhysicsWorld::Impl::markPending(const Filter* query) {
         if (!any) return;
     }
     for (BodyRec* b : pendingSyncs)
-        if (b->syncPending && !b->dead && (!query || mayFind(*query, *b))) markBody(*b);
+        if (b->syncPending && !b->dead && (!query || mayFind(*query, *b))) {
+            markBody(*b);
+            if (b->poseStale) markMovedBody(*b);
+        }
 }
 
 void PhysicsWorld::Impl::freeDead() {
@@ -1184,6 +1273,7 @@ void PhysicsWorld::Impl::restart() {
     }
     pairs.clear();
     points.clear();
+    ++pairsSerial;
     previousPairs.clear();
 }
 

@@ -297,6 +297,34 @@ TEST(PhysicsEvents, BodyAddedLaterAdoptsTheCollidersBelowIt) {
     EXPECT_NEAR(right->transform().position().y, 0.5f, 0.03f);
 }
 
+// Colliders join the nearest body above them; an object with two bodies gives its colliders the
+// first, and the other once the first leaves, whichever order they came and go in.
+TEST(PhysicsEvents, CollidersFollowTheBodiesOfAnObjectWithTwo) {
+    for (bool removeFirst : {true, false}) {
+        SCOPED_TRACE(removeFirst ? "first removed" : "second removed");
+        engine::testing::Harness h;
+        GameObject* holder = h.scene().createObject("holder");
+        auto* first = holder->addComponent<RigidBody>();
+        auto* second = holder->addComponent<RigidBody>();
+        first->isKinematic = second->isKinematic = true;
+        GameObject* part = makeBox(h.scene(), "part", {0, 0, 0}, {1, 1, 1}, false, &holder->transform());
+        GameObject* later = h.scene().createObject("later", &holder->transform());
+        EXPECT_EQ(part->getComponent<Collider>()->attachedRigidbody(), first);
+        h.scene().destroyComponent(removeFirst ? first : second, true);
+        RigidBody* left = removeFirst ? second : first;
+        EXPECT_EQ(part->getComponent<Collider>()->attachedRigidbody(), left);
+        later->addComponent<SphereCollider>();
+        EXPECT_EQ(later->getComponent<Collider>()->attachedRigidbody(), left);
+        h.scene().destroyComponent(left, true);
+        EXPECT_EQ(part->getComponent<Collider>()->attachedRigidbody(), nullptr);
+        later->setActive(false);
+        later->setActive(true);
+        EXPECT_EQ(later->getComponent<Collider>()->attachedRigidbody(), nullptr);
+        h.step();
+        EXPECT_EQ(h.scene().system<PhysicsWorld>().bodyCount(), 0);
+    }
+}
+
 // A body woken with its subtree holds the colliders below it (a body below keeps its own), and a
 // collider that was inactive when a body was added above joins it once active.
 TEST(PhysicsEvents, CollidersWokenBelowABodyJoinIt) {

@@ -184,7 +184,7 @@ TEST(PhysicsQuery, RayStartingInsideAColliderMissesIt) {
 
 // Rays against convex hulls: a cube's and a sphere's hull, turned and placed, are hit where the shapes
 // they wrap are, pushed out by the hull's margin, whether the hull stands alone, is a body's only
-// shape, or is a part of a compound body (tested by Bullet's own cast, which has a tolerance).
+// shape, or is a part of a compound body.
 TEST(PhysicsQuery, ConvexHullRaysMatchTheShapesTheyWrap) {
     constexpr float margin = 0.005f;
     constexpr float s = 1 + margin;  // the cube's faces and the sphere's radius, scaled by 2
@@ -250,8 +250,7 @@ TEST(PhysicsQuery, ConvexHullRaysMatchTheShapesTheyWrap) {
             mc->sharedMesh = Mesh::primitive(shape.mesh);
             mc->convex = true;
             h.step();
-            // Bullet's cast stops a little short and rounds the hull's edges by the margin.
-            const float tolerance = placing == CompoundPart ? std::max(shape.tolerance, 5e-3f) : shape.tolerance;
+            const float tolerance = shape.tolerance;
             for (const Ray& r : shape.rays) {
                 SCOPED_TRACE(r.name);
                 RaycastHit hit;
@@ -269,6 +268,129 @@ TEST(PhysicsQuery, ConvexHullRaysMatchTheShapesTheyWrap) {
                 if (r.normal != Vector3(0)) {
                     EXPECT_GT(glm::dot(hit.normal, turn * r.normal), 0.97f);
                 }
+            }
+        }
+}
+
+// Rays against boxes, spheres and capsules are tested exactly, on the surface their contacts use
+// (a box's faces at its size, a sphere's and a capsule's radius), whether the shape stands alone, is a
+// body's only shape, a part of a compound body, or one of a compound's many parts (kept in a tree).
+TEST(PhysicsQuery, PrimitiveRaysHitTheirSurfaces) {
+    struct Ray {
+        const char* name;
+        Vector3 origin, direction;  // in the shape's frame (a capsule's axis along y)
+        float maxDistance;
+        float distance;  // negative: a miss
+        Vector3 normal;  // in the shape's frame
+    };
+    struct Shape {
+        const char* name;
+        std::function<Collider*(GameObject&)> add;
+        Quaternion axis;  // turns the rays' frame into the collider's (a capsule along x or z)
+        std::vector<Ray> rays;
+    };
+    const Vector3 oblique = glm::normalize(Vector3(1, 0.1f, 0));
+    const std::vector<Ray> capsuleRays = {
+        {"side", {-5, 0.7f, 0.1f}, math::right, INFINITY, 5 - std::sqrt(0.25f - 0.01f),
+         glm::normalize(Vector3(-std::sqrt(0.25f - 0.01f), 0, 0.1f))},
+        {"end", {0, 5, 0}, math::down, INFINITY, 3.5f, {0, 1, 0}},
+        {"end, slanting in", {-5, 1.3f, 0}, math::right, INFINITY, 4.6f, {-0.8f, 0.6f, 0}},
+        {"over the end", {-5, 1.51f, 0}, math::right, INFINITY, -1, Vector3(0)},
+        {"along the axis, inside the radius", {0.3f, -5, 0}, math::up, INFINITY, 5 - 1 - 0.4f, {0.6f, -0.8f, 0}},
+        {"along the axis, outside the radius", {0.51f, 5, 0}, math::down, INFINITY, -1, Vector3(0)},
+        {"from inside the end", {0, 1.2f, 0}, math::up, INFINITY, -1, Vector3(0)},
+        {"short of it", {-5, 0, 0}, math::right, 4.49f, -1, Vector3(0)},
+        {"just reaching it", {-5, 0, 0}, math::right, 4.51f, 4.5f, {-1, 0, 0}},
+    };
+    auto capsule = [](int direction) {
+        return [direction](GameObject& g) -> Collider* {
+            auto* c = g.addComponent<CapsuleCollider>();
+            c->radius = 0.25f;
+            c->height = 1.5f;
+            c->direction = direction;
+            g.transform().setLocalScale(Vector3(2));
+            return c;
+        };
+    };
+    const Shape shapes[] = {
+        {"box",
+         [](GameObject& g) -> Collider* {
+             auto* b = g.addComponent<BoxCollider>();
+             b->size = {1, 0.5f, 2};
+             b->center = {0, 0.25f, 0};
+             g.transform().setLocalScale({2, 2, 2});  // half extents 1, 0.5, 2 around (0, 0.5, 0)
+             return b;
+         },
+         math::identity,
+         {
+             {"top face", {0.3f, 5, -0.2f}, math::down, INFINITY, 4, {0, 1, 0}},
+             {"bottom face", {0.3f, -5, 1.9f}, math::up, INFINITY, 5, {0, -1, 0}},
+             {"side face, slanting", {-5, 0.2f, 0.1f}, oblique, INFINITY, 4 / oblique.x, {-1, 0, 0}},
+             {"end face", {0, 0.5f, 9}, math::back, INFINITY, 7, {0, 0, 1}},
+             {"just beside", {1.01f, 5, 0}, math::down, INFINITY, -1, Vector3(0)},
+             {"from inside", {0.2f, 0.6f, 0}, math::right, INFINITY, -1, Vector3(0)},
+             {"away from it", {0, 5, 0}, math::up, INFINITY, -1, Vector3(0)},
+             {"short of it", {0, 5, 0}, math::down, 3.99f, -1, Vector3(0)},
+             {"just reaching it", {0, 5, 0}, math::down, 4.01f, 4, {0, 1, 0}},
+         }},
+        {"sphere",
+         [](GameObject& g) -> Collider* {
+             auto* c = g.addComponent<SphereCollider>();
+             c->radius = 0.5f;
+             g.transform().setLocalScale(Vector3(2));
+             return c;
+         },
+         math::identity,
+         {
+             {"pole", {0, 5, 0}, math::down, INFINITY, 4, {0, 1, 0}},
+             {"slanting", {-5, 0.3f, 0.2f}, math::right, INFINITY, 5 - std::sqrt(1 - 0.13f),
+              glm::normalize(Vector3(-std::sqrt(1 - 0.13f), 0.3f, 0.2f))},
+             {"over it", {-5, 1.01f, 0}, math::right, INFINITY, -1, Vector3(0)},
+             {"from inside", {0.2f, 0.1f, 0}, math::right, INFINITY, -1, Vector3(0)},
+             {"behind it", {0, -5, 0}, math::down, INFINITY, -1, Vector3(0)},
+         }},
+        {"capsule along y", capsule(1), math::identity, capsuleRays},
+        {"capsule along x", capsule(0), math::euler(0, 0, -90), capsuleRays},
+        {"capsule along z", capsule(2), math::euler(90, 0, 0), capsuleRays},
+    };
+    const Vector3 place(1, 2, 3);
+    const Quaternion turn = math::euler(10, 30, 0);
+    enum Placing { Alone, BodyShape, CompoundPart, ManyParts };
+    const char* placings[] = {" alone", " on a body", " in a compound", " among many parts"};
+    for (const Shape& shape : shapes)
+        for (Placing placing : {Alone, BodyShape, CompoundPart, ManyParts}) {
+            SCOPED_TRACE(std::string(shape.name) + placings[placing]);
+            engine::testing::Harness h;
+            GameObject* holder = h.scene().createObject("holder");
+            holder->transform().setPosition(place);
+            holder->transform().setRotation(turn);
+            GameObject* g = holder;
+            if (placing != Alone) holder->addComponent<RigidBody>()->isKinematic = true;
+            if (placing == CompoundPart || placing == ManyParts) {
+                for (int k = 0; k < (placing == ManyParts ? 9 : 1); ++k)
+                    makeBox(h.scene(), "other part", place + turn * Vector3(30, 30, 30 + 2 * k), {1, 1, 1}, false,
+                            &holder->transform());
+                g = h.scene().createObject("part", &holder->transform());
+            }
+            Collider* collider = shape.add(*g);
+            h.step();
+            for (const Ray& r : shape.rays) {
+                SCOPED_TRACE(r.name);
+                const Vector3 origin = place + turn * (shape.axis * r.origin);
+                const Vector3 direction = turn * (shape.axis * r.direction);
+                RaycastHit hit;
+                const bool found = Physics::raycast(origin, direction, hit, r.maxDistance);
+                ASSERT_EQ(found, r.distance >= 0);
+                auto all = Physics::raycastAll(origin, direction, r.maxDistance);
+                ASSERT_EQ(all.size(), found ? 1u : 0u);
+                if (!found) continue;
+                EXPECT_EQ(hit.collider, collider);
+                EXPECT_EQ(all[0].collider, collider);
+                EXPECT_EQ(all[0].distance, hit.distance);
+                EXPECT_NEAR(hit.distance, r.distance, 1e-4f);
+                EXPECT_NEAR(glm::length(hit.point - origin - direction * hit.distance), 0, 1e-4f);
+                EXPECT_NEAR(glm::length(hit.normal - turn * (shape.axis * r.normal)), 0, 1e-4f);
+                EXPECT_EQ(hit.rigidbody, placing == Alone ? nullptr : holder->getComponent<RigidBody>());
             }
         }
 }
@@ -494,6 +616,19 @@ TEST(PhysicsQuery, QueriesSeeChangesMadeSinceTheLastQuery) {
         holder->addComponent<RigidBody>()->isKinematic = true;
         makeBox(s, "box", {0, 0, 0}, {1, 1, 1}, false, &holder->transform());
     };
+    // A kinematic body without colliders (as an animated bone is) above the box's own body, or beside
+    // a static box.
+    auto belowBareBody = [](Scene& s) {
+        GameObject* bone = s.createObject("bone");
+        bone->addComponent<RigidBody>()->isKinematic = true;
+        GameObject* holder = s.createObject("holder", &bone->transform());
+        holder->addComponent<RigidBody>()->isKinematic = true;
+        makeBox(s, "box", {0, 0, 0}, {1, 1, 1}, false, &holder->transform());
+    };
+    auto besideBareBody = [](Scene& s) {
+        s.createObject("bone")->addComponent<RigidBody>()->isKinematic = true;
+        makeBox(s, "box", {0, 0, 0}, {1, 1, 1}, false);
+    };
     auto find = [](Scene& s, const char* name) { return s.find(name); };
     // A ray and a sphere overlap that can only find ground (there is none).
     auto otherLayers = [] {
@@ -620,6 +755,41 @@ TEST(PhysicsQuery, QueriesSeeChangesMadeSinceTheLastQuery) {
          [&](Scene& s) {
              find(s, "box")->getComponent<BoxCollider>()->center = {4, 0, 0};
              otherLayers();
+         },
+         0.5f},
+        // No query finds a body without colliders: queries leave it whole, a flush that needs it
+        // works its pose out.
+        {"body without colliders above a body moved past queries", belowBareBody,
+         [&](Scene& s) {
+             find(s, "bone")->transform().setPosition({2, 0, 0});
+             otherLayers();
+             find(s, "bone")->transform().setPosition({4, 0, 0});
+             otherLayers();
+         },
+         0.5f},
+        {"body without colliders moved past a query, then given the collider", besideBareBody,
+         [&](Scene& s) {
+             find(s, "bone")->transform().setPosition({4, 0, 0});
+             otherLayers();
+             find(s, "box")->transform().setParent(&find(s, "bone")->transform(), false);
+         },
+         0.5f},
+        {"body without colliders moved past a query, then its pose read", besideBareBody,
+         [&](Scene& s) {
+             find(s, "bone")->transform().setPosition({4, 0, 0});
+             otherLayers();
+             EXPECT_NEAR(find(s, "bone")->getComponent<RigidBody>()->position().x, 4, 1e-5f);
+             find(s, "box")->transform().setPosition({4, 0, 0});
+         },
+         0.5f},
+        {"body left without its collider, moved, and given it back", onBody,
+         [&](Scene& s) {
+             auto* box = find(s, "box")->getComponent<BoxCollider>();
+             box->setEnabled(false);
+             otherLayers();
+             find(s, "holder")->transform().setPosition({4, 0, 0});
+             otherLayers();
+             box->setEnabled(true);
          },
          0.5f},
         {"replaced by a sphere elsewhere", plain,
