@@ -578,20 +578,19 @@ void Scene::releaseSubtree(GameObject& top) {
 // The same order from the pre-order list: an object goes once the entries below it are through, when an
 // entry comes whose parent is not it.
 void Scene::releaseListed(std::size_t from) {
+    // No hook runs here: the list and the stack of the objects still open stand still.
+    const Visit* const list = visits_.data();
+    const std::size_t end = visits_.size();
     auto& open = releaseOpen_;
-    open.clear();
-    for (std::size_t i = from, end = visits_.size(); i < end; ++i) {
-        Transform* parent = visits_[i].parent;
-        while (!open.empty() && visits_[open.back()].transform != parent) {
-            release(*visits_[open.back()].object);
-            open.pop_back();
-        }
-        open.push_back(i);
+    if (open.size() < end - from) open.resize(end - from);
+    std::size_t* const bottom = open.data();
+    std::size_t* top = bottom;
+    for (std::size_t i = from; i < end; ++i) {
+        const Transform* parent = list[i].parent;
+        while (top != bottom && list[top[-1]].transform != parent) release(*list[*--top].object);
+        *top++ = i;
     }
-    while (!open.empty()) {
-        release(*visits_[open.back()].object);
-        open.pop_back();
-    }
+    while (top != bottom) release(*list[*--top].object);
 }
 
 void Scene::collectGarbage() {
