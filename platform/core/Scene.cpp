@@ -1,6 +1,7 @@
 #include "platform/core/Scene.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "platform/core/CopyScope.h"
 #include "platform/core/Log.h"
@@ -174,54 +175,67 @@ void Scene::activate(GameObject& g, bool parentActive) {
 // each visited when its turn comes if it is still under that parent and active (hooks may move, destroy
 // or deactivate objects); nothing below an object its own hooks destroyed.
 bool Scene::deactivate(GameObject& top, unsigned long teardown) {
-    auto& stack = deactivateStack_;
-    const std::size_t base = stack.size();
-    const bool list = teardown != 0 && !top.transform_->children_.empty();
-    // The walk's own bumps of the structure version are counted: any other one is a hook's change.
-    const unsigned long version = structureVersion_;
-    unsigned long bumps = 0;
-    if (list) visits_.push_back({&top, top.transform_, top.transform_->parent_});
-    GameObject* g = &top;
-    while (g) {
-        g->activeInHierarchy_ = false;
-        ++g->deactivations_;
-        g->teardown_ = teardown;
-        bool gone = false;
-        for (std::size_t i = 0; i < g->components_.size(); ++i) {
-            Component* c = g->components_[i].get();
-            if (c->enabledCalled_) {
-                c->enabledCalled_ = false;
-                if (!(c->hooks_ & kHookDisable)) continue;  // the empty default
-                c->onDisable();
-                if (!g->alive()) {
-                    gone = true;
-                    break;
+    // Two forms: a destroy's with the list (and a count of the walk's own bumps of the structure version,
+    // so that any other one tells a hook's change), and the plain one.
+    const std::size_t from = visits_.size();
+    auto walk = [&](auto listing) -> bool {
+        constexpr bool list = decltype(listing)::value;
+        auto& stack = deactivateStack_;
+        const std::size_t base = stack.size();
+        [[maybe_unused]] const unsigned long version = structureVersion_;
+        [[maybe_unused]] unsigned long bumps = 0;
+        if constexpr (list) visits_.push_back({&top, top.transform_, top.transform_->parent_});
+        GameObject* g = &top;
+        while (g) {
+            g->activeInHierarchy_ = false;
+            ++g->deactivations_;
+            g->teardown_ = teardown;
+            bool gone = false;
+            for (std::size_t i = 0; i < g->components_.size(); ++i) {
+                Component* c = g->components_[i].get();
+                if (c->enabledCalled_) {
+                    c->enabledCalled_ = false;
+                    if (!(c->hooks_ & kHookDisable)) continue;  // the empty default
+                    c->onDisable();
+                    if (!g->alive()) {
+                        gone = true;
+                        break;
+                    }
+                }
+            }
+            if (!gone) {
+                Transform* t = g->transform_;
+                const auto& kids = t->children_;
+                for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.emplace_back(*it, t);
+            }
+            g = nullptr;
+            while (stack.size() > base) {
+                const auto [t, parent] = stack.back();
+                stack.pop_back();
+                GameObject& k = *t->gameObject_;
+                if (t->parent_ == parent && k.alive()) {
+                    if (k.activeInHierarchy_) {
+                        ++structureVersion_;
+                        g = &k;
+                        if constexpr (list) {
+                            ++bumps;
+                            visits_.push_back({&k, t, parent});
+                        }
+                        break;
+                    }
+                    if constexpr (list) listSubtree(*t);  // inactive: the later walks still visit it
                 }
             }
         }
-        if (!gone) {
-            Transform* t = g->transform_;
-            const auto& kids = t->children_;
-            for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.emplace_back(*it, t);
+        if constexpr (list) {
+            if (structureVersion_ == version + bumps) return true;
+            visits_.resize(from);
         }
-        g = nullptr;
-        while (stack.size() > base) {
-            const auto [t, parent] = stack.back();
-            stack.pop_back();
-            GameObject& k = *t->gameObject_;
-            if (t->parent_ == parent && k.alive()) {
-                if (k.activeInHierarchy_) {
-                    ++structureVersion_;
-                    ++bumps;
-                    g = &k;
-                    if (list) visits_.push_back({&k, t, parent});
-                    break;
-                }
-                if (list) listSubtree(*t);  // inactive: the later walks still visit it
-            }
-        }
-    }
-    return structureVersion_ == version + bumps;
+        return false;
+    };
+    // A lone object needs no list.
+    if (teardown != 0 && !top.transform_->children_.empty()) return walk(std::true_type{});
+    return walk(std::false_type{});
 }
 
 void Scene::listSubtree(Transform& t) {
@@ -461,6 +475,10 @@ bool Scene::runDestroyHooks(GameObject& top, unsigned long teardown, std::size_t
             }
         }
     };
+    if (from == kUnlisted) {
+        hooks(top);
+        if (top.transform_->children_.empty()) return false;  // a lone object: no stack
+    }
     auto& stack = walkStack_;
     const std::size_t base = stack.size();
     Transform* next = top.transform_;
@@ -485,9 +503,7 @@ bool Scene::runDestroyHooks(GameObject& top, unsigned long teardown, std::size_t
             if (std::find(above.begin(), above.end(), visits_[j].parent) != above.end())
                 stack.push_back(visits_[j].transform);
         next = visits_[i].transform;
-    } else {
-        hooks(top);
-        if (top.transform_->children_.empty()) return false;  // a lone object: no stack
+        visits_.resize(from);
     }
     for (;;) {
         const auto& kids = next->children_;
@@ -504,21 +520,18 @@ void Scene::destroyNow(GameObject& g) {
     ++structureVersion_;
     g.destroying_ = true;
     // Disable hooks, then destroy hooks, over the whole subtree. The disable walk lists the subtree for
-    // the walks after it (a lone object needs no list).
+    // the walks after it (a lone object needs no list); each walk drops the list once it no longer holds.
     const Teardown outer = teardown_;
     teardown_ = {&g, ++teardownCount_, Transform::hierarchyEpoch()};
     const std::size_t from = visits_.size();
     bool listed = false;
     if (g.activeInHierarchy_) {
         ++structureVersion_;
-        listed = deactivate(g, teardown_.serial) && !g.transform_->children_.empty();
+        listed = deactivate(g, teardown_.serial);
     }
-    if (g.alive()) listed = runDestroyHooks(g, teardown_.serial, listed ? from : kUnlisted) && listed;
+    if (g.alive()) listed = runDestroyHooks(g, teardown_.serial, listed ? from : kUnlisted);
     teardown_ = outer;
-    if (!g.alive()) {
-        visits_.resize(from);
-        return;
-    }
+    if (!g.alive()) return;
     Transform* t = g.transform_;
     Transform::hierarchyChanged();  // the subtree leaves its parent
     if (t->parent_) {
@@ -531,7 +544,6 @@ void Scene::destroyNow(GameObject& g) {
     }
     if (listed) releaseListed(from);
     else releaseSubtree(g);
-    visits_.resize(from);
 }
 
 [[gnu::always_inline]] inline void Scene::release(GameObject& g) {
@@ -591,6 +603,7 @@ void Scene::releaseListed(std::size_t from) {
         *top++ = i;
     }
     while (top != bottom) release(*list[*--top].object);
+    visits_.resize(from);
 }
 
 void Scene::collectGarbage() {
