@@ -141,10 +141,10 @@ private:
     // Takes an active object's subtree out of the active hierarchy (onDisable top down); `teardown` is the
     // number of the destroy doing it, 0 for a deactivation. A destroy's walk also appends the whole
     // subtree to visits_ in the order of the walks after it; true when that list still holds (no hook
-    // changed the structure).
+    // changed the structure), else the list is taken away again.
     bool deactivate(GameObject& g, unsigned long teardown);
     // onDestroy top down over the subtree; from visits_[from] on while it holds (from == kUnlisted: none).
-    // True when the list still holds at the end.
+    // True when the list still holds at the end, else it is taken away.
     bool runDestroyHooks(GameObject& g, unsigned long teardown, std::size_t from);
     void destroyNow(GameObject& g);
     void releaseSubtree(GameObject& g);
