@@ -98,16 +98,17 @@ private:
     friend class Engine;
     // Records the dynamic type (and its hooks) of a component just made.
     void bindType();
-    GameObject* gameObject_ = nullptr;
-    const TypeInfo* typeInfo_ = nullptr;
+    // The flags and hooks first: with Object's last field they fill the first 64 bytes.
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
     bool enabledCalled_ = false;  // onEnable delivered and onDisable not yet
     bool destroyed_ = false;
-    int phaseIndex_[3] = {-1, -1, -1};  // places in the scene's fixedUpdate, update and lateUpdate lists
-    int typeSlot_ = -1;
     unsigned hooks_ = kAllHooks;
+    int typeSlot_ = -1;
+    GameObject* gameObject_ = nullptr;
+    const TypeInfo* typeInfo_ = nullptr;
+    int phaseIndex_[3] = {-1, -1, -1};  // places in the scene's fixedUpdate, update and lateUpdate lists
 };
 
 namespace detail {

@@ -98,18 +98,19 @@ private:
     template <class Fn>
     void forEachInSubtree(const Fn& fn);
 
-    std::string name_;
-    std::string tag_ = "Untagged";
-    int layer_ = 0;
+    // What the scene's walks read first (with Object's fields, the first two cache lines), the names last.
     bool active_ = true;
     bool activeInHierarchy_ = false;
     bool destroying_ = false;
     unsigned deactivations_ = 0;  // counts departures from active-in-hierarchy
-    unsigned long teardown_ = 0;  // number of the last destroy whose walks reached it (Scene::teardownRootOf)
-    Scene* scene_ = nullptr;
     int ownerIndex_ = -1;
+    int layer_ = 0;
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
+    unsigned long teardown_ = 0;  // number of the last destroy whose walks reached it (Scene::teardownRootOf)
+    Scene* scene_ = nullptr;
+    std::string name_;
+    std::string tag_ = "Untagged";
 };
 
 const TypeInfo* findTypeInfo(const std::type_info& t);

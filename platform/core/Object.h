@@ -44,12 +44,14 @@ private:
     }
     void makeHandle() const;
     mutable std::shared_ptr<Object*> handle_;
-    bool alive_ = true;
     std::uint64_t id_;
     static inline std::uint64_t s_lastId = 0;
     // The copy made of this object by the instantiate whose number is cloneStamp_ (no map per clone).
     mutable Object* cloneTwin_ = nullptr;
     mutable std::uint64_t cloneStamp_ = 0;
+    // Last, so that a derived class's first small fields share its padding, on the line of the vtable
+    // pointer and the handle (what a destroy's walks read).
+    bool alive_ = true;
 };
 
 }  // namespace engine

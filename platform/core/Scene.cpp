@@ -1,6 +1,7 @@
 #include "platform/core/Scene.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "platform/core/CopyScope.h"
 #include "platform/core/Log.h"
@@ -173,43 +174,80 @@ void Scene::activate(GameObject& g, bool parentActive) {
 // Top down, one stack instead of recursion: each object's children as they are once its own hooks ran,
 // each visited when its turn comes if it is still under that parent and active (hooks may move, destroy
 // or deactivate objects); nothing below an object its own hooks destroyed.
-void Scene::deactivate(GameObject& top, unsigned long teardown) {
-    auto& stack = deactivateStack_;
-    const std::size_t base = stack.size();
-    GameObject* g = &top;
-    while (g) {
-        g->activeInHierarchy_ = false;
-        ++g->deactivations_;
-        g->teardown_ = teardown;
-        bool gone = false;
-        for (std::size_t i = 0; i < g->components_.size(); ++i) {
-            Component* c = g->components_[i].get();
-            if (c->enabledCalled_) {
-                c->enabledCalled_ = false;
-                if (!(c->hooks_ & kHookDisable)) continue;  // the empty default
-                c->onDisable();
-                if (!g->alive()) {
-                    gone = true;
-                    break;
+bool Scene::deactivate(GameObject& top, unsigned long teardown) {
+    // Two forms: a destroy's with the list (and a count of the walk's own bumps of the structure version,
+    // so that any other one tells a hook's change), and the plain one.
+    const std::size_t from = visits_.size();
+    auto walk = [&](auto listing) -> bool {
+        constexpr bool list = decltype(listing)::value;
+        auto& stack = deactivateStack_;
+        const std::size_t base = stack.size();
+        [[maybe_unused]] const unsigned long version = structureVersion_;
+        [[maybe_unused]] unsigned long bumps = 0;
+        if constexpr (list) visits_.push_back({&top, top.transform_, top.transform_->parent_});
+        GameObject* g = &top;
+        while (g) {
+            g->activeInHierarchy_ = false;
+            ++g->deactivations_;
+            g->teardown_ = teardown;
+            bool gone = false;
+            for (std::size_t i = 0; i < g->components_.size(); ++i) {
+                Component* c = g->components_[i].get();
+                if (c->enabledCalled_) {
+                    c->enabledCalled_ = false;
+                    if (!(c->hooks_ & kHookDisable)) continue;  // the empty default
+                    c->onDisable();
+                    if (!g->alive()) {
+                        gone = true;
+                        break;
+                    }
+                }
+            }
+            if (!gone) {
+                Transform* t = g->transform_;
+                const auto& kids = t->children_;
+                for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.emplace_back(*it, t);
+            }
+            g = nullptr;
+            while (stack.size() > base) {
+                const auto [t, parent] = stack.back();
+                stack.pop_back();
+                GameObject& k = *t->gameObject_;
+                if (t->parent_ == parent && k.alive()) {
+                    if (k.activeInHierarchy_) {
+                        ++structureVersion_;
+                        g = &k;
+                        if constexpr (list) {
+                            ++bumps;
+                            visits_.push_back({&k, t, parent});
+                        }
+                        break;
+                    }
+                    if constexpr (list) listSubtree(*t);  // inactive: the later walks still visit it
                 }
             }
         }
-        if (!gone) {
-            Transform* t = g->transform_;
-            const auto& kids = t->children_;
-            for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.emplace_back(*it, t);
+        if constexpr (list) {
+            if (structureVersion_ == version + bumps) return true;
+            visits_.resize(from);
         }
-        g = nullptr;
-        while (stack.size() > base) {
-            const auto [t, parent] = stack.back();
-            stack.pop_back();
-            GameObject& k = *t->gameObject_;
-            if (t->parent_ == parent && k.alive() && k.activeInHierarchy_) {
-                ++structureVersion_;
-                g = &k;
-                break;
-            }
-        }
+        return false;
+    };
+    // A lone object needs no list.
+    if (teardown != 0 && !top.transform_->children_.empty()) return walk(std::true_type{});
+    return walk(std::false_type{});
+}
+
+void Scene::listSubtree(Transform& t) {
+    auto& stack = listStack_;
+    stack.clear();
+    stack.push_back(&t);
+    while (!stack.empty()) {
+        Transform* n = stack.back();
+        stack.pop_back();
+        visits_.push_back({n->gameObject_, n, n->parent_});
+        const auto& kids = n->children_;
+        stack.insert(stack.end(), kids.rbegin(), kids.rend());
     }
 }
 
@@ -424,7 +462,9 @@ void Scene::destroyComponent(Component* c, bool immediate) {
 }
 
 // Each object's children as they are once its own hooks ran (the walk of forEachInSubtree, on one stack).
-void Scene::runDestroyHooks(GameObject& top, unsigned long teardown) {
+// The disable walk's list gives the same order while no hook changes the structure; from a change on,
+// the walk goes on from the children the list's objects had when it was made.
+bool Scene::runDestroyHooks(GameObject& top, unsigned long teardown, std::size_t from) {
     auto hooks = [teardown](GameObject& o) {
         o.teardown_ = teardown;
         for (std::size_t i = 0; i < o.components_.size(); ++i) {
@@ -435,15 +475,40 @@ void Scene::runDestroyHooks(GameObject& top, unsigned long teardown) {
             }
         }
     };
-    hooks(top);
-    if (top.transform_->children_.empty()) return;  // a lone object: no stack
+    if (from == kUnlisted) {
+        hooks(top);
+        if (top.transform_->children_.empty()) return false;  // a lone object: no stack
+    }
     auto& stack = walkStack_;
     const std::size_t base = stack.size();
     Transform* next = top.transform_;
+    if (from != kUnlisted) {
+        const std::size_t end = visits_.size();
+        const unsigned long version = structureVersion_;
+        std::size_t i = from;
+        for (; i < end; ++i) {
+            hooks(*visits_[i].object);
+            if (structureVersion_ != version) break;
+        }
+        if (i == end) return true;
+        // Still waiting, as the stack walk below would have them: the later children of the objects above
+        // visits_[i] (taken when those were visited), nearest on top; visits_[i]'s own as they are now.
+        std::vector<Transform*> above;  // from the top down to visits_[i]
+        for (std::size_t j = from; j <= i; ++j) {
+            while (!above.empty() && above.back() != visits_[j].parent) above.pop_back();
+            above.push_back(visits_[j].transform);
+        }
+        above.pop_back();
+        for (std::size_t j = end; j-- > i + 1;)
+            if (std::find(above.begin(), above.end(), visits_[j].parent) != above.end())
+                stack.push_back(visits_[j].transform);
+        next = visits_[i].transform;
+        visits_.resize(from);
+    }
     for (;;) {
         const auto& kids = next->children_;
         for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
-        if (stack.size() == base) return;
+        if (stack.size() == base) return false;
         next = stack.back();
         stack.pop_back();
         hooks(*next->gameObject_);
@@ -454,14 +519,17 @@ void Scene::destroyNow(GameObject& g) {
     if (!g.alive()) return;
     ++structureVersion_;
     g.destroying_ = true;
-    // Disable hooks, then destroy hooks, over the whole subtree.
+    // Disable hooks, then destroy hooks, over the whole subtree. The disable walk lists the subtree for
+    // the walks after it (a lone object needs no list); each walk drops the list once it no longer holds.
     const Teardown outer = teardown_;
     teardown_ = {&g, ++teardownCount_, Transform::hierarchyEpoch()};
+    const std::size_t from = visits_.size();
+    bool listed = false;
     if (g.activeInHierarchy_) {
         ++structureVersion_;
-        deactivate(g, teardown_.serial);
+        listed = deactivate(g, teardown_.serial);
     }
-    if (g.alive()) runDestroyHooks(g, teardown_.serial);
+    if (g.alive()) listed = runDestroyHooks(g, teardown_.serial, listed ? from : kUnlisted);
     teardown_ = outer;
     if (!g.alive()) return;
     Transform* t = g.transform_;
@@ -474,30 +542,32 @@ void Scene::destroyNow(GameObject& g) {
     } else {
         detachRoot(t);
     }
-    releaseSubtree(g);
+    if (listed) releaseListed(from);
+    else releaseSubtree(g);
+}
+
+[[gnu::always_inline]] inline void Scene::release(GameObject& g) {
+    for (auto& c : g.components_) {
+        c->destroyed_ = true;
+        unregisterComponent(*c);
+        c->invalidateHandle();
+    }
+    g.invalidateHandle();
+    int idx = g.ownerIndex_;
+    if (idx >= 0 && idx < static_cast<int>(owned_.size()) && owned_[idx].get() == &g) {
+        graveyard_.push_back(std::move(owned_[idx]));
+        if (idx != static_cast<int>(owned_.size()) - 1) {
+            owned_[idx] = std::move(owned_.back());
+            owned_[idx]->ownerIndex_ = idx;
+        }
+        owned_.pop_back();
+    }
+    g.ownerIndex_ = -1;
 }
 
 // Children before parents, each object's children in order (no hooks run here: the tree stands still).
 // The order is that of a pre-order walk taking the children last to first, read backwards.
 void Scene::releaseSubtree(GameObject& top) {
-    auto release = [this](GameObject& g) {
-        for (auto& c : g.components_) {
-            c->destroyed_ = true;
-            unregisterComponent(*c);
-            c->invalidateHandle();
-        }
-        g.invalidateHandle();
-        int idx = g.ownerIndex_;
-        if (idx >= 0 && idx < static_cast<int>(owned_.size()) && owned_[idx].get() == &g) {
-            graveyard_.push_back(std::move(owned_[idx]));
-            if (idx != static_cast<int>(owned_.size()) - 1) {
-                owned_[idx] = std::move(owned_.back());
-                owned_[idx]->ownerIndex_ = idx;
-            }
-            owned_.pop_back();
-        }
-        g.ownerIndex_ = -1;
-    };
     if (top.transform_->children_.empty()) {  // a lone object: no lists
         release(top);
         return;
@@ -515,6 +585,25 @@ void Scene::releaseSubtree(GameObject& top) {
     }
     for (auto it = order.rbegin(); it != order.rend(); ++it) release(*(*it)->gameObject_);
     order.clear();
+}
+
+// The same order from the pre-order list: an object goes once the entries below it are through, when an
+// entry comes whose parent is not it.
+void Scene::releaseListed(std::size_t from) {
+    // No hook runs here: the list and the stack of the objects still open stand still.
+    const Visit* const list = visits_.data();
+    const std::size_t end = visits_.size();
+    auto& open = releaseOpen_;
+    if (open.size() < end - from) open.resize(end - from);
+    std::size_t* const bottom = open.data();
+    std::size_t* top = bottom;
+    for (std::size_t i = from; i < end; ++i) {
+        const Transform* parent = list[i].parent;
+        while (top != bottom && list[top[-1]].transform != parent) release(*list[*--top].object);
+        *top++ = i;
+    }
+    while (top != bottom) release(*list[*--top].object);
+    visits_.resize(from);
 }
 
 void Scene::collectGarbage() {

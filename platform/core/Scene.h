@@ -139,12 +139,21 @@ private:
     void activate(GameObject& g, bool parentActive);
     void activateChildren(GameObject& g, bool parentActive);
     // Takes an active object's subtree out of the active hierarchy (onDisable top down); `teardown` is the
-    // number of the destroy doing it, 0 for a deactivation.
-    void deactivate(GameObject& g, unsigned long teardown);
-    // onDestroy top down over the subtree.
-    void runDestroyHooks(GameObject& g, unsigned long teardown);
+    // number of the destroy doing it, 0 for a deactivation. A destroy's walk also appends the whole
+    // subtree to visits_ in the order of the walks after it; true when that list still holds (no hook
+    // changed the structure), else the list is taken away again.
+    bool deactivate(GameObject& g, unsigned long teardown);
+    // onDestroy top down over the subtree; from visits_[from] on while it holds (from == kUnlisted: none).
+    // True when the list still holds at the end, else it is taken away.
+    bool runDestroyHooks(GameObject& g, unsigned long teardown, std::size_t from);
     void destroyNow(GameObject& g);
     void releaseSubtree(GameObject& g);
+    // releaseSubtree over the listed subtree visits_[from..], in the same order.
+    void releaseListed(std::size_t from);
+    void release(GameObject& g);
+    // Appends `t`'s subtree (pre-order, children in order) to visits_.
+    void listSubtree(Transform& t);
+    static constexpr std::size_t kUnlisted = ~std::size_t(0);
     static bool runnable(const Component* c);
     void queueStart(Component& c);
     [[gnu::noinline]] void wakeAdded(Component& c);
@@ -167,6 +176,16 @@ private:
     std::vector<Component*> pendingStart_;
     std::vector<Transform*> activateStack_;
     std::vector<std::pair<Transform*, Transform*>> deactivateStack_;  // (object, the parent it was under)
+    // A destroy's subtree in pre-order (children in order), each object with its parent then; a nested
+    // destroy appends its own after and takes them away when it is done.
+    struct Visit {
+        GameObject* object;
+        Transform* transform;
+        Transform* parent;
+    };
+    std::vector<Visit> visits_;
+    std::vector<Transform*> listStack_;
+    std::vector<std::size_t> releaseOpen_;
     Teardown teardown_;
     unsigned long teardownCount_ = 0;
     std::vector<Transform*> walkStack_;  // GameObject::forEachInSubtree

@@ -17,6 +17,7 @@ using namespace engine;
 namespace {
 
 std::vector<std::string> g_log;
+std::vector<std::string> g_freed;  // the objects whose probes were freed, in order
 
 // Logs its disable and destroy hooks as "name:hook" with what it sees then, and runs a test's action.
 class Probe : public Behaviour {
@@ -24,6 +25,8 @@ public:
     std::function<void()> whenDisabled;
     std::function<void()> whenDestroyed;
     Ref<GameObject> watched;  // logged as alive or gone in each hook
+
+    ~Probe() override { g_freed.push_back(gameObject().name()); }
 
     void onEnable() override { g_log.push_back(gameObject().name() + ":onEnable"); }
     void onDisable() override {
@@ -195,5 +198,120 @@ TEST(DestroyOrder, HooksRunInOrderAndSeeTheSubtreeUntilItGoes) {
         t.h.step();  // the memory goes; nothing may touch it
         for (auto& [name, ref] : objects)
             if (std::count(want.begin(), want.end(), name) == 0) EXPECT_FALSE(ref) << name;
+    }
+}
+
+namespace {
+
+// root { a { a1 { a11 }, a2 }, b { b1 }, c }, and an object outside it.
+struct WideTree {
+    WideTree() {
+        registerType<Probe>("DestroyProbe");
+        registerType<BoxMarker>("DestroyProbeMarker");
+        for (const auto& [name, parent] : std::vector<std::pair<std::string, std::string>>{
+                 {"root", ""}, {"a", "root"}, {"a1", "a"}, {"a11", "a1"}, {"a2", "a"},
+                 {"b", "root"}, {"b1", "b"}, {"c", "root"}, {"outside", ""}}) {
+            Transform* p = parent.empty() ? nullptr : &probes[parent]->transform();
+            probes[name] = h.scene().createObject(name, p)->addComponent<Probe>();
+        }
+        h.step();
+        g_log.clear();
+    }
+    GameObject& operator[](const std::string& name) { return probes[name]->gameObject(); }
+    engine::testing::Harness h;
+    std::map<std::string, Probe*> probes;
+};
+
+struct WideCase {
+    const char* name;
+    std::function<void(WideTree&, std::map<std::string, Ref<GameObject>>& made)> arrange;
+    std::vector<std::string> destroyLog;  // the onDestroy lines (every onDisable runs first, in order)
+    std::vector<std::string> survivors;
+    std::vector<std::string> freed;  // children before parents, each object's children in order
+};
+
+}  // namespace
+
+// A hook deep in the subtree that changes the structure while the destroy hooks run: the objects still
+// waiting are visited as they hang then, each once.
+TEST(DestroyOrder, StructureChangedDeepInTheWalk) {
+    const std::vector<std::string> disables = {
+        "root:onDisable parent=- self", "a:onDisable parent=root self",  "a1:onDisable parent=a self",
+        "a11:onDisable parent=a1 self", "a2:onDisable parent=a self",    "b:onDisable parent=root self",
+        "b1:onDisable parent=b self",   "c:onDisable parent=root self"};
+    const std::vector<WideCase> cases = {
+        {"nothing changes", [](WideTree&, auto&) {},
+         {"root:onDestroy parent=- noself", "a:onDestroy parent=root noself", "a1:onDestroy parent=a noself",
+          "a11:onDestroy parent=a1 noself", "a2:onDestroy parent=a noself", "b:onDestroy parent=root noself",
+          "b1:onDestroy parent=b noself", "c:onDestroy parent=root noself"},
+         {"outside"},
+         {"a11", "a1", "a2", "a", "b1", "b", "c", "root"}},
+        {"a later root child moved under an object not reached yet goes there, once",
+         [](WideTree& t, auto&) {
+             t.probes["a1"]->whenDestroyed = [&t] { t["c"].transform().setParent(&t["a2"].transform()); };
+         },
+         {"root:onDestroy parent=- noself", "a:onDestroy parent=root noself", "a1:onDestroy parent=a noself",
+          "a11:onDestroy parent=a1 noself", "a2:onDestroy parent=a noself", "c:onDestroy parent=a2 noself",
+          "b:onDestroy parent=root noself", "b1:onDestroy parent=b noself"},
+         {"outside"},
+         {"a11", "a1", "c", "a2", "a", "b1", "b", "root"}},
+        {"a grandchild of a later object moved under one nearer comes before its old parent",
+         [](WideTree& t, auto&) {
+             t.probes["a11"]->whenDestroyed = [&t] { t["b1"].transform().setParent(&t["a2"].transform()); };
+         },
+         {"root:onDestroy parent=- noself", "a:onDestroy parent=root noself", "a1:onDestroy parent=a noself",
+          "a11:onDestroy parent=a1 noself", "a2:onDestroy parent=a noself", "b1:onDestroy parent=a2 noself",
+          "b:onDestroy parent=root noself", "c:onDestroy parent=root noself"},
+         {"outside"},
+         {"a11", "a1", "b1", "a2", "a", "b", "c", "root"}},
+        {"an object made under a later one never wakes and goes with it",
+         [](WideTree& t, auto& made) {
+             t.probes["a11"]->whenDestroyed = [&t, &made] {
+                 GameObject* n = t.h.scene().createObject("made", &t["b"].transform());
+                 n->addComponent<Probe>();
+                 made["made"] = n;
+             };
+         },
+         {"root:onDestroy parent=- noself", "a:onDestroy parent=root noself", "a1:onDestroy parent=a noself",
+          "a11:onDestroy parent=a1 noself", "a2:onDestroy parent=a noself", "b:onDestroy parent=root noself",
+          "b1:onDestroy parent=b noself", "c:onDestroy parent=root noself"},
+         {"outside"},
+         {"a11", "a1", "a2", "a", "b1", "made", "b", "c", "root"}},
+        {"a later object destroyed at once runs its hooks then and not again",
+         [](WideTree& t, auto&) { t.probes["a2"]->whenDestroyed = [&t] { destroyImmediate(&t["b"]); }; },
+         {"root:onDestroy parent=- noself", "a:onDestroy parent=root noself", "a1:onDestroy parent=a noself",
+          "a11:onDestroy parent=a1 noself", "a2:onDestroy parent=a noself", "b:onDestroy parent=root noself",
+          "b1:onDestroy parent=b noself", "c:onDestroy parent=root noself"},
+         {"outside"},
+         {"b1", "b", "a11", "a1", "a2", "a", "c", "root"}},
+        {"an object moved out of the subtree before it is reached stays",
+         [](WideTree& t, auto&) { t.probes["a"]->whenDestroyed = [&t] { t["b1"].transform().setParent(nullptr); }; },
+         {"root:onDestroy parent=- noself", "a:onDestroy parent=root noself", "b1:onEnable",
+          "a1:onDestroy parent=a noself", "a11:onDestroy parent=a1 noself", "a2:onDestroy parent=a noself",
+          "b:onDestroy parent=root noself", "c:onDestroy parent=root noself"},
+         {"b1", "outside"},
+         {"a11", "a1", "a2", "a", "b", "c", "root"}},
+    };
+    for (const WideCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WideTree t;
+        std::map<std::string, Ref<GameObject>> made;
+        c.arrange(t, made);
+        std::map<std::string, Ref<GameObject>> objects;
+        for (auto& [name, probe] : t.probes) objects[name] = &probe->gameObject();
+        destroyImmediate(&t["root"]);
+        std::vector<std::string> want = disables;
+        want.insert(want.end(), c.destroyLog.begin(), c.destroyLog.end());
+        EXPECT_EQ(g_log, want);
+        for (auto& [name, ref] : made) objects[name] = ref;
+        std::vector<std::string> alive;
+        for (auto& [name, ref] : objects)
+            if (ref) alive.push_back(name);
+        EXPECT_EQ(alive, c.survivors);
+        g_freed.clear();
+        t.h.step();  // the memory goes; nothing may touch it
+        for (auto& [name, ref] : objects)
+            if (std::count(c.survivors.begin(), c.survivors.end(), name) == 0) EXPECT_FALSE(ref) << name;
+        EXPECT_EQ(g_freed, c.freed);
     }
 }
