@@ -89,7 +89,7 @@ private:
     friend class Scene;
     friend class Transform;
     friend class Component;
-    GameObject() = default;
+    GameObject();
     Component* attach(std::unique_ptr<Component> c, const TypeInfo* info);
     // getComponentsInChildren's walk: appends this object's and its descendants' T components.
     template <class T>
@@ -110,6 +110,11 @@ private:
     int ownerIndex_ = -1;
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
+    // The transform lives in the object's own block (one allocation for both). components_[0] holds it
+    // without owning it: the destructor takes it out of the list and ends it first, as the list would.
+    union {
+        Transform ownTransform_;
+    };
 };
 
 const TypeInfo* findTypeInfo(const std::type_info& t);
