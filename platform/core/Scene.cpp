@@ -352,7 +352,7 @@ GameObject* Scene::clone(const GameObject& src, Transform* parent, bool worldPos
         d->transform_->localPosition_ = s.transform_->localPosition_;
         d->transform_->localRotation_ = s.transform_->localRotation_;
         d->transform_->localScale_ = s.transform_->localScale_;
-        d->transform_->touch();
+        d->transform_->stampNew();
         for (auto& c : s.components_) {
             if (c.get() == s.transform_ || c->destroyed_) continue;
             if (keep && !keep(*c)) continue;
