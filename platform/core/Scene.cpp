@@ -1,6 +1,7 @@
 #include "platform/core/Scene.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "platform/core/CopyScope.h"
 #include "platform/core/Log.h"
@@ -362,7 +363,10 @@ GameObject* Scene::clone(const GameObject& src, Transform* parent, bool worldPos
             }
             auto nc = c->typeInfo_->create();
             nc->enabled_ = c->enabled_;
-            if (c->typeSlot_ >= 0 && typeid(*nc) == typeid(*c)) {  // same type: no slot lookup
+            // A component's type entry is that of its own type (registerType's factory makes exactly it), so
+            // the copy is of the source's type: it takes the source's slot, no lookup.
+            assert(typeid(*nc) == typeid(*c));
+            if (c->typeSlot_ >= 0) {
                 nc->typeSlot_ = c->typeSlot_;
                 nc->hooks_ = c->hooks_;
             }
