@@ -224,6 +224,19 @@ TEST_F(Lifecycle, WakingASubtreeFollowsTheTreeAsHooksChangeIt) {
              EXPECT_EQ(t.b->transform().parent(), &t.a1->transform());
              EXPECT_TRUE(t.b->activeInHierarchy());
          }},
+        {"a1's awake moves b under an inactive object before its turn: b is passed over",
+         [](Tree& t, Scene& s) {
+             t.wa1->whenAwake = [&t, &s] {
+                 GameObject* off = s.createObject("off", &t.a1->transform());
+                 off->setActive(false);
+                 t.b->transform().setParent(&off->transform());
+             };
+         },
+         {"root:awake", "root:onEnable", "a:awake", "a:onEnable", "a1:awake", "a1:onEnable"},
+         [](Tree& t, Scene&) {
+             EXPECT_EQ(t.b->transform().parent()->gameObject().name(), "off");
+             EXPECT_FALSE(t.b->activeInHierarchy());
+         }},
         {"a1's awake deactivates b before its turn",
          [](Tree& t, Scene&) { t.wa1->whenAwake = [&t] { t.b->setActive(false); }; },
          {"root:awake", "root:onEnable", "a:awake", "a:onEnable", "a1:awake", "a1:onEnable"},
