@@ -1,5 +1,7 @@
 #include "platform/core/GameObject.h"
 
+#include <new>
+
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
@@ -7,9 +9,17 @@
 
 namespace engine {
 
-// The components go first and in order, as with the list's own destructor; the list's storage is kept
-// for the next object.
+// The transform is default-initialised in place (every member has its initialiser: no zeroing first).
+GameObject::GameObject() : transform_(&ownTransform_) {
+    ::new (static_cast<void*>(&ownTransform_)) Transform;
+    ownTransform_.gameObject_ = this;
+}
+
+// The components go first and in order (the transform, first in the list, before the others), as with the
+// list's own destructor; the list's storage is kept for the next object.
 GameObject::~GameObject() {
+    if (!components_.empty() && components_.front().get() == &ownTransform_) (void)components_.front().release();
+    ownTransform_.~Transform();
     components_.clear();
     smallblocks::SpareLists<std::vector<std::unique_ptr<Component>>>::give(components_);
 }

@@ -89,7 +89,7 @@ private:
     friend class Scene;
     friend class Transform;
     friend class Component;
-    GameObject() = default;
+    GameObject();
     Component* attach(std::unique_ptr<Component> c, const TypeInfo* info);
     // getComponentsInChildren's walk: appends this object's and its descendants' T components.
     template <class T>
@@ -111,6 +111,11 @@ private:
     Scene* scene_ = nullptr;
     std::string name_;
     std::string tag_ = "Untagged";
+    // The transform lives in the object's own block (one allocation for both). components_[0] holds it
+    // without owning it: the destructor takes it out of the list and ends it first, as the list would.
+    union {
+        Transform ownTransform_;
+    };
 };
 
 const TypeInfo* findTypeInfo(const std::type_info& t);

@@ -1,6 +1,7 @@
 #include "platform/core/Scene.h"
 
 #include <algorithm>
+#include <cassert>
 #include <type_traits>
 
 #include "platform/core/CopyScope.h"
@@ -53,28 +54,28 @@ GameObject* Scene::makeObject(std::string name, Transform* parent, std::size_t c
     using ChildLists = smallblocks::SpareLists<std::vector<Transform*>>;
     ComponentLists::take(raw->components_, components);
     raw->components_.reserve(std::max(components, ComponentLists::kShort));
-    auto t = std::make_unique<Transform>();
-    raw->transform_ = t.get();
+    Transform* t = raw->transform_;
     if (children) {
         ChildLists::take(t->children_, children);
         t->children_.reserve(std::max(children, ChildLists::kShort));
     }
-    t->gameObject_ = raw;
     static const TypeInfo* transformInfo = findTypeInfo(typeid(Transform));
     static const int transformSlot = detail::typeSlotOf(typeid(Transform));
     t->typeInfo_ = transformInfo ? transformInfo : findTypeInfo(typeid(Transform));
     t->typeSlot_ = transformSlot;
-    t->hooks_ = detail::typeHooks(transformSlot);
-    raw->components_.push_back(std::move(t));
+    // What the registry holds for Transform once registered (before, every hook would count: all empty).
+    t->hooks_ = detail::hookMask<Transform>();
+    // Held, not owned: the transform is part of the object (see ~GameObject).
+    raw->components_.emplace_back(t);
     if (parent && parent->gameObject().scene() == this) {
-        raw->transform_->parent_ = parent;
+        t->parent_ = parent;
         if (parent->children_.capacity() == 0) {
             ChildLists::take(parent->children_);
             parent->children_.reserve(ChildLists::kShort);
         }
-        parent->children_.push_back(raw->transform_);
+        parent->children_.push_back(t);
     } else {
-        attachRoot(raw->transform_);
+        attachRoot(t);
     }
     // A new object is inactive: while building (or in a scene that does not run) it stays so.
     if (building_ == 0 && running_) updateActivation(*raw);
@@ -141,34 +142,69 @@ void Scene::updateActivation(GameObject& g) {
     activate(g, parentActive);
 }
 
-void Scene::activate(GameObject& g, bool parentActive) {
-    if (!g.alive()) return;
-    bool want = running_ && building_ == 0 && g.active_ && parentActive && !g.destroying_;
-    if (want != g.activeInHierarchy_) ++structureVersion_;
-    if (want && !g.activeInHierarchy_) {
-        g.activeInHierarchy_ = true;
-        for (std::size_t i = 0; i < g.components_.size(); ++i) {
-            Component* c = g.components_[i].get();
-            if (c->destroyed_) continue;
-            // Hooks a type leaves empty are not called (nothing they could do is skipped).
-            if (!c->awoken_) {
-                c->awoken_ = true;
-                if (c->hooks_ & kHookAwake) {
-                    c->awake();
-                    if (!g.alive() || !g.activeInHierarchy_) return;
-                }
+// Top down on one stack instead of recursion: each object's children as they are once its own hooks ran,
+// each woken when its turn comes if it is still under that parent (hooks may move, destroy or deactivate
+// objects); nothing below an object whose hooks left it inactive or destroyed.
+void Scene::activate(GameObject& top, bool parentActive) {
+    if (!top.alive()) return;
+    const bool want = running_ && building_ == 0 && top.active_ && parentActive && !top.destroying_;
+    if (want == top.activeInHierarchy_) return;
+    ++structureVersion_;
+    if (!want) {
+        deactivate(top, 0);
+        return;
+    }
+    auto& stack = activateStack_;
+    const std::size_t base = stack.size();
+    GameObject* g = &top;
+    while (g) {
+        if (wake(*g)) {
+            Transform* t = g->transform_;
+            const auto& kids = t->children_;
+            for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.emplace_back(*it, t);
+        }
+        g = nullptr;
+        while (stack.size() > base) {
+            const auto [t, parent] = stack.back();
+            stack.pop_back();
+            GameObject& k = *t->gameObject_;
+            if (t->parent_ != parent || !k.alive()) continue;
+            // A child is woken as under an active parent, whatever its parent's hooks did since.
+            const bool on = running_ && building_ == 0 && k.active_ && !k.destroying_;
+            if (on == k.activeInHierarchy_) continue;
+            ++structureVersion_;
+            if (on) {
+                g = &k;
+                break;
             }
-            if (c->enabled_ && !c->enabledCalled_ && !c->destroyed_) {
-                c->enabledCalled_ = true;
-                if (c->hooks_ & kHookOnEnable) c->onEnable();
-                if (!c->started_) queueStart(*c);
-                if (!g.alive() || !g.activeInHierarchy_) return;
+            deactivate(k, 0);
+        }
+    }
+}
+
+// Awake and onEnable of the components of an object becoming active; false when its hooks left it
+// destroyed or inactive.
+bool Scene::wake(GameObject& g) {
+    g.activeInHierarchy_ = true;
+    for (std::size_t i = 0; i < g.components_.size(); ++i) {
+        Component* c = g.components_[i].get();
+        if (c->destroyed_) continue;
+        // Hooks a type leaves empty are not called (nothing they could do is skipped).
+        if (!c->awoken_) {
+            c->awoken_ = true;
+            if (c->hooks_ & kHookAwake) {
+                c->awake();
+                if (!g.alive() || !g.activeInHierarchy_) return false;
             }
         }
-        activateChildren(g, true);
-    } else if (!want && g.activeInHierarchy_) {
-        deactivate(g, 0);
+        if (c->enabled_ && !c->enabledCalled_ && !c->destroyed_) {
+            c->enabledCalled_ = true;
+            if (c->hooks_ & kHookOnEnable) c->onEnable();
+            if (!c->started_) queueStart(*c);
+            if (!g.alive() || !g.activeInHierarchy_) return false;
+        }
     }
+    return true;
 }
 
 // Top down, one stack instead of recursion: each object's children as they are once its own hooks ran,
@@ -249,19 +285,6 @@ void Scene::listSubtree(Transform& t) {
         const auto& kids = n->children_;
         stack.insert(stack.end(), kids.rbegin(), kids.rend());
     }
-}
-
-// The children as they were when the walk reached them (hooks may move objects), kept on one stack.
-void Scene::activateChildren(GameObject& g, bool parentActive) {
-    const std::size_t base = activateStack_.size();
-    const auto& kids = g.transform_->children_;
-    activateStack_.insert(activateStack_.end(), kids.begin(), kids.end());
-    const std::size_t end = activateStack_.size();
-    for (std::size_t i = base; i < end; ++i) {
-        Transform* t = activateStack_[i];
-        if (t->parent_ == g.transform_) activate(t->gameObject(), parentActive);
-    }
-    activateStack_.resize(base);
 }
 
 void Scene::componentAdded(Component& c) {
@@ -368,7 +391,7 @@ GameObject* Scene::clone(const GameObject& src, Transform* parent, bool worldPos
         d->transform_->localPosition_ = s.transform_->localPosition_;
         d->transform_->localRotation_ = s.transform_->localRotation_;
         d->transform_->localScale_ = s.transform_->localScale_;
-        d->transform_->touch();
+        d->transform_->stampNew();
         for (auto& c : s.components_) {
             if (c.get() == s.transform_ || c->destroyed_) continue;
             if (keep && !keep(*c)) continue;
@@ -378,11 +401,21 @@ GameObject* Scene::clone(const GameObject& src, Transform* parent, bool worldPos
             }
             auto nc = c->typeInfo_->create();
             nc->enabled_ = c->enabled_;
-            if (c->typeSlot_ >= 0 && typeid(*nc) == typeid(*c)) {  // same type: no slot lookup
+            // A component's type entry is that of its own type (registerType's factory makes exactly it), so
+            // the copy is of the source's type: it takes the source's slot, no lookup.
+            assert(typeid(*nc) == typeid(*c));
+            if (c->typeSlot_ >= 0) {
                 nc->typeSlot_ = c->typeSlot_;
                 nc->hooks_ = c->hooks_;
             }
-            Component* raw = d->attach(std::move(nc), c->typeInfo_);
+            // Attached in place: the copy is inactive while it is built, so nothing wakes yet.
+            Component* raw = nc.get();
+            raw->gameObject_ = d;
+            raw->typeInfo_ = c->typeInfo_;
+            if (raw->typeSlot_ < 0) raw->bindType();
+            d->components_.push_back(std::move(nc));
+            ++structureVersion_;
+            registerComponent(*raw);
             ctx.add(c.get(), raw);
             pairs.emplace_back(c.get(), raw);
         }

@@ -137,7 +137,7 @@ private:
     // createObject with room for `components` components (the transform included) and `children` children.
     GameObject* makeObject(std::string name, Transform* parent, std::size_t components, std::size_t children);
     void activate(GameObject& g, bool parentActive);
-    void activateChildren(GameObject& g, bool parentActive);
+    bool wake(GameObject& g);
     // Takes an active object's subtree out of the active hierarchy (onDisable top down); `teardown` is the
     // number of the destroy doing it, 0 for a deactivation. A destroy's walk also appends the whole
     // subtree to visits_ in the order of the walks after it; true when that list still holds (no hook
@@ -174,7 +174,7 @@ private:
     std::vector<Component*> phases_[3];
     // Components enabled and not started yet, in order; a destroyed one leaves before it is freed.
     std::vector<Component*> pendingStart_;
-    std::vector<Transform*> activateStack_;
+    std::vector<std::pair<Transform*, Transform*>> activateStack_;  // (object, the parent it was under)
     std::vector<std::pair<Transform*, Transform*>> deactivateStack_;  // (object, the parent it was under)
     // A destroy's subtree in pre-order (children in order), each object with its parent then; a nested
     // destroy appends its own after and takes them away when it is done.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -93,7 +94,28 @@ Matrix4x4 Transform::localToWorldMatrix() const {
     return world_;
 }
 
-Matrix4x4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+// The last inverse worked out is kept with the matrix it inverts (compared bit for bit, so the answer is
+// the one glm::inverse gives): copies placed under one parent ask for that parent's inverse again and again.
+Matrix4x4 Transform::worldToLocalMatrix() const {
+    struct Kept {
+        float world[16];
+        float inverse[16];
+        bool valid;
+    };
+    static_assert(sizeof(Matrix4x4) == sizeof(float[16]));
+    thread_local constinit Kept kept{};
+    const Matrix4x4 w = localToWorldMatrix();
+    Matrix4x4 inv;
+    if (kept.valid && std::memcmp(kept.world, &w, sizeof w) == 0) {
+        std::memcpy(&inv, kept.inverse, sizeof inv);
+        return inv;
+    }
+    inv = glm::inverse(w);
+    std::memcpy(kept.world, &w, sizeof w);
+    std::memcpy(kept.inverse, &inv, sizeof inv);
+    kept.valid = true;
+    return inv;
+}
 
 Vector3 Transform::position() const {
     return parent_ ? Vector3(parent_->localToWorldMatrix() * Vector4(localPosition_, 1.0f)) : localPosition_;

@@ -142,6 +142,9 @@ private:
         if (loggedIn_ != s_logGeneration && s_readerCount != 0) logChange();
     }
     void logChange();
+    // A transform just made (by a copy) takes a change stamp without a log entry: it holds nothing a log
+    // reader knew, as an object made by createObject does not.
+    void stampNew() { changedAt_ = ++s_changes; }
     static unsigned long s_changes;
     unsigned long changedAt_ = 0;
     // The world matrix and rotation as last worked out, with the change count then (0: none kept); good

@@ -267,15 +267,19 @@ namespace detail {
 // n bytes from s to d, in words (a run of neighbouring plain fields).
 inline void copyBytes(char* d, const char* s, std::size_t n) {
     for (; n >= 16; n -= 16, d += 16, s += 16) std::memcpy(d, s, 16);
-    if (n >= 8) {
+    if (n & 8) {
         std::memcpy(d, s, 8);
-        n -= 8, d += 8, s += 8;
+        d += 8, s += 8;
     }
-    if (n >= 4) {
+    if (n & 4) {
         std::memcpy(d, s, 4);
-        n -= 4, d += 4, s += 4;
+        d += 4, s += 4;
     }
-    for (; n > 0; --n) *d++ = *s++;
+    if (n & 2) {
+        std::memcpy(d, s, 2);
+        d += 2, s += 2;
+    }
+    if (n & 1) *d = *s;
 }
 }  // namespace detail
 

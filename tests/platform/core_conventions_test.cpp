@@ -154,6 +154,38 @@ TEST(Conventions, WorldMatrixIsTranslationRotationScaleDownTheChain) {
     }
 }
 
+// The inverse of a world matrix, asked for in turn of several transforms and again after they move, is
+// always the inverse of the matrix as it is now (an answer kept for one pose is never given for another).
+TEST(Conventions, WorldToLocalFollowsEveryChange) {
+    Scene scene;
+    GameObject* a = scene.createObject("a");
+    GameObject* b = scene.createObject("b");
+    GameObject* child = scene.createObject("child", &a->transform());
+    a->transform().setLocalPosition({1, 2, 3});
+    a->transform().setLocalEulerAngles({10, 20, 30});
+    b->transform().setLocalScale({2, 2, 2});
+    child->transform().setLocalPosition({0, 1, 0});
+    auto expectInverse = [](const Transform& t) {
+        EXPECT_EQ(t.worldToLocalMatrix(), glm::inverse(t.localToWorldMatrix())) << t.gameObject().name();
+    };
+    const Vector3 p{4, -5, 6};
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (const Transform* t : {&a->transform(), &a->transform(), &b->transform(), &child->transform(),
+                                   &a->transform()})
+            expectInverse(*t);
+        // Placing a child by its world position reads its parent's inverse twice; both times the current one.
+        child->transform().setPosition(p);
+        expectVec(child->transform().position(), p);
+        a->transform().setLocalPosition({-2, 0, 1 + static_cast<float>(round)});
+        expectInverse(a->transform());
+        expectInverse(child->transform());
+        child->transform().setPosition(p);
+        expectVec(child->transform().position(), p);
+        a->transform().setLocalScale({1, 3, 1});
+    }
+}
+
 // A copy goes under its parent with its local pose (or keeping its pose as a root as its world pose),
 // also when the parent lies inside the source: the copy then holds one copy of the source, no more.
 TEST(Conventions, ACopyGoesUnderItsParentWithItsPose) {

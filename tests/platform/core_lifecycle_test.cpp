@@ -160,6 +160,120 @@ TEST_F(Lifecycle, InactiveObjectAwakesWhenFirstActivated) {
     EXPECT_EQ(only("late").front(), "start");
 }
 
+namespace {
+// Logs its awake and onEnable as "name:hook" and runs a test's action in each.
+class Waker : public Behaviour {
+public:
+    std::function<void()> whenAwake;
+    std::function<void()> whenEnabled;
+    void awake() override {
+        g_calls.push_back(gameObject().name() + ":awake");
+        if (whenAwake) whenAwake();
+    }
+    void onEnable() override {
+        g_calls.push_back(gameObject().name() + ":onEnable");
+        if (whenEnabled) whenEnabled();
+    }
+};
+}  // namespace
+
+// Waking a subtree: top down, each object's children as they are once its own hooks ran, each woken when
+// its turn comes if it is still under that parent; hooks that destroy, make, move or deactivate objects.
+TEST_F(Lifecycle, WakingASubtreeFollowsTheTreeAsHooksChangeIt) {
+    registerType<Waker>("Waker");
+    struct Tree {
+        GameObject *root, *a, *a1, *b;
+        Waker *wa, *wa1;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Tree&, Scene&)> arrange;
+        std::vector<std::string> expected;
+        std::function<void(Tree&, Scene&)> check;
+    };
+    const std::vector<std::string> plain = {"root:awake", "root:onEnable", "a:awake", "a:onEnable",
+                                            "a1:awake",   "a1:onEnable",   "b:awake", "b:onEnable"};
+    const Case cases[] = {
+        {"plain", [](Tree&, Scene&) {}, plain,
+         [](Tree& t, Scene&) {
+             for (GameObject* g : {t.root, t.a, t.a1, t.b}) EXPECT_TRUE(g->activeInHierarchy()) << g->name();
+         }},
+        {"a's awake destroys b at once",
+         [](Tree& t, Scene&) { t.wa->whenAwake = [&t] { destroyImmediate(t.b); }; },
+         {"root:awake", "root:onEnable", "a:awake", "a:onEnable", "a1:awake", "a1:onEnable"},
+         [](Tree& t, Scene&) { EXPECT_EQ(t.root->transform().childCount(), 1); }},
+        {"a's awake makes an object under b",
+         [](Tree& t, Scene& s) {
+             t.wa->whenAwake = [&t, &s] { s.createObject("n", &t.b->transform())->addComponent<Waker>(); };
+         },
+         {"root:awake", "root:onEnable", "a:awake", "a:onEnable", "a1:awake", "a1:onEnable", "b:awake",
+          "b:onEnable", "n:awake", "n:onEnable"},
+         [](Tree& t, Scene&) { EXPECT_TRUE(t.b->transform().child(0)->gameObject().activeInHierarchy()); }},
+        {"a's awake moves a1 to the root",
+         [](Tree& t, Scene&) { t.wa->whenAwake = [&t] { t.a1->transform().setParent(nullptr); }; },
+         {"root:awake", "root:onEnable", "a:awake", "a1:awake", "a1:onEnable", "a:onEnable", "b:awake",
+          "b:onEnable"},
+         [](Tree& t, Scene&) {
+             EXPECT_EQ(t.a1->transform().parent(), nullptr);
+             EXPECT_TRUE(t.a1->activeInHierarchy());
+         }},
+        {"a's onEnable moves b under a1, which has not woken yet",
+         [](Tree& t, Scene&) { t.wa->whenEnabled = [&t] { t.b->transform().setParent(&t.a1->transform()); }; },
+         plain,
+         [](Tree& t, Scene&) {
+             EXPECT_EQ(t.b->transform().parent(), &t.a1->transform());
+             EXPECT_TRUE(t.b->activeInHierarchy());
+         }},
+        {"a1's awake moves b under an inactive object before its turn: b is passed over",
+         [](Tree& t, Scene& s) {
+             t.wa1->whenAwake = [&t, &s] {
+                 GameObject* off = s.createObject("off", &t.a1->transform());
+                 off->setActive(false);
+                 t.b->transform().setParent(&off->transform());
+             };
+         },
+         {"root:awake", "root:onEnable", "a:awake", "a:onEnable", "a1:awake", "a1:onEnable"},
+         [](Tree& t, Scene&) {
+             EXPECT_EQ(t.b->transform().parent()->gameObject().name(), "off");
+             EXPECT_FALSE(t.b->activeInHierarchy());
+         }},
+        {"a1's awake deactivates b before its turn",
+         [](Tree& t, Scene&) { t.wa1->whenAwake = [&t] { t.b->setActive(false); }; },
+         {"root:awake", "root:onEnable", "a:awake", "a:onEnable", "a1:awake", "a1:onEnable"},
+         [](Tree& t, Scene&) { EXPECT_FALSE(t.b->activeInHierarchy()); }},
+        {"a's awake deactivates a: nothing below it wakes, its sibling does",
+         [](Tree& t, Scene&) { t.wa->whenAwake = [&t] { t.a->setActive(false); }; },
+         {"root:awake", "root:onEnable", "a:awake", "b:awake", "b:onEnable"},
+         [](Tree& t, Scene&) {
+             EXPECT_FALSE(t.a->activeInHierarchy());
+             EXPECT_FALSE(t.a1->activeInHierarchy());
+             EXPECT_TRUE(t.b->activeInHierarchy());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene& s = h.scene();
+        Tree t{};
+        t.root = s.createObject("root");
+        t.root->setActive(false);
+        t.a = s.createObject("a", &t.root->transform());
+        t.a1 = s.createObject("a1", &t.a->transform());
+        t.b = s.createObject("b", &t.root->transform());
+        t.root->addComponent<Waker>();
+        t.wa = t.a->addComponent<Waker>();
+        t.wa1 = t.a1->addComponent<Waker>();
+        t.b->addComponent<Waker>();
+        c.arrange(t, s);
+        g_calls.clear();
+        t.root->setActive(true);
+        EXPECT_EQ(g_calls, c.expected);
+        c.check(t, s);
+        if (t.a1->alive() && !t.a1->transform().parent()) destroyImmediate(t.a1);
+        destroyImmediate(t.root);
+        h.step();
+    }
+}
+
 TEST_F(Lifecycle, DeferredDestroyHappensAtTheEndOfTheFrame) {
     Recorder* a = make("a");
     Recorder* b = make("b");
