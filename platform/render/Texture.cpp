@@ -87,6 +87,7 @@ std::shared_ptr<Texture> Texture::white() {
 }
 
 Color Texture::getPixel(int x, int y) const {
+    settle();
     x = math::clamp(x, 0, width_ - 1);
     y = math::clamp(y, 0, height_ - 1);
     const std::uint8_t* p = &data_[(static_cast<std::size_t>(y) * width_ + x) * 4];
@@ -94,6 +95,7 @@ Color Texture::getPixel(int x, int y) const {
 }
 
 void Texture::setPixel(int x, int y, const Color& c) {
+    settle();
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     std::uint8_t* p = &data_[(static_cast<std::size_t>(y) * width_ + x) * 4];
     p[0] = toByte(c.r);
@@ -128,6 +130,7 @@ Color Texture::getPixelBilinear(float u, float v) const {
 }
 
 std::vector<Color> Texture::getPixels() const {
+    settle();
     std::vector<Color> out;
     out.reserve(static_cast<std::size_t>(width_) * height_);
     for (std::size_t i = 0; i < data_.size(); i += 4)
@@ -136,6 +139,7 @@ std::vector<Color> Texture::getPixels() const {
 }
 
 void Texture::setPixels(const std::vector<Color>& pixels) {
+    settle();
     if (pixels.size() != static_cast<std::size_t>(width_) * height_) {
         Log::error("Texture::setPixels: " + std::to_string(pixels.size()) + " colours for a " + std::to_string(width_) +
                    "x" + std::to_string(height_) + " texture");
@@ -150,6 +154,7 @@ void Texture::setPixels(const std::vector<Color>& pixels) {
 }
 
 void Texture::resize(int width, int height) {
+    settle();
     width = clampSize(width);
     height = clampSize(height);
     std::vector<std::uint8_t> next(static_cast<std::size_t>(width) * height * 4, 0);
@@ -164,6 +169,7 @@ void Texture::resize(int width, int height) {
 }
 
 std::vector<unsigned char> Texture::encodePng() const {
+    settle();
     std::vector<unsigned char> out;
     const int stride = width_ * 4;
     // Bottom row first in memory: start at the last row and step backwards to write top row first.

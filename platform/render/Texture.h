@@ -14,6 +14,18 @@ namespace engine {
 enum class FilterMode { Point, Bilinear };
 enum class TextureWrapMode { Clamp, Repeat };
 
+class Texture;
+
+// Makes a texture's pixels later (a step still running elsewhere): the texture asks for them before
+// anything reads or writes its pixels or version.
+class PendingPixels {
+public:
+    virtual void settle(Texture& texture) = 0;
+
+protected:
+    ~PendingPixels() = default;
+};
+
 class Texture : public Object {
 public:
     // Sizes are clamped to 1..maxSize.
@@ -39,11 +51,30 @@ public:
     // Ignored (with a log line) unless it holds width * height colours.
     void setPixels(const std::vector<Color>& pixels);
     // Raw RGBA8 rows, bottom row first.
-    const std::vector<std::uint8_t>& data() const { return data_; }
-    std::vector<std::uint8_t>& mutableData() { return data_; }
+    const std::vector<std::uint8_t>& data() const {
+        settle();
+        return data_;
+    }
+    std::vector<std::uint8_t>& mutableData() {
+        settle();
+        return data_;
+    }
     // Marks the pixels changed so the renderer uploads them again.
     void apply() { ++version_; }
-    std::uint64_t version() const { return version_; }
+    std::uint64_t version() const {
+        settle();
+        return version_;
+    }
+    // The pixels (and their version) are `source`'s to make, before they are next read or written; none
+    // to drop it.
+    void setPendingPixels(PendingPixels* source) { pending_ = source; }
+    // Has the pending pixels made now.
+    void settle() const {
+        if (PendingPixels* s = pending_) {
+            pending_ = nullptr;
+            s->settle(const_cast<Texture&>(*this));
+        }
+    }
     // New size; the pixels that fit are kept, new ones are clear.
     void resize(int width, int height);
 
@@ -70,6 +101,7 @@ private:
     int width_, height_;
     std::vector<std::uint8_t> data_;
     std::uint64_t version_ = 1;
+    mutable PendingPixels* pending_ = nullptr;
     std::string path_;
 };
 

@@ -215,7 +215,11 @@ CpuFluidSolver::CpuFluidSolver(const FluidGrid& grid, int threads) : grid_(grid)
     texture_->filterMode = engine::FilterMode::Bilinear;
 }
 
-CpuFluidSolver::~CpuFluidSolver() { join(); }
+CpuFluidSolver::~CpuFluidSolver() {
+    join();
+    // The texture may outlive the solver: it takes what it waits for now.
+    texture_->settle();
+}
 
 template <class F>
 void CpuFluidSolver::rows(int n, int rowCost, F&& body, int chunkCells) {
@@ -771,6 +775,8 @@ void CpuFluidSolver::Member::operator()(int m, engine::ThreadPool::Team& t) cons
 
 void CpuFluidSolver::step(const FluidStep& s) {
     join();
+    // A texture still waiting for the last step's bytes takes them before this step makes new ones.
+    texture_->settle();
     args_.s = s;
     args_.dt = std::isfinite(s.dt) && s.dt > 0 ? s.dt : 0.0f;
     args_.exponent = std::max(s.forceExponent, 0.0f);
@@ -810,6 +816,7 @@ void CpuFluidSolver::readVelocity(std::vector<Vector2>& out) {
 
 void CpuFluidSolver::reset(const std::vector<Color>* dye) {
     join();
+    texture_->settle();
     for (Plane2* p : {&v1_, &v2_, &v3_}) {
         std::fill(p->x.begin(), p->x.end(), 0.0f);
         std::fill(p->y.begin(), p->y.end(), 0.0f);
@@ -850,8 +857,23 @@ double CpuFluidSolver::divergenceRms(const Plane2& w) const {
 }
 
 std::shared_ptr<engine::Texture> CpuFluidSolver::displayTexture() {
+    // Bytes a step still makes are the texture's once something reads it (or the next step starts).
+    if (bytesFresh_ && textureStale_) {
+        texture_->setPendingPixels(this);
+        return texture_;
+    }
     join();
-    if (!textureStale_) return texture_;
+    showDye();
+    return texture_;
+}
+
+void CpuFluidSolver::settle(engine::Texture&) {
+    join();
+    showDye();
+}
+
+void CpuFluidSolver::showDye() {
+    if (!textureStale_) return;
     textureStale_ = false;
     std::vector<std::uint8_t>& px = texture_->mutableData();
     if (bytesFresh_ && px.size() == bytes_.size()) {
@@ -874,7 +896,6 @@ std::shared_ptr<engine::Texture> CpuFluidSolver::displayTexture() {
         });
     }
     texture_->apply();
-    return texture_;
 }
 
 FluidGrid FluidGrid::make(int resolution, int textureWidth, int textureHeight) {

@@ -12,10 +12,11 @@
 
 #include "games/growth/procedural/FluidSolver.h"
 #include "platform/core/ThreadPool.h"
+#include "platform/render/Texture.h"
 
 namespace StableFluids {
 
-class CpuFluidSolver : public FluidSolver {
+class CpuFluidSolver : public FluidSolver, private engine::PendingPixels {
 public:
     // threads: 0 uses the shared pool, 1 runs on the caller, n a pool of its own.
     explicit CpuFluidSolver(const FluidGrid& grid, int threads = 0);
@@ -132,6 +133,10 @@ private:
     // texture takes them or the dye is replaced.
     std::vector<std::uint8_t> bytes_;
     bool bytesFresh_ = false;
+    // The display texture takes the step's bytes when it is next read (the step in flight is joined then).
+    void settle(engine::Texture& texture) override;
+    // The texture shows the dye.
+    void showDye();
     StepArgs args_;
     Member member_{this};
     // The step in flight, if any (joined by the destructor before the buffers go).

@@ -267,6 +267,42 @@ TEST(CpuFluid, StepsInFlightAreWaitedForByEveryRead) {
     gone.reset();
 }
 
+// The display texture shows the dye of the step it was last asked for after, whenever it is read: the
+// bytes a pooled step still makes are the texture's before the next step, a reset or the solver's end.
+TEST(CpuFluid, TheDisplayTextureShowsTheStepItWasAskedAfter) {
+    FluidGrid g = FluidGrid::make(48, 128, 128);
+    auto pooled = std::make_unique<CpuFluidSolver>(g);
+    CpuFluidSolver one(g, 1);
+    engine::Random::initState(9);
+    auto step = [&] {
+        Vector2 uv(engine::Random::range(0.1f, 0.9f), engine::Random::range(0.1f, 0.9f));
+        FluidStep st = injecting(g.ny, 1 / 60.0f, uv, engine::Random::insideUnitCircle() * 7.5f, Color(1, 0, 0.5f, 1));
+        one.step(st);
+        pooled->step(st);
+    };
+    step();
+    std::shared_ptr<engine::Texture> tex = pooled->displayTexture();
+    const std::vector<std::uint8_t> first = one.displayTexture()->data();
+    const std::uint64_t v0 = one.displayTexture()->version();
+    step();  // not asked for: the texture keeps the first step's bytes
+    EXPECT_EQ(tex->data(), first);
+    EXPECT_EQ(tex->version(), v0);
+    EXPECT_EQ(pooled->displayTexture()->data(), one.displayTexture()->data());
+    EXPECT_EQ(tex->version(), one.displayTexture()->version());
+
+    step();
+    pooled->displayTexture();
+    const std::vector<Color> shown = one.displayTexture()->getPixels();
+    pooled->reset();  // the texture still shows the step it was asked after
+    one.reset();
+    EXPECT_EQ(tex->getPixels(), shown);
+
+    step();
+    pooled->displayTexture();
+    pooled.reset();  // the texture outlives its solver
+    EXPECT_EQ(tex->data(), one.displayTexture()->data());
+}
+
 // The solver's rearranged loops (tap tables, RGBA dye, scaled right-hand sides, sweeps of several
 // passes) against the plain solver, on grids smaller and larger than their dye, square and not, one
 // thread and a pool, rounds that fill whole sweeps of four passes and rounds that leave two.
