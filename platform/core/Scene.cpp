@@ -11,6 +11,16 @@
 
 namespace engine {
 
+namespace {
+
+// A walk's next visits: the children of `t`, the last on top, each with the parent it is under now.
+void pushChildren(std::vector<std::pair<Transform*, Transform*>>& stack, Transform* t) {
+    const auto& kids = t->children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.emplace_back(*it, t);
+}
+
+}  // namespace
+
 Scene::Scene(std::string name, bool running) : name_(std::move(name)), running_(running) {}
 
 Scene::~Scene() { destroyAll(); }
@@ -158,11 +168,7 @@ void Scene::activate(GameObject& top, bool parentActive) {
     const std::size_t base = stack.size();
     GameObject* g = &top;
     while (g) {
-        if (wake(*g)) {
-            Transform* t = g->transform_;
-            const auto& kids = t->children_;
-            for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.emplace_back(*it, t);
-        }
+        if (wake(*g)) pushChildren(stack, g->transform_);
         g = nullptr;
         while (stack.size() > base) {
             const auto [t, parent] = stack.back();
@@ -239,11 +245,7 @@ bool Scene::deactivate(GameObject& top, unsigned long teardown) {
                     }
                 }
             }
-            if (!gone) {
-                Transform* t = g->transform_;
-                const auto& kids = t->children_;
-                for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.emplace_back(*it, t);
-            }
+            if (!gone) pushChildren(stack, g->transform_);
             g = nullptr;
             while (stack.size() > base) {
                 const auto [t, parent] = stack.back();
