@@ -3,12 +3,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 
 #include "alloc_count.h"
 #include "frame_measure.h"
 #include "demos/Demos.h"
 #include "framework/loop/GlobalData.h"
 #include "games/growth/murrelin/Game.h"
+#include "games/growth/procedural/FluidJelly.h"
 #include "games/growth/procedural/TTtree.h"
 #include "games/growth/sapworth/Game.h"
 #include "games/growth/sapworth/SapworthMain.h"
@@ -67,7 +69,8 @@ void runScene(benchmark::State& state, const char* scene, const char* start) {
 // Loads a game's scene at `level` (when not negative), taps `at` after five frames and measures frames
 // once `frames` more have run.
 void tapAndMeasure(benchmark::State& state, void (*registerGame)(), const char* scene, int level,
-                   engine::Vector2 at, int frames, std::uint32_t seed = 1) {
+                   engine::Vector2 at, int frames, std::uint32_t seed = 1,
+                   const std::function<void(engine::testing::Harness&, bool after)>& around = {}) {
     registerGame();
     engine::testing::Harness h(540, 960, seed);
     if (level >= 0) GlobalData::setInt("current_level", level);
@@ -78,7 +81,9 @@ void tapAndMeasure(benchmark::State& state, void (*registerGame)(), const char* 
     h.step(5);
     h.tap(at);
     h.step(frames);
+    if (around) around(h, false);
     bench::measureFrames(state, h);
+    if (around) around(h, true);
 }
 
 void BM_TemplateSceneFrame(benchmark::State& state) { runScene(state, "template/scene", ""); }
@@ -154,7 +159,13 @@ void BM_SapworthSwayingFrame(benchmark::State& state) {
 BENCHMARK(BM_SapworthSwayingFrame)->Unit(benchmark::kMicrosecond)->Iterations(240);
 // The dye race's heaviest level: four runners, three of them driven, their nozzles stepping the jelly.
 void BM_MurrelinSceneFrame(benchmark::State& state) {
-    tapAndMeasure(state, murrelin::registerGame, "murrelin/scene", 2, {270, 480}, 900, 4);
+    long steps = 0;
+    tapAndMeasure(state, murrelin::registerGame, "murrelin/scene", 2, {270, 480}, 900, 4, [&](engine::testing::Harness& h, bool after) {
+        auto* j = h.component<StableFluids::FluidJelly>("world/level_parent/level/pool/jelly");
+        const long n = j ? j->stepCount() : 0;
+        steps = after ? n - steps : n;
+    });
+    state.counters["solver_steps_per_frame"] = bench::perIteration(state, static_cast<double>(steps));
 }
 BENCHMARK(BM_MurrelinSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 // The shooter's heaviest stage: five walking attackers, two of them already carried off by their balloons.
