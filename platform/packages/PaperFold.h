@@ -40,6 +40,9 @@ private:
     Vector3 rest_{0};
     Vector3 lastHandle_{0};
     int folded_ = 0;
+    int builtSegments_ = 1;  // the grid's cells per side, fixed when built
+    float flatSize_ = 0;     // the side the vertices were last laid out for
+    bool flat_ = false;      // the vertices are the flat sheet of flatSize_
     bool built_ = false;
 };
 
