@@ -80,7 +80,28 @@ const FlatSheet& flatSheet(int n, float s) {
     return *kept.front();
 }
 
+// The storage of sheets gone, for the next sheets made (a level's sheets go as the next level's are made).
+struct SpareSheet {
+    std::vector<Vector3> vertices, normals;
+    std::vector<Vector2> uv;
+    std::vector<std::uint32_t> front, back;
+};
+constexpr std::size_t kSpareSheets = 8;
+std::vector<SpareSheet>& spareSheets() {
+    static std::vector<SpareSheet> spare;
+    return spare;
+}
+
 }  // namespace
+
+PaperFold::~PaperFold() {
+    // Only a mesh no one else holds gives its storage back.
+    if (!mesh_ || mesh_.use_count() != 1 || mesh_->subMeshes.size() != 2) return;
+    auto& spare = spareSheets();
+    if (spare.size() >= kSpareSheets) return;
+    spare.push_back({std::move(mesh_->vertices), std::move(mesh_->normals), std::move(mesh_->uv),
+                     std::move(mesh_->subMeshes[0]), std::move(mesh_->subMeshes[1])});
+}
 
 void PaperFold::init() {
     if (built_) return;
@@ -91,13 +112,23 @@ void PaperFold::init() {
     builtSegments_ = n;
     mesh_ = std::make_shared<Mesh>();
     mesh_->name = "paper";
-    mesh_->vertices = flat.vertices;
-    mesh_->normals = flat.normals;
-    mesh_->uv = flat.uv;
     // The indices are in range by construction: set without the per-index check and bounds of setTriangles.
     mesh_->setSubMeshCount(2);
-    mesh_->subMeshes[0] = flat.front;
-    mesh_->subMeshes[1] = flat.back;
+    auto& spare = spareSheets();
+    if (!spare.empty()) {
+        SpareSheet& kept = spare.back();
+        mesh_->vertices = std::move(kept.vertices);
+        mesh_->normals = std::move(kept.normals);
+        mesh_->uv = std::move(kept.uv);
+        mesh_->subMeshes[0] = std::move(kept.front);
+        mesh_->subMeshes[1] = std::move(kept.back);
+        spare.pop_back();
+    }
+    mesh_->vertices.assign(flat.vertices.begin(), flat.vertices.end());
+    mesh_->normals.assign(flat.normals.begin(), flat.normals.end());
+    mesh_->uv.assign(flat.uv.begin(), flat.uv.end());
+    mesh_->subMeshes[0].assign(flat.front.begin(), flat.front.end());
+    mesh_->subMeshes[1].assign(flat.back.begin(), flat.back.end());
     mesh_->setBounds(flat.bounds);
     mesh_->markChanged();
     flatSize_ = s;

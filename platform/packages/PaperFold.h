@@ -20,6 +20,8 @@ public:
     int segments = 16;      // grid cells per side (1 to 128)
     float lift = 0.003f;    // how far the folded part lies above the sheet
 
+    ~PaperFold() override;
+
     // Builds the sheet on this object's MeshFilter and takes the handle's present place as its rest.
     void init();
     // Takes the handle's present place as the flat sheet's rest (after the sheet or the handle was moved).
