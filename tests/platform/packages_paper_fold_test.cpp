@@ -108,6 +108,17 @@ TEST_F(PaperFoldTest, SheetsOfOneShapeStartFlatAndApart) {
     a.size = 4;
     a.captureRest();
     EXPECT_FLOAT_EQ(a.mesh()->bounds().max().x, 2.0f);
+    // A sheet made after a folded one went (and gave its storage back) is the flat sheet all the same.
+    a.handle->setPosition(Vector3(-1.5f, 0, 0));
+    a.recompute();
+    ASSERT_GT(a.foldedShare(), 0.0f);
+    h.scene().destroyImmediate(&a.gameObject());
+    h.step();
+    PaperFold& c = make(6, Vector3(1, 0, 0));
+    EXPECT_EQ(c.mesh()->vertices, flat);
+    EXPECT_EQ(c.mesh()->normals, flatNormals);
+    EXPECT_EQ(c.mesh()->uv, b.mesh()->uv);
+    EXPECT_EQ(c.mesh()->subMeshes, b.mesh()->subMeshes);
 }
 
 // A fold is a change the renderer must upload; the grid keeps its cell count when the setting changes later.
