@@ -86,10 +86,11 @@ struct SpareSheet {
     std::vector<Vector2> uv;
     std::vector<std::uint32_t> front, back;
 };
-constexpr std::size_t kSpareSheets = 8;
+constexpr std::size_t kSpareSheets = 6;  // a level has at most six sheets
 std::vector<SpareSheet>& spareSheets() {
-    static std::vector<SpareSheet> spare;
-    return spare;
+    // Never destroyed: a sheet may go after the statics do (a scene held until the program ends).
+    static auto* spare = new std::vector<SpareSheet>();
+    return *spare;
 }
 
 }  // namespace
