@@ -243,7 +243,7 @@ void TBranch::updateColliders() {
         BranchBreakTrigger* trig = colliders[k].get();
         if (!trig) continue;
         const float at = static_cast<float>(k) / static_cast<float>(n);
-        trig->branch = this;
+        if (trig->branch.get() != this) trig->branch = this;
         trig->breakPoint = at;
         Vector3 local = c->calculateLocalPosition(static_cast<float>(k + 1) / static_cast<float>(n));
         placeLocal(trig->transform(), local);
