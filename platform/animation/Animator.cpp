@@ -325,12 +325,13 @@ void Animator::applyPose() {
     const bool blend = next_ >= 0 && transitionDuration_ > 0;
     const float tb = blend ? clipSeconds(states[next_], nextTime_) : 0.0f;
     const float w = blend ? math::clamp01(transitionElapsed_ / transitionDuration_) : 0.0f;
+    const BoneTrack* tracks = tracks_->tracks.data();
     for (std::size_t b = 0; b < n; ++b) {
         const Bone& bone = bones_[b];
         Transform* t = bone.t.get();
         if (!t || !bone.moves) continue;
-        const BoneTrack& A = tracks_->tracks[static_cast<std::size_t>(current_) * n + b];
-        const BoneTrack* B = blend ? &tracks_->tracks[static_cast<std::size_t>(next_) * n + b] : nullptr;
+        const BoneTrack& A = tracks[static_cast<std::size_t>(current_) * n + b];
+        const BoneTrack* B = blend ? &tracks[static_cast<std::size_t>(next_) * n + b] : nullptr;
         auto vec = [](const std::vector<ClipKeyframe>* c, float time, const Vector3& rest) {
             return c ? AnimationClip::evaluate(*c, time) : rest;
         };
