@@ -1,5 +1,6 @@
 // Poses of transforms and the Bullet shapes of colliders and bodies.
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/Log.h"
 #include "platform/physics/MeshCollider.h"
@@ -116,6 +117,12 @@ void PhysicsWorld::Impl::buildShape(ColliderRec& r, const ShapeKey& key) {
             Vector3 ext = mx - mn;
             r.volume = std::max(ext.x, kMinExtent) * std::max(ext.y, kMinExtent) * std::max(ext.z, kMinExtent);
             if (key.hull) {
+                if (const KeptHull* kept = keptHull(r.meshVerts)) {
+                    r.shape = std::make_unique<btConvexHullShape>(*kept->shape);
+                    r.hullPlanes = kept->planes;
+                    r.meshVerts.clear();
+                    break;
+                }
                 auto hull = std::make_unique<btConvexHullShape>(r.meshVerts.data(), static_cast<int>(verts.size()),
                                                                 static_cast<int>(3 * sizeof(btScalar)));
                 hull->optimizeConvexHull();
@@ -123,6 +130,7 @@ void PhysicsWorld::Impl::buildShape(ColliderRec& r, const ShapeKey& key) {
                 std::vector<btVector3> points(static_cast<std::size_t>(hull->getNumPoints()));
                 for (int i = 0; i < hull->getNumPoints(); ++i) points[static_cast<std::size_t>(i)] = hull->getScaledPoint(i);
                 r.hullPlanes = hullPlanes(points.data(), hull->getNumPoints(), hull->getMargin());
+                keepHull(r.meshVerts, *hull, r.hullPlanes);
                 r.shape = std::move(hull);
                 r.meshVerts.clear();
                 break;
@@ -151,6 +159,34 @@ void PhysicsWorld::Impl::buildShape(ColliderRec& r, const ShapeKey& key) {
         r.shape->setUserPointer(&r);
         r.shape->setUserIndex(r.slot);
     }
+}
+
+namespace {
+
+constexpr std::size_t kKeptHulls = 64;
+constexpr std::size_t kKeptHullPointsMax = 3 * 20000;  // larger meshes are not kept
+
+}  // namespace
+
+const PhysicsWorld::Impl::KeptHull* PhysicsWorld::Impl::keptHull(const std::vector<btScalar>& points) const {
+    for (const KeptHull& k : keptHulls)
+        if (k.points.size() == points.size() &&
+            std::memcmp(k.points.data(), points.data(), points.size() * sizeof(btScalar)) == 0)
+            return &k;
+    return nullptr;
+}
+
+void PhysicsWorld::Impl::keepHull(const std::vector<btScalar>& points, const btConvexHullShape& shape,
+                                  const std::vector<HullPlane>& planes) {
+    if (points.empty() || points.size() > kKeptHullPointsMax || shape.getConvexPolyhedron()) return;
+    if (keptHulls.size() >= kKeptHulls) keptHulls.erase(keptHulls.begin());
+    KeptHull k;
+    k.points = points;
+    k.shape = std::make_unique<btConvexHullShape>(shape);
+    k.shape->setUserPointer(nullptr);
+    k.shape->setUserIndex(-1);
+    k.planes = planes;
+    keptHulls.push_back(std::move(k));
 }
 
 // The shape of a body without solid colliders.
