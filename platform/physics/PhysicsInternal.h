@@ -85,6 +85,7 @@ struct ColliderRec {
     ShapeKey key;
     bool built = false;
     Vector3 center{0};  // as built
+    std::shared_ptr<btOptimizedBvh> bvh;  // a triangle mesh's tree, maybe shared (outlives the shape)
     std::unique_ptr<btCollisionShape> shape;
     float volume = 0;
     // Triangle mesh data (scaled, in the object's rotated frame) and the mesh's uvs by vertex.
@@ -120,6 +121,7 @@ struct BodyRec {
     std::vector<ColliderRec*> colliders;  // attached colliders, by creation
     bool shapeDirty = true;
     std::unique_ptr<btRigidBody> body;
+    std::uint64_t builtIn = 0;  // the flush that made the Bullet body
     std::unique_ptr<btCompoundShape> compound;
     ObjectTag tag;
     bool inWorld = false;
@@ -408,6 +410,7 @@ private:
     void removeDead();
     void removeObjects(const std::vector<btCollisionObject*>& list);
     std::vector<btCollisionObject*> leavingObjects;
+    std::vector<std::uint64_t> deadSeqs;  // freeDead's dead colliders
     btNullPairCache noPairs;  // stands in for the pair cache while objects whose pairs are gone leave
     // Broadphase pairs of a flush that adds many objects, found in one pass over the trees at its end
     // instead of one walk of both trees per new or moved object.
@@ -464,6 +467,18 @@ private:
     const KeptHull* keptHull(const std::vector<btScalar>& points) const;
     void keepHull(const std::vector<btScalar>& points, const btConvexHullShape& shape,
                   const std::vector<physics::HullPlane>& planes);
+    // Trees of triangle meshes, by the triangles they were built from (bit for bit), shared by the shapes
+    // made from the same ones. At most kKeptBvhs.
+    struct KeptBvh {
+        std::vector<btScalar> verts;
+        std::vector<int> idx;
+        std::shared_ptr<btOptimizedBvh> bvh;
+    };
+    std::vector<KeptBvh> keptBvhs;
+    std::shared_ptr<btOptimizedBvh> keptBvh(const std::vector<btScalar>& verts, const std::vector<int>& idx) const;
+    void keepBvh(const std::vector<btScalar>& verts, const std::vector<int>& idx,
+                 const std::shared_ptr<btOptimizedBvh>& bvh);
+    std::vector<std::shared_ptr<btOptimizedBvh>> retiredBvhs;
     // Shapes and mesh data replaced by a flush, kept until its bodies are rebuilt (shapes go first).
     std::vector<std::vector<btScalar>> retiredVerts;
     std::vector<std::vector<int>> retiredIdx;

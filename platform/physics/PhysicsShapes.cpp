@@ -63,6 +63,7 @@ void PhysicsWorld::Impl::buildShape(ColliderRec& r, const ShapeKey& key) {
     r.meshIdx.clear();
     r.meshUv.clear();
     r.meshArray.reset();
+    r.bvh.reset();
     r.concave = false;
     r.hullPlanes.clear();
     r.volume = 0;
@@ -148,7 +149,18 @@ void PhysicsWorld::Impl::buildShape(ColliderRec& r, const ShapeKey& key) {
             r.meshArray = std::make_unique<btTriangleIndexVertexArray>(
                 static_cast<int>(r.meshIdx.size() / 3), r.meshIdx.data(), static_cast<int>(3 * sizeof(int)),
                 static_cast<int>(n), r.meshVerts.data(), static_cast<int>(3 * sizeof(btScalar)));
-            r.shape = std::make_unique<btBvhTriangleMeshShape>(r.meshArray.get(), true);
+            // The tree over the triangles is built as the shape builds its own, or shared with a shape
+            // made from the same triangles.
+            auto tri = std::make_unique<btBvhTriangleMeshShape>(r.meshArray.get(), true, false);
+            std::shared_ptr<btOptimizedBvh> bvh = keptBvh(r.meshVerts, r.meshIdx);
+            if (!bvh) {
+                bvh = std::make_shared<btOptimizedBvh>();
+                bvh->build(r.meshArray.get(), true, tri->getLocalAabbMin(), tri->getLocalAabbMax());
+                keepBvh(r.meshVerts, r.meshIdx, bvh);
+            }
+            tri->setOptimizedBvh(bvh.get());
+            r.bvh = std::move(bvh);
+            r.shape = std::move(tri);
             r.concave = true;
             break;
         }
@@ -187,6 +199,32 @@ void PhysicsWorld::Impl::keepHull(const std::vector<btScalar>& points, const btC
     k.shape->setUserIndex(-1);
     k.planes = planes;
     keptHulls.push_back(std::move(k));
+}
+
+namespace {
+
+constexpr std::size_t kKeptBvhs = 16;
+constexpr std::size_t kKeptBvhValuesMax = 3 * 200000;  // larger meshes are not kept
+
+template <class T>
+bool sameBytes(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+}
+
+}  // namespace
+
+std::shared_ptr<btOptimizedBvh> PhysicsWorld::Impl::keptBvh(const std::vector<btScalar>& verts,
+                                                           const std::vector<int>& idx) const {
+    for (const KeptBvh& k : keptBvhs)
+        if (sameBytes(k.idx, idx) && sameBytes(k.verts, verts)) return k.bvh;
+    return nullptr;
+}
+
+void PhysicsWorld::Impl::keepBvh(const std::vector<btScalar>& verts, const std::vector<int>& idx,
+                                 const std::shared_ptr<btOptimizedBvh>& bvh) {
+    if (verts.size() + idx.size() > kKeptBvhValuesMax) return;
+    if (keptBvhs.size() >= kKeptBvhs) keptBvhs.erase(keptBvhs.begin());
+    keptBvhs.push_back({verts, idx, bvh});
 }
 
 // The shape of a body without solid colliders.

@@ -516,8 +516,16 @@ void PhysicsWorld::Impl::wakeTouching(const btCollisionObject* o) {
 
 void PhysicsWorld::Impl::removeBodyFromWorld(BodyRec& b) {
     if (!b.inWorld) return;
-    wakeTouching(b.body.get());
-    world->removeRigidBody(b.body.get());
+    if (pairsDeferred && b.builtIn == flushSerial) {
+        // Made in this flush, whose pairs are not searched yet: it has no pairs and no contacts.
+        btOverlappingPairCache* cache = broadphase->m_paircache;
+        broadphase->m_paircache = &noPairs;
+        world->removeRigidBody(b.body.get());
+        broadphase->m_paircache = cache;
+    } else {
+        wakeTouching(b.body.get());
+        world->removeRigidBody(b.body.get());
+    }
     b.inWorld = false;
 }
 
@@ -646,6 +654,7 @@ void PhysicsWorld::Impl::createBody(BodyRec& b) {
     btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, nullptr, btVector3(1, 1, 1));
     info.m_friction = 0.6f;
     b.body = std::make_unique<btRigidBody>(info);
+    b.builtIn = flushSerial;
     ++bodyEpoch;
     b.body->setUserPointer(&b.tag);
     b.body->setCollisionFlags(b.body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
@@ -1153,6 +1162,7 @@ void PhysicsWorld::Impl::updateCollider(ColliderRec& r) {
     if (!r.built || !sameKey(key, r.key)) {
         if (r.shape) retiredShapes.push_back(std::move(r.shape));
         if (r.meshArray) retiredArrays.push_back(std::move(r.meshArray));
+        if (r.bvh) retiredBvhs.push_back(std::move(r.bvh));
         retiredVerts.push_back(std::move(r.meshVerts));
         retiredIdx.push_back(std::move(r.meshIdx));
         buildShape(r, key);
@@ -1277,6 +1287,7 @@ void PhysicsWorld::Impl::flush(bool withJoints, const Filter* query) {
         for (BodyRec* b : markedBodies) updateBody(*b);
     }
     retiredShapes.clear();
+    retiredBvhs.clear();
     retiredArrays.clear();
     retiredVerts.clear();
     retiredIdx.clear();
@@ -1334,15 +1345,20 @@ void PhysicsWorld::Impl::freeDead() {
     std::erase_if(waitingBodies, [](const BodyRec* b) { return b->dead; });
     if (std::erase_if(pendingSyncs, [](const BodyRec* b) { return b->dead; }) > 0) pendingObjectsDirty = true;
     bodies.erase(std::remove_if(bodies.begin(), bodies.end(), [](const auto& b) { return b->dead; }), bodies.end());
+    deadSeqs.clear();
     for (auto& c : colliders)
         if (c->dead) {
             if (c->object) removeOwnObject(*c);
             slots[static_cast<std::size_t>(c->slot)] = nullptr;
             freeSlots.push_back(c->slot);
-            if (!ignoredPairs.empty())
-                for (auto it = ignoredPairs.begin(); it != ignoredPairs.end();)
-                    it = (it->first == c->seq || it->second == c->seq) ? ignoredPairs.erase(it) : std::next(it);
+            deadSeqs.push_back(c->seq);  // in creation order, so sorted
         }
+    // Ignored pairs of the dead colliders go in one pass over the set.
+    if (!ignoredPairs.empty() && !deadSeqs.empty())
+        std::erase_if(ignoredPairs, [this](const std::pair<std::uint64_t, std::uint64_t>& p) {
+            return std::binary_search(deadSeqs.begin(), deadSeqs.end(), p.first) ||
+                   std::binary_search(deadSeqs.begin(), deadSeqs.end(), p.second);
+        });
     colliders.erase(std::remove_if(colliders.begin(), colliders.end(), [](const auto& c) { return c->dead; }),
                     colliders.end());
     attachedTriggersDirty = true;  // the list may hold freed records
