@@ -78,6 +78,11 @@ private:
     Vector2 lastSize_{0};
     RectTransform* ensureRect();
     void bindRect(bool on);
+    void bindRect(RectTransform* rt, bool on);
+    // rootCanvas() given this object's rect (or nullptr without one).
+    Canvas* rootCanvasVia(const RectTransform* rt);
+    // The factor of the CanvasScaler on this object; 1 without an enabled one.
+    float scalerFactor() const;
     // Tells the event system that the set of root canvases or their order may have changed.
     void canvasesChanged();
 };
