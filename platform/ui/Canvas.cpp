@@ -67,6 +67,13 @@ Camera* Canvas::eventCamera() const {
 
 RectTransform* Canvas::ensureRect() { return gameObject().getOrAddComponent<RectTransform>(); }
 
+RectTransform* Canvas::keptRect() {
+    if (rect_ && rectEpoch_ == Transform::hierarchyEpoch() && !rect_->destroyedFlag()) return rect_;
+    rect_ = ensureRect();
+    rectEpoch_ = Transform::hierarchyEpoch();
+    return rect_;
+}
+
 void Canvas::bindRect(bool on) { bindRect(getComponent<RectTransform>(), on); }
 
 void Canvas::bindRect(RectTransform* rt, bool on) {
@@ -85,7 +92,7 @@ int Canvas::s_layingOut = 0;
 bool Canvas::placeRoot() {
     // A world-space canvas places itself: nothing to do once it is unbound.
     if (placed_ && !lastDriven_ && renderMode == RenderMode::WorldSpace) return false;
-    RectTransform* rt = ensureRect();
+    RectTransform* rt = keptRect();
     bool driven = isActiveAndEnabled() && effectiveRenderMode() != RenderMode::WorldSpace && rootCanvasVia(rt) == this;
     bindRect(rt, driven);
     bool changed = !placed_ || driven != lastDriven_;

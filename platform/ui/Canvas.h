@@ -77,6 +77,10 @@ private:
     bool bound_ = false;  // bindRect(true) set a rect's driver since the last bindRect(false)
     Vector2 lastSize_{0};
     RectTransform* ensureRect();
+    // ensureRect(), kept until the hierarchy changes (a component destroyed or freed moves it).
+    RectTransform* keptRect();
+    RectTransform* rect_ = nullptr;
+    unsigned long rectEpoch_ = 0;
     void bindRect(bool on);
     void bindRect(RectTransform* rt, bool on);
     // rootCanvas() given this object's rect (or nullptr without one).

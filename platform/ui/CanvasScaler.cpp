@@ -1,6 +1,7 @@
 #include "platform/ui/CanvasScaler.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/ProjectSettings.h"
 #include "platform/core/TypeRegistry.h"
@@ -9,7 +10,18 @@ namespace engine {
 
 CanvasScaler::CanvasScaler() : referenceResolution(ProjectSettings::current().referenceResolution) {}
 
+// The answer is kept while the fields and the screen stay the same (the canvas asks every frame).
 float CanvasScaler::computeScaleFactor(Vector2 screen) const {
+    const Inputs in{static_cast<int>(uiScaleMode), scaleFactor, referenceResolution.x, referenceResolution.y,
+                    static_cast<int>(screenMatchMode), matchWidthOrHeight, screen.x, screen.y};
+    if (lastFactor_ != 0 && std::memcmp(&in, &last_, sizeof in) == 0) return lastFactor_;
+    const float s = scaleFor(screen);
+    last_ = in;
+    lastFactor_ = s;
+    return s;
+}
+
+float CanvasScaler::scaleFor(Vector2 screen) const {
     float s = 1;
     if (uiScaleMode == ScaleMode::ConstantPixelSize) {
         s = scaleFactor;

@@ -23,6 +23,18 @@ public:
     CanvasScaler();
     // Screen pixels per canvas unit for a screen of `screen` pixels; always positive and finite.
     float computeScaleFactor(Vector2 screen) const;
+
+private:
+    // What the last answer was worked out from, compared bit for bit.
+    struct Inputs {
+        int mode;
+        float scaleFactor, referenceX, referenceY;
+        int match;
+        float matchWidthOrHeight, screenX, screenY;
+    };
+    float scaleFor(Vector2 screen) const;
+    mutable Inputs last_{};
+    mutable float lastFactor_ = 0;  // 0: none kept
 };
 
 // Registers the component types of this header; listed in registerPlatformTypes.
