@@ -244,33 +244,37 @@ void EventSystem::rebuildDrawOrder() const {
     }
 
     orderPaths_.clear();
+    visited_.clear();
     std::size_t reached = 0;
     int seq = 0;
-    auto enter = [&](const Transform* t, const Transform* parent, std::size_t index) {
-        orderPaths_.push_back({t, parent, index});
-        for (int i = findMark(t)->item; i >= 0; i = items[static_cast<std::size_t>(i)].next) {
+    auto enter = [&](const PathMark* m, const Transform* parent, std::size_t index) {
+        orderPaths_.push_back({m->t, parent, index});
+        for (int i = m->item; i >= 0; i = items[static_cast<std::size_t>(i)].next) {
             items[static_cast<std::size_t>(i)].seq = seq++;
+            visited_.push_back(i);
             ++reached;
         }
     };
     for (std::size_t ri = 0; ri < roots.size() && reached < items.size(); ++ri) {
-        if (!findMark(roots[ri])) continue;
+        const PathMark* top = findMark(roots[ri]);
+        if (!top) continue;
         walk_.clear();
         walk_.push_back({roots[ri], 0});
-        enter(roots[ri], nullptr, ri);
+        enter(top, nullptr, ri);
         while (!walk_.empty() && reached < items.size()) {
             PathStep& step = walk_.back();
             const Transform* parent = step.t;
             const std::vector<Transform*>& kids = parent->children();
             std::size_t i = step.child;
-            while (i < kids.size() && !findMark(kids[i])) ++i;
-            if (i == kids.size()) {
+            const PathMark* m = nullptr;
+            while (i < kids.size() && !(m = findMark(kids[i]))) ++i;
+            if (!m) {
                 walk_.pop_back();
                 continue;
             }
             step.child = i + 1;
             walk_.push_back({kids[i], 0});
-            enter(kids[i], parent, i);
+            enter(m, parent, i);
         }
     }
 
@@ -294,15 +298,27 @@ void EventSystem::rebuildDrawOrder() const {
         std::stable_sort(rest.begin(), rest.end(), [this](const auto& a, const auto& b) {
             return unreachedKeys_[a.second] < unreachedKeys_[b.second];
         });
-        for (const auto& [item, key] : rest) items[item].seq = seq++;
+        for (const auto& [item, key] : rest) {
+            items[item].seq = seq++;
+            visited_.push_back(static_cast<int>(item));
+        }
     }
-    std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
+    // In hierarchy order already; sorted by rank and sorting order only when they are out of step.
+    order_.clear();
+    auto before = [](const DrawItem& a, const DrawItem& b) {
         if (a.rank != b.rank) return a.rank < b.rank;
         if (a.order != b.order) return a.order < b.order;
         return a.seq < b.seq;
-    });
-    order_.clear();
-    for (const DrawItem& item : items) order_.push_back(item.canvas);
+    };
+    bool inOrder = true;
+    for (std::size_t i = 1; i < visited_.size() && inOrder; ++i)
+        inOrder = before(items[static_cast<std::size_t>(visited_[i - 1])], items[static_cast<std::size_t>(visited_[i])]);
+    if (inOrder) {
+        for (int i : visited_) order_.push_back(items[static_cast<std::size_t>(i)].canvas);
+    } else {
+        std::sort(items.begin(), items.end(), before);
+        for (const DrawItem& item : items) order_.push_back(item.canvas);
+    }
     orderVersion_ = canvasVersion_;
     orderStructure_ = scene().structureVersion();
 }

@@ -131,6 +131,7 @@ private:
     mutable std::size_t markCount_ = 0;
     mutable unsigned long markStamp_ = 0;
     mutable std::vector<PathStep> walk_;
+    mutable std::vector<int> visited_;  // items in the order the walk reached them
     mutable std::vector<Canvas*> order_;
     // The graphics list and what it was built from.
     mutable std::vector<GraphicEntry> graphics_;
