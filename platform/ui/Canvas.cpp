@@ -90,8 +90,7 @@ void Canvas::bindRect(RectTransform* rt, bool on) {
 int Canvas::s_layingOut = 0;
 
 bool Canvas::placeRoot() {
-    // A world-space canvas places itself: nothing to do once it is unbound.
-    if (placed_ && !lastDriven_ && renderMode == RenderMode::WorldSpace) return false;
+    if (placedInWorld()) return false;
     RectTransform* rt = keptRect();
     bool driven = isActiveAndEnabled() && effectiveRenderMode() != RenderMode::WorldSpace && rootCanvasVia(rt) == this;
     bindRect(rt, driven);
@@ -156,7 +155,7 @@ void Canvas::updateCanvases(Scene& scene) {
     // A layout may activate or move canvases, which rebuilds the order: index, and stop if it changed.
     for (std::size_t i = 0; i < order.size(); ++i) {
         Canvas* c = order[i];
-        if (c->placeRoot()) c->layoutDirty_ = true;
+        if (!c->placedInWorld() && c->placeRoot()) c->layoutDirty_ = true;
         if (c->layoutDirty_ || c->followsContent_) c->layoutNow();
     }
 }
@@ -183,7 +182,7 @@ void Canvas::awake() {
     if (Scene* s = gameObject().scene()) s->system<EventSystem>().canvasesChanged();
 }
 
-void Canvas::canvasesChanged() {
+inline void Canvas::canvasesChanged() {
     if (Scene* s = gameObject().scene())
         if (auto* es = s->findSystem<EventSystem>()) es->canvasesChanged();
 }

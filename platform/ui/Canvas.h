@@ -76,6 +76,8 @@ private:
     bool lastDriven_ = false;
     bool bound_ = false;  // bindRect(true) set a rect's driver since the last bindRect(false)
     Vector2 lastSize_{0};
+    // A world-space canvas places itself: nothing for placeRoot to do once it is unbound.
+    bool placedInWorld() const { return placed_ && !lastDriven_ && renderMode == RenderMode::WorldSpace; }
     RectTransform* ensureRect();
     // ensureRect(), kept until the hierarchy changes (a component destroyed or freed moves it).
     RectTransform* keptRect();

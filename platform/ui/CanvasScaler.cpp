@@ -1,7 +1,7 @@
 #include "platform/ui/CanvasScaler.h"
 
+#include <bit>
 #include <cmath>
-#include <cstring>
 
 #include "platform/core/ProjectSettings.h"
 #include "platform/core/TypeRegistry.h"
@@ -12,9 +12,13 @@ CanvasScaler::CanvasScaler() : referenceResolution(ProjectSettings::current().re
 
 // The answer is kept while the fields and the screen stay the same (the canvas asks every frame).
 float CanvasScaler::computeScaleFactor(Vector2 screen) const {
-    const Inputs in{static_cast<int>(uiScaleMode), scaleFactor, referenceResolution.x, referenceResolution.y,
-                    static_cast<int>(screenMatchMode), matchWidthOrHeight, screen.x, screen.y};
-    if (lastFactor_ != 0 && std::memcmp(&in, &last_, sizeof in) == 0) return lastFactor_;
+    auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+    const Inputs in{static_cast<std::uint32_t>(uiScaleMode), bits(scaleFactor), bits(referenceResolution.x),
+                    bits(referenceResolution.y), static_cast<std::uint32_t>(screenMatchMode),
+                    bits(matchWidthOrHeight), bits(screen.x), bits(screen.y)};
+    std::uint32_t differs = 0;
+    for (std::size_t i = 0; i < in.size(); ++i) differs |= in[i] ^ last_[i];
+    if (lastFactor_ != 0 && differs == 0) return lastFactor_;
     const float s = scaleFor(screen);
     last_ = in;
     lastFactor_ = s;

@@ -1,6 +1,9 @@
 #pragma once
 // Scales a screen-space canvas with the screen: a constant pixel size, or a reference resolution matched
 // by width, height or a logarithmic blend of both (0 width .. 1 height).
+#include <array>
+#include <cstdint>
+
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 
@@ -25,13 +28,8 @@ public:
     float computeScaleFactor(Vector2 screen) const;
 
 private:
-    // What the last answer was worked out from, compared bit for bit.
-    struct Inputs {
-        int mode;
-        float scaleFactor, referenceX, referenceY;
-        int match;
-        float matchWidthOrHeight, screenX, screenY;
-    };
+    // What the last answer was worked out from (the fields and the screen), compared bit for bit.
+    using Inputs = std::array<std::uint32_t, 8>;
     float scaleFor(Vector2 screen) const;
     mutable Inputs last_{};
     mutable float lastFactor_ = 0;  // 0: none kept
