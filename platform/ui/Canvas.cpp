@@ -20,7 +20,7 @@ namespace engine {
 
 bool Canvas::isRootCanvas() const { return const_cast<Canvas*>(this)->rootCanvas() == this; }
 
-Canvas* Canvas::rootCanvas() { return rootCanvasVia(gameObject().getComponent<RectTransform>()); }
+Canvas* Canvas::rootCanvas() { return rootCanvasVia(rectIfAny()); }
 
 Canvas* Canvas::rootCanvasVia(const RectTransform* rt) {
     // The rect keeps the answer until the hierarchy changes.
@@ -72,6 +72,16 @@ RectTransform* Canvas::keptRect() {
     rect_ = ensureRect();
     rectEpoch_ = Transform::hierarchyEpoch();
     return rect_;
+}
+
+RectTransform* Canvas::rectIfAny() const {
+    if (rect_ && rectEpoch_ == Transform::hierarchyEpoch() && !rect_->destroyedFlag()) return rect_;
+    RectTransform* rt = gameObject().getComponent<RectTransform>();
+    if (rt) {
+        rect_ = rt;
+        rectEpoch_ = Transform::hierarchyEpoch();
+    }
+    return rt;
 }
 
 void Canvas::bindRect(bool on) { bindRect(getComponent<RectTransform>(), on); }

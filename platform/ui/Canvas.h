@@ -81,8 +81,10 @@ private:
     RectTransform* ensureRect();
     // ensureRect(), kept until the hierarchy changes (a component destroyed or freed moves it).
     RectTransform* keptRect();
-    RectTransform* rect_ = nullptr;
-    unsigned long rectEpoch_ = 0;
+    // The rect on this object or nullptr, kept the same way (nothing is added).
+    RectTransform* rectIfAny() const;
+    mutable RectTransform* rect_ = nullptr;
+    mutable unsigned long rectEpoch_ = 0;
     void bindRect(bool on);
     void bindRect(RectTransform* rt, bool on);
     // rootCanvas() given this object's rect (or nullptr without one).
