@@ -176,24 +176,25 @@ EventSystem::PathMark* EventSystem::findMark(const Transform* t) const {
 }
 
 void EventSystem::markPath(const Transform* t, int item) const {
-    for (bool first = true; t; t = t->parent(), first = false) {
+    const Transform* below = nullptr;  // marked last: a child of t
+    for (; t; below = t, t = t->parent()) {
         if (PathMark* m = findMark(t)) {
-            if (first) {
+            if (below) {
+                if (m->markedKids++ == 0) m->onlyChild = below;
+            } else if (m->item < 0) {
+                m->item = item;
+            } else {
                 // A second canvas on one object goes after the first.
-                if (m->item < 0) {
-                    m->item = item;
-                } else {
-                    int i = m->item;
-                    while (itemScratch_[static_cast<std::size_t>(i)].next >= 0)
-                        i = itemScratch_[static_cast<std::size_t>(i)].next;
-                    itemScratch_[static_cast<std::size_t>(i)].next = item;
-                }
+                int i = m->item;
+                while (itemScratch_[static_cast<std::size_t>(i)].next >= 0)
+                    i = itemScratch_[static_cast<std::size_t>(i)].next;
+                itemScratch_[static_cast<std::size_t>(i)].next = item;
             }
             return;
         }
         if ((markCount_ + 1) * 2 > marks_.size()) {
             // Grow, keeping this rebuild's entries.
-            std::vector<PathMark> old(std::max<std::size_t>(64, marks_.size() * 2), PathMark{nullptr, 0, -1});
+            std::vector<PathMark> old(std::max<std::size_t>(64, marks_.size() * 2), PathMark{});
             old.swap(marks_);
             const std::size_t mask = marks_.size() - 1;
             for (const PathMark& m : old) {
@@ -206,9 +207,11 @@ void EventSystem::markPath(const Transform* t, int item) const {
         const std::size_t mask = marks_.size() - 1;
         std::size_t i = markSlot(t, mask);
         while (marks_[i].stamp == markStamp_) i = (i + 1) & mask;
-        marks_[i] = {t, markStamp_, first ? item : -1};
+        marks_[i] = {t, markStamp_, below ? -1 : item, below, below ? 1 : 0};
         ++markCount_;
     }
+    // A root was marked.
+    if (markedRoots_++ == 0) onlyRoot_ = below;
 }
 
 // The root canvases are put in hierarchy order by one walk down the scene from its roots, along the
@@ -231,6 +234,7 @@ void EventSystem::rebuildDrawOrder() const {
     orderStates_.clear();
     ++markStamp_;
     markCount_ = 0;
+    markedRoots_ = 0;
     for (auto& r : canvases_) {
         Canvas* c = r.get();
         bool active = c && c->isActiveAndEnabled();
@@ -255,11 +259,11 @@ void EventSystem::rebuildDrawOrder() const {
             ++reached;
         }
     };
-    for (std::size_t ri = 0; ri < roots.size() && reached < items.size(); ++ri) {
-        const PathMark* top = findMark(roots[ri]);
-        if (!top) continue;
+    // Down from a marked root: a transform with one marked child finds it directly, others look at each
+    // child in turn.
+    auto walkFrom = [&](std::size_t ri, const PathMark* top) {
         walk_.clear();
-        walk_.push_back({roots[ri], 0});
+        walk_.push_back({roots[ri], 0, top});
         enter(top, nullptr, ri);
         while (!walk_.empty() && reached < items.size()) {
             PathStep& step = walk_.back();
@@ -267,15 +271,28 @@ void EventSystem::rebuildDrawOrder() const {
             const std::vector<Transform*>& kids = parent->children();
             std::size_t i = step.child;
             const PathMark* m = nullptr;
-            while (i < kids.size() && !(m = findMark(kids[i]))) ++i;
+            if (step.mark->markedKids == 1) {
+                if (i == 0) i = static_cast<std::size_t>(std::find(kids.begin(), kids.end(), step.mark->onlyChild) - kids.begin());
+                else i = kids.size();
+                if (i < kids.size()) m = findMark(kids[i]);
+            } else if (step.mark->markedKids > 1) {
+                while (i < kids.size() && !(m = findMark(kids[i]))) ++i;
+            }
             if (!m) {
                 walk_.pop_back();
                 continue;
             }
-            step.child = i + 1;
-            walk_.push_back({kids[i], 0});
+            step.child = step.mark->markedKids == 1 ? kids.size() : i + 1;
+            walk_.push_back({kids[i], 0, m});
             enter(m, parent, i);
         }
+    };
+    if (markedRoots_ == 1) {
+        auto it = std::find(roots.begin(), roots.end(), onlyRoot_);
+        if (it != roots.end()) walkFrom(static_cast<std::size_t>(it - roots.begin()), findMark(onlyRoot_));
+    } else {
+        for (std::size_t ri = 0; ri < roots.size() && reached < items.size(); ++ri)
+            if (const PathMark* top = findMark(roots[ri])) walkFrom(ri, top);
     }
 
     if (reached < items.size()) {

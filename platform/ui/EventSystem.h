@@ -113,13 +113,16 @@ private:
     // The transforms on the way from the scene roots to the root canvases, for the walk that puts them in
     // hierarchy order: open addressing by address, entries of older rebuilds count as empty.
     struct PathMark {
-        const Transform* t;
-        unsigned long stamp;
-        int item;  // first item on this object, or -1 for a transform above one
+        const Transform* t = nullptr;
+        unsigned long stamp = 0;
+        int item = -1;                        // first item on this object, or -1 for a transform above one
+        const Transform* onlyChild = nullptr;  // the first marked child
+        int markedKids = 0;
     };
     struct PathStep {
         const Transform* t;
         std::size_t child;  // next child to look at
+        const PathMark* mark;
     };
     PathMark* findMark(const Transform* t) const;
     // Marks `t` (an item's object when item >= 0) and the transforms above it.
@@ -130,6 +133,8 @@ private:
     mutable std::vector<PathMark> marks_;
     mutable std::size_t markCount_ = 0;
     mutable unsigned long markStamp_ = 0;
+    mutable std::size_t markedRoots_ = 0;
+    mutable const Transform* onlyRoot_ = nullptr;  // the first marked root
     mutable std::vector<PathStep> walk_;
     mutable std::vector<int> visited_;  // items in the order the walk reached them
     mutable std::vector<Canvas*> order_;
