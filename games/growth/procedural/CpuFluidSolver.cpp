@@ -334,6 +334,32 @@ void jacobiSweep(const float* x, const float* ab, float* out, float* ring, int n
     }
 }
 
+// Eight ints read at any float's address, to compare rows bit for bit.
+typedef int I8u __attribute__((vector_size(32), aligned(4), may_alias));
+
+// One whole Jacobi pass x -> out over guarded rows (as a sweep of one pass); true when out came out bit
+// for bit x, so that every further pass would give x again.
+KERNEL_CLONES
+bool jacobiPassSame(const float* x, const float* ab, float* out, int nx, int stride, int ny, float inv) {
+    const std::ptrdiff_t s = stride;
+    I8 diff = {};
+    for (int r = 0; r < ny; ++r) {
+        const float* c = x + r * s;
+        float* o = out + r * s;
+        jacobiRow(c, r > 0 ? c - s : c, r < ny - 1 ? c + s : c, ab + static_cast<std::ptrdiff_t>(r) * nx, o, nx, inv);
+        for (int i = 0; i < nx; i += 8)
+            diff |= *reinterpret_cast<const I8u*>(o + i) ^ *reinterpret_cast<const I8u*>(c + i);
+    }
+    for (int k = 0; k < 8; ++k)
+        if (diff[k]) return false;
+    return true;
+}
+
+// Passes a diffusion plane first runs whole, one at a time, looking for the pass that changes nothing
+// (a strong diffusion weight settles within a few passes); an even number, so that the passes left
+// start from buffer 0.
+constexpr int kSettlePasses = 4;
+
 // A plane of at most this many cells stays in a core's cache from one pass to the next.
 constexpr int kCachedPlaneCells = 32768;
 // At most this many bands a plane.
@@ -424,11 +450,41 @@ void CpuFluidSolver::advect(Crew& c, float dt, bool diffuse, float alpha) {
     });
 }
 
-void CpuFluidSolver::jacobiRounds(Crew& c, const JacobiPlane* planes, int count, int rounds, float beta) {
+void CpuFluidSolver::jacobiRounds(Crew& c, const JacobiPlane* given, int count, int rounds, float beta, bool settle) {
     const int nx = grid_.nx, ny = grid_.ny, stride = guardStride();
     const float inv = 1.0f / beta;
-    const int total = 2 * std::max(rounds, 0);
+    int total = 2 * std::max(rounds, 0);
     if (total == 0) return;
+    // The planes still to solve and their guarded buffers' slot.
+    JacobiPlane planes[2];
+    int slots[2];
+    for (int p = 0; p < count; ++p) {
+        planes[p] = given[p];
+        slots[p] = p;
+    }
+    if (settle) {
+        // Each plane whole on one member, pass by pass, until a pass changes nothing: from there on
+        // every pass gives the same rows, so the plane is solved.
+        const int first = std::min(total, kSettlePasses);
+        c.phase(count, [&](int p) {
+            bool same = false;
+            for (int l = 0; l < first && !same; ++l)
+                same = jacobiPassSame(guarded(p, l % 2), planes[p].b->data(), guarded(p, 1 - l % 2), nx, stride, ny, inv);
+            settled_[p] = same;
+            // Solved, or every pass run: the last pass's rows are in buffer 0 (or in both).
+            if (same || first == total) unguardRows(guarded(p, 0), planes[p].x->data(), nx, stride, 0, ny);
+        });
+        total -= first;
+        if (total == 0) return;
+        int left = 0;
+        for (int p = 0; p < count; ++p)
+            if (!settled_[p]) {
+                planes[left] = planes[p];
+                slots[left++] = p;
+            }
+        count = left;
+        if (count == 0) return;
+    }
     // Each plane is cut into bands of rows, one task (plane, band) a member, and every sweep of the
     // bands is a phase; a task's band is made by the same member from sweep to sweep unless another one
     // is left with nothing to do.
@@ -449,15 +505,15 @@ void CpuFluidSolver::jacobiRounds(Crew& c, const JacobiPlane* planes, int count,
     int edges[kMaxBands + 1];
     bandEdges(ny, bands, perSweep, edges);
     auto sweep = [&](int t, int sw) {
-        const int p = t / bands, k = t % bands;
+        const int p = t / bands, k = t % bands, g = slots[p];
         const int passes = std::min(perSweep, total - sw * perSweep), from = sw % 2;
         thread_local std::vector<float> ring;
         const std::size_t need = static_cast<std::size_t>(kRingRows * std::max(passes - 1, 0) * stride);
         if (ring.size() < need) ring.resize(need);
-        jacobiSweep(guarded(p, from), planes[p].b->data(), guarded(p, 1 - from), ring.data() + kGuardLead, nx, stride,
+        jacobiSweep(guarded(g, from), planes[p].b->data(), guarded(g, 1 - from), ring.data() + kGuardLead, nx, stride,
                     ny, edges[k], edges[k + 1], inv, passes);
         if (sw + 1 == sweeps)
-            unguardRows(guarded(p, 1 - from), planes[p].x->data(), nx, stride, edges[k], edges[k + 1]);
+            unguardRows(guarded(g, 1 - from), planes[p].x->data(), nx, stride, edges[k], edges[k + 1]);
     };
     if (bands == 1) {
         // Whole planes: a plane's sweeps need nobody else's rows, so they are one chunk.
@@ -754,13 +810,13 @@ void CpuFluidSolver::passes(Crew& c) {
     if (s.diffuse) {
         // The result ends in V2.
         const JacobiPlane planes[2] = {{&v2_.x, &v3_.x}, {&v2_.y, &v3_.y}};
-        jacobiRounds(c, planes, 2, s.jacobiRounds, s.diffuseBeta);
+        jacobiRounds(c, planes, 2, s.jacobiRounds, s.diffuseBeta, true);
     }
     force(c, v2_, v3_, s.forceOrigin, f, exponent);
     // V2 is free again: its x plane holds alpha times the divergence.
     pSetup(c, v3_, v2_.x, p1_, s.pressureAlpha, s.jacobiRounds > 0);
     const JacobiPlane pressure = {&p1_, &v2_.x};
-    jacobiRounds(c, &pressure, 1, s.jacobiRounds, s.pressureBeta);
+    jacobiRounds(c, &pressure, 1, s.jacobiRounds, s.pressureBeta, false);
     pFinish(c, v3_, p1_, v1_);
     dye(c, dt, s.dyeOrigin, exponent, s.injectionColor);
 }

@@ -96,9 +96,10 @@ private:
         std::vector<float>* x;
         const std::vector<float>* b;
     };
-    // `rounds` pairs of Jacobi passes on `count` planes, each starting from its input in guarded rows
-    // (buffer 0) and ending in x.
-    void jacobiRounds(Crew& c, const JacobiPlane* planes, int count, int rounds, float beta);
+    // `rounds` pairs of Jacobi passes on `count` (at most two) planes, each starting from its input in
+    // guarded rows (buffer 0) and ending in x. With `settle`, a plane stops at the first pass that
+    // changes nothing (the passes after it would give the same rows).
+    void jacobiRounds(Crew& c, const JacobiPlane* planes, int count, int rounds, float beta, bool settle);
     void force(Crew& c, const Plane2& w, Plane2& out, engine::Vector2 origin, engine::Vector2 f, float exponent);
     // Writes alpha times the divergence of w to div, and clears p (and, with `guard`, its guarded rows).
     void pSetup(Crew& c, const Plane2& w, std::vector<float>& div, std::vector<float>& p, float alpha, bool guard);
@@ -117,6 +118,8 @@ private:
     // The first cell of guarded buffer k (0 or 1) of a phase's plane.
     float* guarded(int plane, int k);
     std::vector<float> guarded_[4];
+    // Per plane of the diffusion in the step in flight, whether its first passes settled it.
+    bool settled_[2] = {};
     // Dye, current and next: RGBA floats per texel, bottom row first.
     std::vector<float> dye_, dyeNext_;
     std::vector<Tap> texelCols_, texelRows_;
