@@ -450,18 +450,11 @@ void CpuFluidSolver::advect(Crew& c, float dt, bool diffuse, float alpha) {
     });
 }
 
-void CpuFluidSolver::jacobiRounds(Crew& c, const JacobiPlane* given, int count, int rounds, float beta, bool settle) {
+void CpuFluidSolver::jacobiRounds(Crew& c, const JacobiPlane* planes, int count, int rounds, float beta, bool settle) {
     const int nx = grid_.nx, ny = grid_.ny, stride = guardStride();
     const float inv = 1.0f / beta;
     int total = 2 * std::max(rounds, 0);
     if (total == 0) return;
-    // The planes still to solve and their guarded buffers' slot.
-    JacobiPlane planes[2];
-    int slots[2];
-    for (int p = 0; p < count; ++p) {
-        planes[p] = given[p];
-        slots[p] = p;
-    }
     if (settle) {
         // Each plane whole on one member, pass by pass, until a pass changes nothing: from there on
         // every pass gives the same rows, so the plane is solved.
@@ -475,15 +468,10 @@ void CpuFluidSolver::jacobiRounds(Crew& c, const JacobiPlane* given, int count, 
             if (same || first == total) unguardRows(guarded(p, 0), planes[p].x->data(), nx, stride, 0, ny);
         });
         total -= first;
-        if (total == 0) return;
-        int left = 0;
-        for (int p = 0; p < count; ++p)
-            if (!settled_[p]) {
-                planes[left] = planes[p];
-                slots[left++] = p;
-            }
-        count = left;
-        if (count == 0) return;
+        bool all = true;
+        for (int p = 0; p < count; ++p) all = all && settled_[p];
+        // The passes left run on every plane: a solved one gives its rows again.
+        if (all || total == 0) return;
     }
     // Each plane is cut into bands of rows, one task (plane, band) a member, and every sweep of the
     // bands is a phase; a task's band is made by the same member from sweep to sweep unless another one
@@ -505,15 +493,15 @@ void CpuFluidSolver::jacobiRounds(Crew& c, const JacobiPlane* given, int count, 
     int edges[kMaxBands + 1];
     bandEdges(ny, bands, perSweep, edges);
     auto sweep = [&](int t, int sw) {
-        const int p = t / bands, k = t % bands, g = slots[p];
+        const int p = t / bands, k = t % bands;
         const int passes = std::min(perSweep, total - sw * perSweep), from = sw % 2;
         thread_local std::vector<float> ring;
         const std::size_t need = static_cast<std::size_t>(kRingRows * std::max(passes - 1, 0) * stride);
         if (ring.size() < need) ring.resize(need);
-        jacobiSweep(guarded(g, from), planes[p].b->data(), guarded(g, 1 - from), ring.data() + kGuardLead, nx, stride,
+        jacobiSweep(guarded(p, from), planes[p].b->data(), guarded(p, 1 - from), ring.data() + kGuardLead, nx, stride,
                     ny, edges[k], edges[k + 1], inv, passes);
         if (sw + 1 == sweeps)
-            unguardRows(guarded(g, 1 - from), planes[p].x->data(), nx, stride, edges[k], edges[k + 1]);
+            unguardRows(guarded(p, 1 - from), planes[p].x->data(), nx, stride, edges[k], edges[k + 1]);
     };
     if (bands == 1) {
         // Whole planes: a plane's sweeps need nobody else's rows, so they are one chunk.
