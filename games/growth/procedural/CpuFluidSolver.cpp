@@ -153,7 +153,7 @@ CpuFluidSolver::CpuFluidSolver(const FluidGrid& grid, int threads) : grid_(grid)
         pool_ = ownPool_.get();
     } else serial_ = true;
     const std::size_t cells = static_cast<std::size_t>(grid_.nx) * static_cast<std::size_t>(grid_.ny);
-    for (Plane2* p : {&v1_, &v2_, &v3_}) {
+    for (Plane2* p : {&v1_[0], &v1_[1], &v2_, &v3_}) {
         resizePlane(p->x, cells);
         resizePlane(p->y, cells);
     }
@@ -430,13 +430,13 @@ float* CpuFluidSolver::guarded(int plane, int k) {
     return guarded_[static_cast<std::size_t>(2 * plane + k)].data() + kGuardLead;
 }
 
-void CpuFluidSolver::advect(Crew& c, float dt, bool diffuse, float alpha) {
+void CpuFluidSolver::advect(Crew& c, const Plane2& in, float dt, bool diffuse, float alpha) {
     const int nx = grid_.nx, ny = grid_.ny, stride = guardStride();
     const float k = dt * static_cast<float>(ny);
     c.phase(c.size, [&](int chunk) {
         int j0 = 0, j1 = 0;
         Crew::share(ny, chunk, c.size, j0, j1);
-        advectRows(v1_.x.data(), v1_.y.data(), v2_.x.data(), v2_.y.data(), nx, ny, k, j0, j1);
+        advectRows(in.x.data(), in.y.data(), v2_.x.data(), v2_.y.data(), nx, ny, k, j0, j1);
         if (!diffuse) return;
         // The diffusion's input in guarded rows, and its right-hand side (the advected velocity) times
         // alpha in V3, which the force rewrites after the diffusion.
@@ -721,14 +721,17 @@ void dyeRows(const DyePass& d, int y0, int y1) {
 
 }  // namespace
 
-void CpuFluidSolver::dye(Crew& crew, float dt, Vector2 origin, float exponent, const Color& c) {
+void CpuFluidSolver::dye(Crew& crew, const StepArgs& a, const Plane2& velocity) {
+    const float dt = a.dt, exponent = a.exponent;
+    const Vector2 origin = a.s.dyeOrigin;
+    const Color& c = a.s.injectionColor;
     const int w = grid_.textureWidth, h = grid_.textureHeight;
     const float fnx = static_cast<float>(grid_.nx), fny = static_cast<float>(grid_.ny);
     DyePass d;
     d.src = dyeNext_.data();
     d.dst = dye_.data();
-    d.velX = v1_.x.data();
-    d.velY = v1_.y.data();
+    d.velX = velocity.x.data();
+    d.velY = velocity.y.data();
     d.cols = texelCols_.data();
     d.rows = texelRows_.data();
     d.groups = spreadGroups_.data();
@@ -789,12 +792,25 @@ int CpuFluidSolver::teamSize(const FluidStep& s) const {
 }
 
 void CpuFluidSolver::passes(Crew& c) {
+    if (job_.velocity) {
+        if (!job_.solo) {
+            velocityPasses(c, *job_.in, *job_.out);
+        } else if (!velocityTaken_.exchange(true, std::memory_order_relaxed)) {
+            // Whole on the first member that comes, with no phase ends; the others make the dye.
+            Crew solo;
+            velocityPasses(solo, *job_.in, *job_.out);
+        }
+    }
+    if (job_.dye) dye(c, dyeArgs_, *job_.dyeVelocity);
+}
+
+void CpuFluidSolver::velocityPasses(Crew& c, const Plane2& in, Plane2& out) {
     const FluidStep& s = args_.s;
     const float dt = args_.dt, exponent = args_.exponent;
     const Vector2 f = args_.f;
     // Each pass is a phase whose chunks (rows, or bands of rows) go to the members, who wait at its end
     // for the chunks still running.
-    advect(c, dt, s.diffuse, s.diffuseAlpha);
+    advect(c, in, dt, s.diffuse, s.diffuseAlpha);
     if (s.diffuse) {
         // The result ends in V2.
         const JacobiPlane planes[2] = {{&v2_.x, &v3_.x}, {&v2_.y, &v3_.y}};
@@ -805,8 +821,7 @@ void CpuFluidSolver::passes(Crew& c) {
     pSetup(c, v3_, v2_.x, p1_, s.pressureAlpha, s.jacobiRounds > 0);
     const JacobiPlane pressure = {&p1_, &v2_.x};
     jacobiRounds(c, &pressure, 1, s.jacobiRounds, s.pressureBeta, false);
-    pFinish(c, v3_, p1_, v1_);
-    dye(c, dt, s.dyeOrigin, exponent, s.injectionColor);
+    pFinish(c, v3_, p1_, out);
 }
 
 void CpuFluidSolver::Member::operator()(int m, engine::ThreadPool::Team& t) const {
@@ -817,27 +832,92 @@ void CpuFluidSolver::Member::operator()(int m, engine::ThreadPool::Team& t) cons
     solver->passes(c);
 }
 
-void CpuFluidSolver::step(const FluidStep& s) {
-    join();
-    // A texture still waiting for the last step's bytes takes them before this step makes new ones.
-    texture_->settle();
-    args_.s = s;
-    args_.dt = std::isfinite(s.dt) && s.dt > 0 ? s.dt : 0.0f;
-    args_.exponent = std::max(s.forceExponent, 0.0f);
-    // A force that is not a number pushes nothing.
-    const bool push = finite(s.forceVector) && finite(s.forceOrigin);
-    args_.f = push ? s.forceVector : Vector2(0);
-    const int members = teamSize(s);
-    // The dye pass makes the new dye in dye_ from the old one, now in dyeNext_.
-    dye_.swap(dyeNext_);
-    textureStale_ = true;
-    bytesFresh_ = members > 1 && !bytes_.empty();
-    if (members > 1) {
-        // The whole step is one team run, left to the pool's workers until something reads the solver.
+void CpuFluidSolver::post(int members) {
+    velocityTaken_.store(false, std::memory_order_relaxed);
+    if (job_.dye)
         for (int q = 0; q < members; ++q)
             dyeClaims_[q].next.store(static_cast<int>(static_cast<long long>(dyeBlocks_.size()) * q / members),
                                      std::memory_order_relaxed);
-        pool_->start(run_, members, member_);
+    pool_->start(run_, members, member_);
+}
+
+void CpuFluidSolver::keepShown(long next) {
+    if (wanted_ != 0 && wanted_ < next) texture_->settle();
+}
+
+void CpuFluidSolver::payDye() {
+    join();
+    if (made_ == states_) return;
+    keepShown(states_);
+    // The dye pass makes the new dye in dye_ from the old one, now in dyeNext_.
+    dyeArgs_ = args_;
+    dye_.swap(dyeNext_);
+    made_ = states_;
+    const int members = teamSize(args_.s);
+    job_ = Job{};
+    job_.dye = true;
+    job_.dyeVelocity = &v1_[cur_];
+    if (members > 1) {
+        bytesOf_ = bytes_.empty() ? 0 : made_;
+        post(members);
+        join();
+    } else {
+        bytesOf_ = 0;
+        Crew c;
+        passes(c);
+    }
+}
+
+void CpuFluidSolver::step(const FluidStep& s) {
+    join();
+    StepArgs next;
+    next.s = s;
+    next.dt = std::isfinite(s.dt) && s.dt > 0 ? s.dt : 0.0f;
+    next.exponent = std::max(s.forceExponent, 0.0f);
+    // A force that is not a number pushes nothing.
+    const bool push = finite(s.forceVector) && finite(s.forceOrigin);
+    next.f = push ? s.forceVector : Vector2(0);
+    const int members = teamSize(s);
+    // The velocity passes whole on one member pay when they cost no more than the dye pass they run
+    // beside (a plane that small gains little from being shared out).
+    const long long cells = static_cast<long long>(grid_.nx) * grid_.ny;
+    const long long texels = static_cast<long long>(grid_.textureWidth) * grid_.textureHeight;
+    const long long velocityWork =
+        cells * (kAdvectCellCost + kForceCellCost + 2LL * std::max(s.jacobiRounds, 0) + (s.diffuse ? 2 * kSettlePasses : 0));
+    const bool solo = members > 1 && velocityWork <= texels * kDyeTexelCost;
+    if (!solo) payDye();
+    const bool owed = made_ != states_;
+    // This run makes the owed dye (the last state) or, not solo, this step's.
+    keepShown(solo ? (owed ? states_ : made_) : states_ + 1);
+    job_ = Job{};
+    job_.velocity = true;
+    job_.solo = solo;
+    job_.in = &v1_[cur_];
+    job_.out = &v1_[1 - cur_];
+    if (owed) {
+        // The last step's dye pass, along the velocity it made, beside this step's velocity passes.
+        dyeArgs_ = args_;
+        dye_.swap(dyeNext_);
+        made_ = states_;
+        job_.dye = true;
+        job_.dyeVelocity = &v1_[cur_];
+        bytesOf_ = bytes_.empty() ? 0 : made_;
+    }
+    args_ = next;
+    cur_ = 1 - cur_;
+    ++states_;
+    if (!solo) {
+        // The dye pass follows the velocity passes in the same run (or on the caller).
+        dyeArgs_ = args_;
+        dye_.swap(dyeNext_);
+        made_ = states_;
+        job_.dye = true;
+        job_.dyeVelocity = job_.out;
+        bytesOf_ = members > 1 && !bytes_.empty() ? made_ : 0;
+    }
+    if (members > 1) {
+        // The whole run is left to the pool's workers until something reads the solver.
+        post(members);
     } else {
         Crew c;
         passes(c);
@@ -845,7 +925,7 @@ void CpuFluidSolver::step(const FluidStep& s) {
 }
 
 void CpuFluidSolver::readDye(std::vector<Color>& out) {
-    join();
+    payDye();
     const std::size_t n = dye_.size() / 4;
     out.resize(n);
     for (std::size_t k = 0; k < n; ++k) out[k] = Color(dye_[4 * k], dye_[4 * k + 1], dye_[4 * k + 2], dye_[4 * k + 3]);
@@ -853,20 +933,23 @@ void CpuFluidSolver::readDye(std::vector<Color>& out) {
 
 void CpuFluidSolver::readVelocity(std::vector<Vector2>& out) {
     join();
-    const std::size_t n = v1_.x.size();
+    const Plane2& v = v1_[cur_];
+    const std::size_t n = v.x.size();
     out.resize(n);
-    for (std::size_t k = 0; k < n; ++k) out[k] = Vector2(v1_.x[k], v1_.y[k]);
+    for (std::size_t k = 0; k < n; ++k) out[k] = Vector2(v.x[k], v.y[k]);
 }
 
 void CpuFluidSolver::reset(const std::vector<Color>* dye) {
     join();
     texture_->settle();
-    for (Plane2* p : {&v1_, &v2_, &v3_}) {
+    for (Plane2* p : {&v1_[0], &v1_[1], &v2_, &v3_}) {
         std::fill(p->x.begin(), p->x.end(), 0.0f);
         std::fill(p->y.begin(), p->y.end(), 0.0f);
     }
     std::fill(p1_.begin(), p1_.end(), 0.0f);
-    bytesFresh_ = false;
+    // A dye pass still owed is dropped with the dye it would have made.
+    made_ = ++states_;
+    bytesOf_ = 0;
     const std::size_t n = dye_.size() / 4;
     const bool given = dye && dye->size() == n;
     for (std::size_t k = 0; k < n; ++k) {
@@ -876,13 +959,13 @@ void CpuFluidSolver::reset(const std::vector<Color>* dye) {
         dye_[4 * k + 2] = c.b;
         dye_[4 * k + 3] = c.a;
     }
-    textureStale_ = true;
 }
 
 void CpuFluidSolver::setUniformVelocity(Vector2 v) {
-    join();
-    std::fill(v1_.x.begin(), v1_.x.end(), v.x);
-    std::fill(v1_.y.begin(), v1_.y.end(), v.y);
+    // The owed dye pass goes along the velocity of its step.
+    payDye();
+    std::fill(v1_[cur_].x.begin(), v1_[cur_].x.end(), v.x);
+    std::fill(v1_[cur_].y.begin(), v1_[cur_].y.end(), v.y);
 }
 
 double CpuFluidSolver::divergenceRms(const Plane2& w) const {
@@ -901,8 +984,10 @@ double CpuFluidSolver::divergenceRms(const Plane2& w) const {
 }
 
 std::shared_ptr<engine::Texture> CpuFluidSolver::displayTexture() {
-    // Bytes a step still makes are the texture's once something reads it (or the next step starts).
-    if (bytesFresh_ && textureStale_) {
+    if (shown_ == states_) return texture_;
+    // Bytes a team makes (or is still to make) are the texture's once something reads it.
+    if (made_ != states_ || bytesOf_ == states_) {
+        wanted_ = states_;
         texture_->setPendingPixels(this);
         return texture_;
     }
@@ -912,18 +997,25 @@ std::shared_ptr<engine::Texture> CpuFluidSolver::displayTexture() {
 }
 
 void CpuFluidSolver::settle(engine::Texture&) {
+    const long want = wanted_;
+    wanted_ = 0;
     join();
+    if (want > made_) {
+        // The state asked for is the last one, whose dye pass is owed.
+        wanted_ = 0;
+        payDye();
+    }
     showDye();
 }
 
 void CpuFluidSolver::showDye() {
-    if (!textureStale_) return;
-    textureStale_ = false;
+    if (shown_ == made_) return;
+    shown_ = made_;
     std::vector<std::uint8_t>& px = texture_->mutableData();
-    if (bytesFresh_ && px.size() == bytes_.size()) {
-        // The last step made them: the texture takes them, and the old ones are made over by the next.
+    if (bytesOf_ == made_ && px.size() == bytes_.size()) {
+        // The dye pass made them: the texture takes them, and the old ones are made over by the next.
         px.swap(bytes_);
-        bytesFresh_ = false;
+        bytesOf_ = 0;
     } else if (px.size() != dye_.size()) {
         toBytes(dye_.data(), px.data(), std::min(dye_.size(), px.size()));
     } else {
