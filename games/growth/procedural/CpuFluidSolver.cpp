@@ -50,6 +50,17 @@ constexpr int kForceCellCost = 24;
 // step to the next.
 constexpr int kDyeBlockRows = 4;
 
+// Passes per sweep at least where a band is too big to stay in a core's cache: each sweep reads x and b
+// once and writes out once, whatever its number of passes.
+constexpr int kPassesPerSweep = 4;
+constexpr int kMaxPassesPerSweep = 16;
+// Floats before a guarded row's first cell (its left guard is the one just before).
+constexpr int kGuardLead = 8;
+
+// Rows a pass keeps in the ring: the four last (the three the next pass reads and the one being made),
+// so the slot of row r is its lowest two bits.
+constexpr int kRingRows = 4;
+
 // Clamps to [0, hi]; NaN goes to 0, so a broken velocity never indexes outside a buffer.
 inline float clampIndex(float p, float hi) {
     p = p > 0.0f ? p : 0.0f;
@@ -165,6 +176,19 @@ CpuFluidSolver::CpuFluidSolver(const FluidGrid& grid, int threads) : grid_(grid)
     const std::size_t texels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     resizePlane(dye_, 4 * texels);
     resizePlane(dyeNext_, 4 * texels);
+    // Scratch for each member a team can have and for a member alone (which sweeps a plane whole, at
+    // most kPassesPerSweep passes a sweep), so that a thread taking a share for the first time
+    // allocates nothing.
+    scratch_.resize(static_cast<std::size_t>(pool_ ? std::min(pool_->threadCount(), engine::ThreadPool::kMaxTeam) : 0) + 1);
+    for (std::size_t m = 0; m < scratch_.size(); ++m) {
+        const bool alone = m + 1 == scratch_.size();
+        const std::size_t wn = static_cast<std::size_t>(w), nx = static_cast<std::size_t>(grid_.nx);
+        scratch_[m].f.assign(std::max(9 * wn, 2 * nx), 0.0f);
+        scratch_[m].i.assign(std::max(3 * wn, 4 * nx), 0);
+        scratch_[m].ring.assign(
+            static_cast<std::size_t>(kRingRows * ((alone ? kPassesPerSweep : kMaxPassesPerSweep) - 1) * guardStride()),
+            0.0f);
+    }
     if (pool_) bytes_.assign(4 * texels, 0);
     // Texel centre (x + 0.5) / W in grid cells is that times NX, less half a cell.
     auto tapsOf = [](int texels, int cells) {
@@ -232,17 +256,15 @@ void CpuFluidSolver::rows(int n, int rowCost, F&& body, int chunkCells) {
 
 namespace {
 
-// Rows [j0, j1) of the advection: each cell's velocity sampled where that velocity carried it from.
+// Rows [j0, j1) of the advection: each cell's velocity sampled where that velocity carried it from;
+// fs and is hold 2 nx floats and 4 nx ints of scratch.
 KERNEL_CLONES
-void advectRows(const float* ux, const float* uy, float* ox, float* oy, int nx, int ny, float k, int j0, int j1) {
+void advectRows(const float* ux, const float* uy, float* ox, float* oy, int nx, int ny, float k, int j0, int j1,
+                float* fs, int* is) {
     const std::size_t n = static_cast<std::size_t>(nx);
-    thread_local std::vector<float> fs;
-    thread_local std::vector<int> is;
-    if (fs.size() < 2 * n) fs.resize(2 * n);
-    if (is.size() < 4 * n) is.resize(4 * n);
-    float* __restrict fx = fs.data();
+    float* __restrict fx = fs;
     float* __restrict fy = fx + n;
-    int* __restrict i0 = is.data();
+    int* __restrict i0 = is;
     int* __restrict i1 = i0 + n;
     int* __restrict r0 = i1 + n;
     int* __restrict r1 = r0 + n;
@@ -287,17 +309,6 @@ inline void jacobiRow(const float* __restrict c, const float* __restrict dn, con
     o[-1] = o[0];
     o[nx] = o[nx - 1];
 }
-
-// Passes per sweep at least where a band is too big to stay in a core's cache: each sweep reads x and b
-// once and writes out once, whatever its number of passes.
-constexpr int kPassesPerSweep = 4;
-constexpr int kMaxPassesPerSweep = 16;
-// Floats before a guarded row's first cell (its left guard is the one just before).
-constexpr int kGuardLead = 8;
-
-// Rows a pass keeps in the ring: the four last (the three the next pass reads and the one being made),
-// so the slot of row r is its lowest two bits.
-constexpr int kRingRows = 4;
 
 // `passes` (1..kMaxPassesPerSweep) Jacobi passes x -> ... -> out over rows [j0, j1) in one sweep; x, out and
 // the ring hold guarded rows `stride` floats apart, ab plain rows nx apart. Pass l's rows live in a ring
@@ -359,6 +370,9 @@ bool jacobiPassSame(const float* x, const float* ab, float* out, int nx, int str
 // (a strong diffusion weight settles within a few passes); an even number, so that the passes left
 // start from buffer 0.
 constexpr int kSettlePasses = 4;
+// A diffusion weight (beta) from which a pass changes a cell by at most 4 / beta of what its neighbours
+// changed by: within kSettlePasses the change is below a float's last bit.
+constexpr float kSettleBeta = 4096;
 
 // A plane of at most this many cells stays in a core's cache from one pass to the next.
 constexpr int kCachedPlaneCells = 32768;
@@ -407,6 +421,7 @@ void unguardRows(const float* src, float* dst, int nx, int stride, int j0, int j
 struct CpuFluidSolver::Crew {
     int member = 0, size = 1;
     engine::ThreadPool::Team* team = nullptr;
+    Scratch* scratch = nullptr;  // this member's
     int phases = 0;
     // The next phase, of `chunks` chunks: body(chunk) for those this member takes; returns when all are
     // done.
@@ -436,7 +451,8 @@ void CpuFluidSolver::advect(Crew& c, const Plane2& in, float dt, bool diffuse, f
     c.phase(c.size, [&](int chunk) {
         int j0 = 0, j1 = 0;
         Crew::share(ny, chunk, c.size, j0, j1);
-        advectRows(in.x.data(), in.y.data(), v2_.x.data(), v2_.y.data(), nx, ny, k, j0, j1);
+        advectRows(in.x.data(), in.y.data(), v2_.x.data(), v2_.y.data(), nx, ny, k, j0, j1, c.scratch->f.data(),
+                   c.scratch->i.data());
         if (!diffuse) return;
         // The diffusion's input in guarded rows, and its right-hand side (the advected velocity) times
         // alpha in V3, which the force rewrites after the diffusion.
@@ -495,11 +511,8 @@ void CpuFluidSolver::jacobiRounds(Crew& c, const JacobiPlane* planes, int count,
     auto sweep = [&](int t, int sw) {
         const int p = t / bands, k = t % bands;
         const int passes = std::min(perSweep, total - sw * perSweep), from = sw % 2;
-        thread_local std::vector<float> ring;
-        const std::size_t need = static_cast<std::size_t>(kRingRows * std::max(passes - 1, 0) * stride);
-        if (ring.size() < need) ring.resize(need);
-        jacobiSweep(guarded(p, from), planes[p].b->data(), guarded(p, 1 - from), ring.data() + kGuardLead, nx, stride,
-                    ny, edges[k], edges[k + 1], inv, passes);
+        jacobiSweep(guarded(p, from), planes[p].b->data(), guarded(p, 1 - from), c.scratch->ring.data() + kGuardLead,
+                    nx, stride, ny, edges[k], edges[k + 1], inv, passes);
         if (sw + 1 == sweeps)
             unguardRows(guarded(p, 1 - from), planes[p].x->data(), nx, stride, edges[k], edges[k + 1]);
     };
@@ -624,24 +637,21 @@ struct DyePass {
 
 // Texel rows [y0, y1). The velocity at a texel is the bilinear sample of the grid, made of the grid rows
 // spread over the texel columns (each grid row once per chunk); then the back-traced taps of a whole row
-// (a loop the compiler vectorises), then the RGBA samples four floats at a time.
+// (a loop the compiler vectorises), then the RGBA samples four floats at a time. fs and is hold 9 w
+// floats and 3 w ints of scratch.
 KERNEL_CLONES
-void dyeRows(const DyePass& d, int y0, int y1) {
+void dyeRows(const DyePass& d, int y0, int y1, float* fs, int* is) {
     const int w = d.w, h = d.h, nx = d.nx;
     const std::size_t n = static_cast<std::size_t>(w);
-    thread_local std::vector<float> fs;
-    thread_local std::vector<int> is;
-    if (fs.size() < 9 * n) fs.resize(9 * n);
-    if (is.size() < 3 * n) is.resize(3 * n);
     // Two grid rows spread over the texel columns (x then y components), tagged with their grid row.
-    float* spread[2] = {fs.data(), fs.data() + 2 * n};
+    float* spread[2] = {fs, fs + 2 * n};
     int tag[2] = {-1, -1};
-    float* __restrict vx = fs.data() + 4 * n;
+    float* __restrict vx = fs + 4 * n;
     float* __restrict vy = vx + n;
     float* __restrict fx = vy + n;
     float* __restrict fy = fx + n;
     float* __restrict wg = fy + n;
-    int* __restrict off = is.data();
+    int* __restrict off = is;
     int* __restrict dx = off + n;
     int* __restrict dy = dx + n;
     auto spreadRow = [&](int j, int keep) {
@@ -759,7 +769,7 @@ void CpuFluidSolver::dye(Crew& crew, const StepArgs& a, const Plane2& velocity) 
     auto block = [&](int b) {
         const int y0 = dyeBlocks_[static_cast<std::size_t>(b)] * kDyeBlockRows;
         const int y1 = std::min(y0 + kDyeBlockRows, h);
-        dyeRows(d, y0, y1);
+        dyeRows(d, y0, y1, crew.scratch->f.data(), crew.scratch->i.data());
         if (bytes) {
             const std::size_t at = static_cast<std::size_t>(y0) * 4 * static_cast<std::size_t>(w);
             toBytes(d.dst + at, bytes + at, static_cast<std::size_t>(y1 - y0) * 4 * static_cast<std::size_t>(w));
@@ -798,6 +808,7 @@ void CpuFluidSolver::passes(Crew& c) {
         } else if (!velocityTaken_.exchange(true, std::memory_order_relaxed)) {
             // Whole on the first member that comes, with no phase ends; the others make the dye.
             Crew solo;
+            solo.scratch = &scratch_.back();
             velocityPasses(solo, *job_.in, *job_.out);
         }
     }
@@ -814,7 +825,10 @@ void CpuFluidSolver::velocityPasses(Crew& c, const Plane2& in, Plane2& out) {
     if (s.diffuse) {
         // The result ends in V2.
         const JacobiPlane planes[2] = {{&v2_.x, &v3_.x}, {&v2_.y, &v3_.y}};
-        jacobiRounds(c, planes, 2, s.jacobiRounds, s.diffuseBeta, true);
+        // The first passes run whole where a plane stays in a core's cache (whole passes cost no more
+        // there) or where the weight settles it within them.
+        const bool settle = static_cast<long long>(grid_.nx) * grid_.ny <= kCachedPlaneCells || s.diffuseBeta >= kSettleBeta;
+        jacobiRounds(c, planes, 2, s.jacobiRounds, s.diffuseBeta, settle);
     }
     force(c, v2_, v3_, s.forceOrigin, f, exponent);
     // V2 is free again: its x plane holds alpha times the divergence.
@@ -829,6 +843,7 @@ void CpuFluidSolver::Member::operator()(int m, engine::ThreadPool::Team& t) cons
     c.member = m;
     c.size = t.size();
     c.team = &t;
+    c.scratch = &solver->scratch_[static_cast<std::size_t>(m)];
     solver->passes(c);
 }
 
@@ -864,6 +879,7 @@ void CpuFluidSolver::payDye() {
     } else {
         bytesOf_ = 0;
         Crew c;
+        c.scratch = &scratch_.back();
         passes(c);
     }
 }
@@ -882,8 +898,9 @@ void CpuFluidSolver::step(const FluidStep& s) {
     // beside (a plane that small gains little from being shared out).
     const long long cells = static_cast<long long>(grid_.nx) * grid_.ny;
     const long long texels = static_cast<long long>(grid_.textureWidth) * grid_.textureHeight;
-    const long long velocityWork =
-        cells * (kAdvectCellCost + kForceCellCost + 2LL * std::max(s.jacobiRounds, 0) + (s.diffuse ? 2 * kSettlePasses : 0));
+    const long long rounds = std::max(s.jacobiRounds, 0);
+    const long long diffusion = !s.diffuse ? 0 : s.diffuseBeta >= kSettleBeta ? 2 * kSettlePasses : 4 * rounds;
+    const long long velocityWork = cells * (kAdvectCellCost + kForceCellCost + 2 * rounds + diffusion);
     const bool solo = members > 1 && velocityWork <= texels * kDyeTexelCost;
     if (!solo) payDye();
     const bool owed = made_ != states_;
@@ -920,6 +937,7 @@ void CpuFluidSolver::step(const FluidStep& s) {
         post(members);
     } else {
         Crew c;
+        c.scratch = &scratch_.back();
         passes(c);
     }
 }

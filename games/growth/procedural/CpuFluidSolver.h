@@ -138,6 +138,13 @@ private:
     // The first cell of guarded buffer k (0 or 1) of a phase's plane.
     float* guarded(int plane, int k);
     std::vector<float> guarded_[4];
+    // Scratch rows of each member of a step's team, the last of a member alone: the advection's and
+    // the dye pass's taps, a Jacobi sweep's ring of rows.
+    struct Scratch {
+        std::vector<float> f, ring;
+        std::vector<int> i;
+    };
+    std::vector<Scratch> scratch_;
     // Per plane of the diffusion in the step in flight, whether its first passes settled it.
     bool settled_[2] = {};
     // Dye, current and next: RGBA floats per texel, bottom row first.
