@@ -1018,11 +1018,8 @@ void CpuFluidSolver::settle(engine::Texture&) {
     const long want = wanted_;
     wanted_ = 0;
     join();
-    if (want > made_) {
-        // The state asked for is the last one, whose dye pass is owed.
-        wanted_ = 0;
-        payDye();
-    }
+    // The state asked for is the last one, whose dye pass is still owed, or the one dye_ holds.
+    if (want > made_) payDye();
     showDye();
 }
 
