@@ -731,7 +731,7 @@ void dyeRows(const DyePass& d, int y0, int y1, float* fs, int* is) {
 
 }  // namespace
 
-void CpuFluidSolver::dye(Crew& crew, const StepArgs& a, const Plane2& velocity) {
+void CpuFluidSolver::dye(Crew& crew, const StepArgs& a, const Plane2& velocity, int most) {
     const float dt = a.dt, exponent = a.exponent;
     const Vector2 origin = a.s.dyeOrigin;
     const Color& c = a.s.injectionColor;
@@ -786,8 +786,10 @@ void CpuFluidSolver::dye(Crew& crew, const StepArgs& a, const Plane2& velocity) 
         const int end = static_cast<int>(static_cast<long long>(blocks) * (q + 1) / crew.size);
         std::atomic<int>& next = dyeClaims_[q].next;
         for (int b = next.fetch_add(1, std::memory_order_relaxed); b < end;
-             b = next.fetch_add(1, std::memory_order_relaxed))
+             b = next.fetch_add(1, std::memory_order_relaxed)) {
             block(b);
+            if (--most == 0) return;
+        }
     }
 }
 
@@ -802,15 +804,19 @@ int CpuFluidSolver::teamSize(const FluidStep& s) const {
 }
 
 void CpuFluidSolver::passes(Crew& c) {
-    if (job_.velocity) {
-        if (!job_.solo) {
-            velocityPasses(c, *job_.in, *job_.out);
-        } else if (!velocityTaken_.exchange(true, std::memory_order_relaxed)) {
-            // Whole on the first member that comes, with no phase ends; the others make the dye.
-            Crew solo;
-            solo.scratch = &scratch_.back();
-            velocityPasses(solo, *job_.in, *job_.out);
-        }
+    if (job_.velocity && !job_.solo) velocityPasses(c, *job_.in, *job_.out);
+    if (job_.velocity && job_.solo) {
+        // Whole on one member with no phase ends, while the others make the dye: member 1, which the
+        // same worker runs from step to step (so that the planes stay in its core's cache), unless it
+        // is late: a member that has made a block of dye takes them then.
+        auto solo = [&] {
+            if (velocityTaken_.exchange(true, std::memory_order_relaxed)) return;
+            Crew alone;
+            alone.scratch = &scratch_.back();
+            velocityPasses(alone, *job_.in, *job_.out);
+        };
+        if (c.member != std::min(1, c.size - 1) && job_.dye) dye(c, dyeArgs_, *job_.dyeVelocity, 1);
+        solo();
     }
     if (job_.dye) dye(c, dyeArgs_, *job_.dyeVelocity);
 }

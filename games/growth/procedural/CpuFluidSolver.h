@@ -121,7 +121,8 @@ private:
     // Writes alpha times the divergence of w to div, and clears p (and, with `guard`, its guarded rows).
     void pSetup(Crew& c, const Plane2& w, std::vector<float>& div, std::vector<float>& p, float alpha, bool guard);
     void pFinish(Crew& c, const Plane2& w, const std::vector<float>& p, Plane2& out);
-    void dye(Crew& c, const StepArgs& a, const Plane2& velocity);
+    // The dye pass along `velocity`: this member's blocks, at most `most` of them.
+    void dye(Crew& c, const StepArgs& a, const Plane2& velocity, int most = -1);
 
     FluidGrid grid_;
     std::unique_ptr<engine::ThreadPool> ownPool_;
