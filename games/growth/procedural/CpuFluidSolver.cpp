@@ -915,8 +915,10 @@ void CpuFluidSolver::step(const FluidStep& s) {
     job_ = Job{};
     job_.velocity = true;
     job_.solo = solo;
+    // Beside a dye pass the velocity passes write the other V1; alone they go in place (a big grid's
+    // planes stay where they are).
     job_.in = &v1_[cur_];
-    job_.out = &v1_[1 - cur_];
+    job_.out = &v1_[solo ? 1 - cur_ : cur_];
     if (owed) {
         // The last step's dye pass, along the velocity it made, beside this step's velocity passes.
         dyeArgs_ = args_;
@@ -927,7 +929,7 @@ void CpuFluidSolver::step(const FluidStep& s) {
         bytesOf_ = bytes_.empty() ? 0 : made_;
     }
     args_ = next;
-    cur_ = 1 - cur_;
+    if (solo) cur_ = 1 - cur_;
     ++states_;
     if (!solo) {
         // The dye pass follows the velocity passes in the same run (or on the caller).
