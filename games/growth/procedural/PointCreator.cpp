@@ -6,6 +6,7 @@
 #include "games/growth/procedural/TreeRandomPoint.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/animation/Animator.h"
+#include "platform/assets/Resources.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
 #include "platform/render/MeshFilter.h"
@@ -31,20 +32,26 @@ void PointCreator::createRandomPoints() {
     const Vector3 A = t0->position(), B = t1->position();
     const Vector3 axis = B - A;
     const Vector3 normal = math::normalized(axis);
+    // The first point is built part by part; the others are copies of it (no type lookups per part).
+    GameObject* first = nullptr;
     for (int i = 0; i <= step; ++i) {
         const Vector3 C = A + axis * (static_cast<float>(i) / static_cast<float>(step));
         const int count = step_count + i;
         for (int j = 0; j < count; ++j) {
             Vector3 q = C + Random::insideUnitSphere() * (radius + radiusAddition * static_cast<float>(i));
             q -= normal * glm::dot(q - C, normal);  // onto the station's plane
-            GameObject* g = GameObject::create("cube");
-            g->addComponent<MeshFilter>()->setMesh(Mesh::primitive(PrimitiveType::Cube));
-            g->addComponent<MeshRenderer>();
-            g->transform().setParent(&transform(), false);
+            GameObject* g = first ? instantiate(*first, &transform(), false) : nullptr;
+            if (!g) {
+                g = GameObject::create("cube");
+                g->addComponent<MeshFilter>()->setMesh(Mesh::primitive(PrimitiveType::Cube));
+                g->addComponent<MeshRenderer>();
+                g->transform().setParent(&transform(), false);
+                g->transform().setLocalScale(Vector3(0.01f));
+                g->addComponent<TreeRandomPoint>()->treeIndex = index;
+                first = g;
+            }
             g->transform().setPosition(q);
-            g->transform().setLocalScale(Vector3(0.01f));
             g->transform().translate(offset * static_cast<float>(i), Space::Self);
-            g->addComponent<TreeRandomPoint>()->treeIndex = index;
         }
     }
 }
