@@ -1,11 +1,13 @@
 #include "games/growth/procedural/PointCreator.h"
 
+#include <cmath>
 #include <string>
 
 #include "framework/helpers/Utils.h"
 #include "games/growth/procedural/TreeRandomPoint.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/animation/Animator.h"
+#include "platform/assets/Resources.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
 #include "platform/render/MeshFilter.h"
@@ -14,6 +16,10 @@
 using namespace engine;
 
 namespace procedural {
+
+namespace {
+bool finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+}  // namespace
 
 void PointCreator::init() {
     if (_initialized) return;
@@ -31,20 +37,42 @@ void PointCreator::createRandomPoints() {
     const Vector3 A = t0->position(), B = t1->position();
     const Vector3 axis = B - A;
     const Vector3 normal = math::normalized(axis);
+    // The first point is built part by part; the others are copies of it (no type lookups per part).
+    GameObject* first = nullptr;
+    // Each point goes where setPosition(q) then translate(d, Space::Self) would put it, worked out from this
+    // creator's poses taken once (they stay put meanwhile): the same arithmetic, so the same bits.
+    const Matrix4x4 toLocal = transform().worldToLocalMatrix(), toWorld = transform().localToWorldMatrix();
+    const Quaternion turn = transform().rotation();
+    auto place = [&](Transform& t, const Vector3& q, const Vector3& d) {
+        const Vector3 local(toLocal * Vector4(q, 1.0f));
+        if (!finite(local)) {
+            t.setPosition(q);  // a flat creator: the engine's fallback
+            t.translate(d, Space::Self);
+            return;
+        }
+        const Vector3 world = Vector3(toWorld * Vector4(local, 1.0f)) + (turn * t.localRotation()) * d;
+        const Vector3 moved(toLocal * Vector4(world, 1.0f));
+        t.setLocalPosition(local);
+        if (finite(moved)) t.setLocalPosition(moved);
+        else t.setPosition(world);
+    };
     for (int i = 0; i <= step; ++i) {
         const Vector3 C = A + axis * (static_cast<float>(i) / static_cast<float>(step));
         const int count = step_count + i;
         for (int j = 0; j < count; ++j) {
             Vector3 q = C + Random::insideUnitSphere() * (radius + radiusAddition * static_cast<float>(i));
             q -= normal * glm::dot(q - C, normal);  // onto the station's plane
-            GameObject* g = GameObject::create("cube");
-            g->addComponent<MeshFilter>()->setMesh(Mesh::primitive(PrimitiveType::Cube));
-            g->addComponent<MeshRenderer>();
-            g->transform().setParent(&transform(), false);
-            g->transform().setPosition(q);
-            g->transform().setLocalScale(Vector3(0.01f));
-            g->transform().translate(offset * static_cast<float>(i), Space::Self);
-            g->addComponent<TreeRandomPoint>()->treeIndex = index;
+            GameObject* g = first ? instantiate(*first, &transform(), false) : nullptr;
+            if (!g) {
+                g = GameObject::create("cube");
+                g->addComponent<MeshFilter>()->setMesh(Mesh::primitive(PrimitiveType::Cube));
+                g->addComponent<MeshRenderer>();
+                g->transform().setParent(&transform(), false);
+                g->transform().setLocalScale(Vector3(0.01f));
+                g->addComponent<TreeRandomPoint>()->treeIndex = index;
+                first = g;
+            }
+            place(g->transform(), q, offset * static_cast<float>(i));
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "games/growth/procedural/Bezier3D.h"
 #include "games/growth/procedural/BranchBreakTrigger.h"
@@ -20,6 +21,7 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshFilter.h"
+#include "platform/render/Renderer.h"
 #include "platform/testing/Harness.h"
 
 using namespace procedural;
@@ -225,6 +227,78 @@ TEST_F(Procedural, PointCreatorCountsAndZeroStep) {
         pc->createRandomPoints();  // again: the old points go first
         EXPECT_EQ(g->getComponentsInChildren<TreeRandomPoint>().size(), k.points);
         engine::destroyImmediate(g);
+    }
+}
+
+// The points are the ones made part by part from the same random draws: same places (to the bit), scale,
+// parts and order, under a turned and scaled creator with a per-station offset; their markers hide at start.
+TEST_F(Procedural, PointCreatorPointsMatchOnesBuiltPartByPart) {
+    // A creator flat on an axis has no inverse pose: the points go through the engine's own fallback.
+    for (const Vector3 scale : {Vector3(1.5f, 0.8f, 1.2f), Vector3(1.5f, 0, 1.2f)}) {
+        SCOPED_TRACE(scale.y);
+        GameObject* holder = GameObject::create("holder");
+        holder->transform().setPosition(Vector3(0.3f, -1.7f, 2.1f));
+        holder->transform().setRotation(engine::math::euler(Vector3(12, 33, -7)));
+        holder->transform().setLocalScale(scale);
+        GameObject* g = GameObject::create("random_creator");
+        g->transform().setParent(&holder->transform(), false);
+        g->transform().setLocalPosition(Vector3(0.1f, 0.2f, -0.3f));
+        for (const char* n : {"0", "1"}) GameObject::create(n)->transform().setParent(&g->transform(), false);
+        g->transform().find("0")->setLocalPosition(Vector3(0.2f, 1.5f, 0.1f));
+        g->transform().find("1")->setLocalPosition(Vector3(-0.4f, 9, 0.3f));
+        auto* pc = g->addComponent<PointCreator>();
+        pc->step = 6;
+        pc->step_count = 3;
+        pc->radius = 0.25f;
+        pc->radiusAddition = 0.05f;
+        pc->offset = Vector3(0.01f, 0.02f, -0.03f);
+        pc->index = 2;
+        engine::Random::initState(77);
+        pc->init();
+
+        // The same points made one by one, as the creator made them before it copied its first point.
+        engine::Random::initState(77);
+        const Vector3 A = g->transform().find("0")->position(), B = g->transform().find("1")->position();
+        const Vector3 axis = B - A, normal = engine::math::normalized(axis);
+        std::vector<GameObject*> want;
+        for (int i = 0; i <= pc->step; ++i) {
+            const Vector3 C = A + axis * (static_cast<float>(i) / static_cast<float>(pc->step));
+            for (int j = 0; j < pc->step_count + i; ++j) {
+                const float r = pc->radius + pc->radiusAddition * static_cast<float>(i);
+                Vector3 q = C + engine::Random::insideUnitSphere() * r;
+                q -= normal * glm::dot(q - C, normal);
+                GameObject* p = GameObject::create("reference");
+                p->addComponent<engine::MeshFilter>()->setMesh(engine::Mesh::primitive(engine::PrimitiveType::Cube));
+                p->addComponent<engine::MeshRenderer>();
+                p->transform().setParent(&g->transform(), false);
+                p->transform().setPosition(q);
+                p->transform().setLocalScale(Vector3(0.01f));
+                p->transform().translate(pc->offset * static_cast<float>(i), engine::Space::Self);
+                want.push_back(p);
+            }
+        }
+
+        std::vector<GameObject*> got;
+        for (int k = 0; k < g->transform().childCount(); ++k)
+            if (GameObject& c = g->transform().child(k)->gameObject(); c.name() == "cube") got.push_back(&c);
+        ASSERT_EQ(got.size(), 42u);  // 3 + 4 + ... + 9
+        ASSERT_EQ(want.size(), got.size());
+        h.step();
+        for (std::size_t k = 0; k < want.size(); ++k) {
+            SCOPED_TRACE(k);
+            GameObject* p = got[k];
+            EXPECT_EQ(p->transform().localPosition(), want[k]->transform().localPosition());
+            EXPECT_EQ(p->transform().localScale(), Vector3(0.01f));
+            EXPECT_TRUE(p->activeInHierarchy());
+            auto* mf = p->getComponent<engine::MeshFilter>();
+            ASSERT_NE(mf, nullptr);
+            EXPECT_EQ(mf->sharedMesh, engine::Mesh::primitive(engine::PrimitiveType::Cube));
+            ASSERT_NE(p->getComponent<engine::MeshRenderer>(), nullptr);
+            EXPECT_FALSE(p->getComponent<engine::MeshRenderer>()->enabled());
+            ASSERT_NE(p->getComponent<TreeRandomPoint>(), nullptr);
+            EXPECT_EQ(p->getComponent<TreeRandomPoint>()->treeIndex, 2);
+        }
+        engine::destroyImmediate(holder);
     }
 }
 
