@@ -46,11 +46,9 @@ std::size_t Scene::nextSystemSlot() {
     return next++;
 }
 
-GameObject* Scene::createObject(std::string name, Transform* parent) {
-    return makeObject(std::move(name), parent, 4, 0);
-}
-
-GameObject* Scene::makeObject(std::string name, Transform* parent, std::size_t components, std::size_t children) {
+// Inlined into the clone's walk (an object a call).
+[[gnu::always_inline]] inline GameObject* Scene::makeObject(std::string name, Transform* parent, std::size_t components,
+                                                        std::size_t children) {
     auto g = std::unique_ptr<GameObject>(new GameObject());
     GameObject* raw = g.get();
     raw->name_ = std::move(name);
@@ -90,6 +88,10 @@ GameObject* Scene::makeObject(std::string name, Transform* parent, std::size_t c
     // A new object is inactive: while building (or in a scene that does not run) it stays so.
     if (building_ == 0 && running_) updateActivation(*raw);
     return raw;
+}
+
+GameObject* Scene::createObject(std::string name, Transform* parent) {
+    return makeObject(std::move(name), parent, 4, 0);
 }
 
 std::vector<GameObject*> Scene::rootObjects() const {
