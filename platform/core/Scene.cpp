@@ -195,6 +195,7 @@ void Scene::activate(GameObject& top, bool parentActive) {
 bool Scene::wake(GameObject& g) {
     g.activeInHierarchy_ = true;
     // The transform, always first in the list, has no hooks: only its flags change.
+    assert(g.components_.front().get() == g.transform_ && !(g.transform_->hooks_ & (kHookAwake | kHookOnEnable)));
     Transform& t = *g.transform_;
     t.awoken_ = true;
     if (t.enabled_ && !t.destroyed_) t.enabledCalled_ = true;
@@ -591,6 +592,7 @@ void Scene::destroyNow(GameObject& g) {
 
 [[gnu::always_inline]] inline void Scene::release(GameObject& g) {
     // The transform first, as in the list (never in a phase list).
+    assert(g.components_.front().get() == g.transform_ && !(g.transform_->hooks_ & (kHookDisable | kHookDestroy)));
     g.transform_->destroyed_ = true;
     g.transform_->invalidateHandle();
     for (std::size_t i = 1, n = g.components_.size(); i < n; ++i) {
