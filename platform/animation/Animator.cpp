@@ -1,5 +1,8 @@
 #include "platform/animation/Animator.h"
 
+#include <mutex>
+#include <utility>
+
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
@@ -255,14 +258,41 @@ void Animator::step(float dt) {
     }
 }
 
+std::shared_ptr<const Animator::TrackTable> Animator::tracksFor(const std::shared_ptr<const AnimatorController>& c) {
+    static std::mutex mutex;
+    static std::vector<std::pair<std::weak_ptr<const AnimatorController>, std::shared_ptr<const TrackTable>>> tables;
+    std::lock_guard lock(mutex);
+    std::erase_if(tables, [](const auto& e) { return e.first.expired(); });
+    for (const auto& [owner, table] : tables)
+        if (!owner.owner_before(c) && !c.owner_before(owner)) return table;
+    auto table = std::make_shared<TrackTable>();
+    const auto& paths = c->bonePaths();
+    const auto& states = c->states();
+    table->tracks.resize(paths.size() * states.size());
+    table->moves.assign(paths.size(), 0);
+    auto pick = [](const std::vector<ClipKeyframe>& k) { return k.empty() ? nullptr : &k; };
+    for (std::size_t b = 0; b < paths.size(); ++b)
+        for (std::size_t s = 0; s < states.size(); ++s) {
+            const AnimationClip* clip = states[s].motion.get();
+            if (!clip) continue;
+            BoneTrack& track = table->tracks[s * paths.size() + b];
+            if (paths[b].empty()) {
+                track = {pick(clip->position), pick(clip->rotation), pick(clip->scale)};
+            } else if (const BoneCurves* curves = clip->bone(paths[b])) {
+                track = {pick(curves->position), pick(curves->rotation), pick(curves->scale)};
+            }
+            table->moves[b] |= (track.position ? 1 : 0) | (track.rotation ? 2 : 0) | (track.scale ? 4 : 0);
+        }
+    tables.emplace_back(c, table);
+    return table;
+}
+
 void Animator::bindBones() const {
     if (bonesBound_ == bound_) return;
     bonesBound_ = bound_;
     bones_.clear();
-    tracks_.clear();
+    tracks_ = tracksFor(bound_);
     const auto& paths = bound_->bonePaths();
-    const auto& states = bound_->states();
-    tracks_.resize(paths.size() * states.size());
     bones_.resize(paths.size());
     for (std::size_t b = 0; b < paths.size(); ++b) {
         Transform* t = paths[b].empty() ? &transform() : transform().find(paths[b]);
@@ -274,18 +304,7 @@ void Animator::bindBones() const {
             bone.rotation = t->localRotation();
             bone.scale = t->localScale();
         }
-        for (std::size_t s = 0; s < states.size(); ++s) {
-            const AnimationClip* clip = states[s].motion.get();
-            if (!clip) continue;
-            BoneTrack& track = tracks_[s * paths.size() + b];
-            auto pick = [](const std::vector<ClipKeyframe>& c) { return c.empty() ? nullptr : &c; };
-            if (paths[b].empty()) {
-                track = {pick(clip->position), pick(clip->rotation), pick(clip->scale)};
-            } else if (const BoneCurves* curves = clip->bone(paths[b])) {
-                track = {pick(curves->position), pick(curves->rotation), pick(curves->scale)};
-            }
-            bone.moves |= (track.position ? 1 : 0) | (track.rotation ? 2 : 0) | (track.scale ? 4 : 0);
-        }
+        bone.moves = tracks_->moves[b];
     }
 }
 
@@ -306,12 +325,13 @@ void Animator::applyPose() {
     const bool blend = next_ >= 0 && transitionDuration_ > 0;
     const float tb = blend ? clipSeconds(states[next_], nextTime_) : 0.0f;
     const float w = blend ? math::clamp01(transitionElapsed_ / transitionDuration_) : 0.0f;
+    const BoneTrack* tracks = tracks_->tracks.data();
     for (std::size_t b = 0; b < n; ++b) {
         const Bone& bone = bones_[b];
         Transform* t = bone.t.get();
         if (!t || !bone.moves) continue;
-        const BoneTrack& A = tracks_[static_cast<std::size_t>(current_) * n + b];
-        const BoneTrack* B = blend ? &tracks_[static_cast<std::size_t>(next_) * n + b] : nullptr;
+        const BoneTrack& A = tracks[static_cast<std::size_t>(current_) * n + b];
+        const BoneTrack* B = blend ? &tracks[static_cast<std::size_t>(next_) * n + b] : nullptr;
         auto vec = [](const std::vector<ClipKeyframe>* c, float time, const Vector3& rest) {
             return c ? AnimationClip::evaluate(*c, time) : rest;
         };

@@ -124,9 +124,17 @@ private:
     mutable float transitionElapsed_ = 0;
     mutable float transitionDuration_ = 0;
     mutable std::unordered_set<std::string> warned_;
+    // The curves of a controller's states per bone, shared by the animators of that controller (it and
+    // its clips do not change once parsed).
+    struct TrackTable {
+        std::vector<BoneTrack> tracks;  // states x bones
+        std::vector<int> moves;         // per bone, as Bone::moves
+    };
+    static std::shared_ptr<const TrackTable> tracksFor(const std::shared_ptr<const AnimatorController>& c);
+
     mutable std::shared_ptr<const AnimatorController> bonesBound_;
     mutable std::vector<Bone> bones_;
-    mutable std::vector<BoneTrack> tracks_;  // states x bones
+    mutable std::shared_ptr<const TrackTable> tracks_;
 };
 
 // Registers the component types of this header; listed in registerPlatformTypes.

@@ -20,6 +20,8 @@ public:
     int segments = 16;      // grid cells per side (1 to 128)
     float lift = 0.003f;    // how far the folded part lies above the sheet
 
+    ~PaperFold() override;
+
     // Builds the sheet on this object's MeshFilter and takes the handle's present place as its rest.
     void init();
     // Takes the handle's present place as the flat sheet's rest (after the sheet or the handle was moved).
@@ -40,6 +42,9 @@ private:
     Vector3 rest_{0};
     Vector3 lastHandle_{0};
     int folded_ = 0;
+    int builtSegments_ = 1;  // the grid's cells per side, fixed when built
+    float flatSize_ = 0;     // the side the vertices were last laid out for
+    bool flat_ = false;      // the vertices are the flat sheet of flatSize_
     bool built_ = false;
 };
 

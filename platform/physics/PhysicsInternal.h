@@ -52,6 +52,7 @@ struct ObjectTag {
     ColliderRec* collider = nullptr;  // its only collider; nullptr for a compound
     bool trigger = false;
     bool empty = false;  // a body without solid colliders: simulated, never touches anything
+    bool leaving = false;  // being taken out of Bullet with others in one pass (removeObjects)
 };
 
 // The inputs a collider's shape was built from.
@@ -84,6 +85,7 @@ struct ColliderRec {
     ShapeKey key;
     bool built = false;
     Vector3 center{0};  // as built
+    std::shared_ptr<btOptimizedBvh> bvh;  // a triangle mesh's tree, maybe shared (outlives the shape)
     std::unique_ptr<btCollisionShape> shape;
     float volume = 0;
     // Triangle mesh data (scaled, in the object's rotated frame) and the mesh's uvs by vertex.
@@ -119,6 +121,7 @@ struct BodyRec {
     std::vector<ColliderRec*> colliders;  // attached colliders, by creation
     bool shapeDirty = true;
     std::unique_ptr<btRigidBody> body;
+    std::uint64_t builtIn = 0;  // the flush that made the Bullet body
     std::unique_ptr<btCompoundShape> compound;
     ObjectTag tag;
     bool inWorld = false;
@@ -319,6 +322,9 @@ struct PhysicsWorld::Impl {
         if (b.syncPending && b.body) syncPending(b);
     }
     void syncPending(physics::BodyRec& b);
+    // The position a body not yet built in Bullet will have there, when it is known without building it
+    // (its centre of mass is at its origin and no move waits): reading it needs no flush.
+    bool unbuiltPosition(const physics::BodyRec& b, Vector3& out) const;
     std::vector<physics::BodyRec*> pendingSyncs;
     // The objects of the pending bodies' colliders, read for their layers by every query (made again
     // when the pending bodies or the membership changed).
@@ -399,6 +405,18 @@ private:
     void dropConstraint(physics::JointRec& j);
     void removeBodyFromWorld(physics::BodyRec& b);
     void addBodyToWorld(physics::BodyRec& b);
+    // Takes the Bullet objects of dead records out, all in one pass over the touching contacts and two
+    // over the broadphase pairs (not two per object).
+    void removeDead();
+    void removeObjects(const std::vector<btCollisionObject*>& list);
+    std::vector<btCollisionObject*> leavingObjects;
+    std::vector<std::uint64_t> deadSeqs;  // freeDead's dead colliders
+    btNullPairCache noPairs;  // stands in for the pair cache while objects whose pairs are gone leave
+    // Broadphase pairs of a flush that adds many objects, found in one pass over the trees at its end
+    // instead of one walk of both trees per new or moved object.
+    bool deferPairs(std::size_t fresh);
+    void findDeferredPairs();
+    bool pairsDeferred = false;
     void writeBack();
     // Wakes the bodies touching `o` (it is about to move or go away).
     void wakeTouching(const btCollisionObject* o);
@@ -438,6 +456,29 @@ private:
     void markCollider(physics::ColliderRec& r);
     void markBody(physics::BodyRec& b);
     void markMovedBody(physics::BodyRec& b);
+    // Convex hulls already worked out, by the points they were made from (bit for bit): a level built
+    // again makes the same hulls, and a copy of a built hull is the same shape. At most kKeptHulls.
+    struct KeptHull {
+        std::vector<btScalar> points;
+        std::unique_ptr<btConvexHullShape> shape;
+        std::vector<physics::HullPlane> planes;
+    };
+    std::vector<KeptHull> keptHulls;
+    const KeptHull* keptHull(const std::vector<btScalar>& points) const;
+    void keepHull(const std::vector<btScalar>& points, const btConvexHullShape& shape,
+                  const std::vector<physics::HullPlane>& planes);
+    // Trees of triangle meshes, by the triangles they were built from (bit for bit), shared by the shapes
+    // made from the same ones. At most kKeptBvhs.
+    struct KeptBvh {
+        std::vector<btScalar> verts;
+        std::vector<int> idx;
+        std::shared_ptr<btOptimizedBvh> bvh;
+    };
+    std::vector<KeptBvh> keptBvhs;
+    std::shared_ptr<btOptimizedBvh> keptBvh(const std::vector<btScalar>& verts, const std::vector<int>& idx) const;
+    void keepBvh(const std::vector<btScalar>& verts, const std::vector<int>& idx,
+                 const std::shared_ptr<btOptimizedBvh>& bvh);
+    std::vector<std::shared_ptr<btOptimizedBvh>> retiredBvhs;
     // Shapes and mesh data replaced by a flush, kept until its bodies are rebuilt (shapes go first).
     std::vector<std::vector<btScalar>> retiredVerts;
     std::vector<std::vector<int>> retiredIdx;

@@ -1,5 +1,6 @@
 // Poses of transforms and the Bullet shapes of colliders and bodies.
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/Log.h"
 #include "platform/physics/MeshCollider.h"
@@ -62,6 +63,7 @@ void PhysicsWorld::Impl::buildShape(ColliderRec& r, const ShapeKey& key) {
     r.meshIdx.clear();
     r.meshUv.clear();
     r.meshArray.reset();
+    r.bvh.reset();
     r.concave = false;
     r.hullPlanes.clear();
     r.volume = 0;
@@ -116,6 +118,12 @@ void PhysicsWorld::Impl::buildShape(ColliderRec& r, const ShapeKey& key) {
             Vector3 ext = mx - mn;
             r.volume = std::max(ext.x, kMinExtent) * std::max(ext.y, kMinExtent) * std::max(ext.z, kMinExtent);
             if (key.hull) {
+                if (const KeptHull* kept = keptHull(r.meshVerts)) {
+                    r.shape = std::make_unique<btConvexHullShape>(*kept->shape);
+                    r.hullPlanes = kept->planes;
+                    r.meshVerts.clear();
+                    break;
+                }
                 auto hull = std::make_unique<btConvexHullShape>(r.meshVerts.data(), static_cast<int>(verts.size()),
                                                                 static_cast<int>(3 * sizeof(btScalar)));
                 hull->optimizeConvexHull();
@@ -123,6 +131,7 @@ void PhysicsWorld::Impl::buildShape(ColliderRec& r, const ShapeKey& key) {
                 std::vector<btVector3> points(static_cast<std::size_t>(hull->getNumPoints()));
                 for (int i = 0; i < hull->getNumPoints(); ++i) points[static_cast<std::size_t>(i)] = hull->getScaledPoint(i);
                 r.hullPlanes = hullPlanes(points.data(), hull->getNumPoints(), hull->getMargin());
+                keepHull(r.meshVerts, *hull, r.hullPlanes);
                 r.shape = std::move(hull);
                 r.meshVerts.clear();
                 break;
@@ -140,7 +149,18 @@ void PhysicsWorld::Impl::buildShape(ColliderRec& r, const ShapeKey& key) {
             r.meshArray = std::make_unique<btTriangleIndexVertexArray>(
                 static_cast<int>(r.meshIdx.size() / 3), r.meshIdx.data(), static_cast<int>(3 * sizeof(int)),
                 static_cast<int>(n), r.meshVerts.data(), static_cast<int>(3 * sizeof(btScalar)));
-            r.shape = std::make_unique<btBvhTriangleMeshShape>(r.meshArray.get(), true);
+            // The tree over the triangles is built as the shape builds its own, or shared with a shape
+            // made from the same triangles.
+            auto tri = std::make_unique<btBvhTriangleMeshShape>(r.meshArray.get(), true, false);
+            std::shared_ptr<btOptimizedBvh> bvh = keptBvh(r.meshVerts, r.meshIdx);
+            if (!bvh) {
+                bvh = std::make_shared<btOptimizedBvh>();
+                bvh->build(r.meshArray.get(), true, tri->getLocalAabbMin(), tri->getLocalAabbMax());
+                keepBvh(r.meshVerts, r.meshIdx, bvh);
+            }
+            tri->setOptimizedBvh(bvh.get());
+            r.bvh = std::move(bvh);
+            r.shape = std::move(tri);
             r.concave = true;
             break;
         }
@@ -151,6 +171,60 @@ void PhysicsWorld::Impl::buildShape(ColliderRec& r, const ShapeKey& key) {
         r.shape->setUserPointer(&r);
         r.shape->setUserIndex(r.slot);
     }
+}
+
+namespace {
+
+constexpr std::size_t kKeptHulls = 64;
+constexpr std::size_t kKeptHullPointsMax = 3 * 20000;  // larger meshes are not kept
+
+}  // namespace
+
+const PhysicsWorld::Impl::KeptHull* PhysicsWorld::Impl::keptHull(const std::vector<btScalar>& points) const {
+    for (const KeptHull& k : keptHulls)
+        if (k.points.size() == points.size() &&
+            std::memcmp(k.points.data(), points.data(), points.size() * sizeof(btScalar)) == 0)
+            return &k;
+    return nullptr;
+}
+
+void PhysicsWorld::Impl::keepHull(const std::vector<btScalar>& points, const btConvexHullShape& shape,
+                                  const std::vector<HullPlane>& planes) {
+    if (points.empty() || points.size() > kKeptHullPointsMax || shape.getConvexPolyhedron()) return;
+    if (keptHulls.size() >= kKeptHulls) keptHulls.erase(keptHulls.begin());
+    KeptHull k;
+    k.points = points;
+    k.shape = std::make_unique<btConvexHullShape>(shape);
+    k.shape->setUserPointer(nullptr);
+    k.shape->setUserIndex(-1);
+    k.planes = planes;
+    keptHulls.push_back(std::move(k));
+}
+
+namespace {
+
+constexpr std::size_t kKeptBvhs = 16;
+constexpr std::size_t kKeptBvhValuesMax = 3 * 200000;  // larger meshes are not kept
+
+template <class T>
+bool sameBytes(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+}
+
+}  // namespace
+
+std::shared_ptr<btOptimizedBvh> PhysicsWorld::Impl::keptBvh(const std::vector<btScalar>& verts,
+                                                           const std::vector<int>& idx) const {
+    for (const KeptBvh& k : keptBvhs)
+        if (sameBytes(k.idx, idx) && sameBytes(k.verts, verts)) return k.bvh;
+    return nullptr;
+}
+
+void PhysicsWorld::Impl::keepBvh(const std::vector<btScalar>& verts, const std::vector<int>& idx,
+                                 const std::shared_ptr<btOptimizedBvh>& bvh) {
+    if (verts.size() + idx.size() > kKeptBvhValuesMax) return;
+    if (keptBvhs.size() >= kKeptBvhs) keptBvhs.erase(keptBvhs.begin());
+    keptBvhs.push_back({verts, idx, bvh});
 }
 
 // The shape of a body without solid colliders.

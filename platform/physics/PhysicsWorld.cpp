@@ -516,15 +516,145 @@ void PhysicsWorld::Impl::wakeTouching(const btCollisionObject* o) {
 
 void PhysicsWorld::Impl::removeBodyFromWorld(BodyRec& b) {
     if (!b.inWorld) return;
-    wakeTouching(b.body.get());
-    world->removeRigidBody(b.body.get());
+    if (pairsDeferred && b.builtIn == flushSerial) {
+        // Made in this flush, whose pairs are not searched yet: it has no pairs and no contacts.
+        btOverlappingPairCache* cache = broadphase->m_paircache;
+        broadphase->m_paircache = &noPairs;
+        world->removeRigidBody(b.body.get());
+        broadphase->m_paircache = cache;
+    } else {
+        wakeTouching(b.body.get());
+        world->removeRigidBody(b.body.get());
+    }
     b.inWorld = false;
+}
+
+namespace {
+
+bool leavingProxy(const btBroadphaseProxy* p) {
+    const ObjectTag* t = tagOf(static_cast<const btCollisionObject*>(p->m_clientObject));
+    return t && t->leaving;
+}
+
+// Frees the contact algorithms of the pairs of leaving objects, keeping the pairs (as Bullet cleans
+// an object's pairs before it takes it out).
+struct CleanLeaving : btOverlapCallback {
+    btOverlappingPairCache* cache;
+    btDispatcher* dispatcher;
+    CleanLeaving(btOverlappingPairCache* c, btDispatcher* d) : cache(c), dispatcher(d) {}
+    bool processOverlap(btBroadphasePair& pair) override {
+        if (leavingProxy(pair.m_pProxy0) || leavingProxy(pair.m_pProxy1)) cache->cleanOverlappingPair(pair, dispatcher);
+        return false;
+    }
+};
+
+// Drops the pairs of leaving objects.
+struct DropLeaving : btOverlapCallback {
+    bool processOverlap(btBroadphasePair& pair) override {
+        return leavingProxy(pair.m_pProxy0) || leavingProxy(pair.m_pProxy1);
+    }
+};
+
+// Adds the pairs of overlapping leaves found by a walk of two trees, as the broadphase's own pair search does.
+struct TreePairs : btDbvt::ICollide {
+    btDbvtBroadphase& broadphase;
+    explicit TreePairs(btDbvtBroadphase& b) : broadphase(b) {}
+    void Process(const btDbvtNode* a, const btDbvtNode* b) override {
+        auto* pa = static_cast<btBroadphaseProxy*>(a->data);
+        auto* pb = static_cast<btBroadphaseProxy*>(b->data);
+        if (pa == pb) return;
+        if (pa->m_uniqueId > pb->m_uniqueId) std::swap(pa, pb);
+        broadphase.m_paircache->addOverlappingPair(pa, pb);
+        ++broadphase.m_newpairs;
+    }
+};
+
+}  // namespace
+
+void PhysicsWorld::Impl::removeDead() {
+    for (auto& j : joints)
+        if (j->dead) dropConstraint(*j);
+    leavingObjects.clear();
+    for (auto& b : bodies) {
+        if (!b->dead || !b->body) continue;
+        for (auto& j : joints)
+            if (j->own == b.get() || j->connected == b.get()) dropConstraint(*j);
+        if (b->inWorld) leavingObjects.push_back(b->body.get());
+    }
+    for (auto& c : colliders)
+        if (c->dead && c->object && c->inWorld) leavingObjects.push_back(c->object.get());
+    removeObjects(leavingObjects);
+    for (auto& b : bodies)
+        if (b->dead) b->inWorld = false;
+    for (auto& c : colliders)
+        if (c->dead && c->object) {
+            c->inWorld = false;
+            c->object.reset();
+            c->placed = false;
+        }
+    leavingObjects.clear();
+}
+
+// The bodies touching a leaving solid object are woken, its pairs cleaned and then dropped (each pass
+// over every pair in order, as Bullet does for one object), and the objects taken out of the trees and
+// lists in order with a pair cache that has nothing left to drop for them.
+void PhysicsWorld::Impl::removeObjects(const std::vector<btCollisionObject*>& list) {
+    if (list.empty()) return;
+    for (btCollisionObject* o : list) tagOf(o)->leaving = true;
+    const int n = dispatcher->getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        if (m->getNumContacts() == 0) continue;
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        const ObjectTag* t0 = tagOf(o0);
+        const ObjectTag* t1 = tagOf(o1);
+        if (t0 && t0->leaving && !t0->trigger && !o1->isStaticOrKinematicObject())
+            const_cast<btCollisionObject*>(o1)->activate(true);
+        if (t1 && t1->leaving && !t1->trigger && !o0->isStaticOrKinematicObject())
+            const_cast<btCollisionObject*>(o0)->activate(true);
+    }
+    btOverlappingPairCache* cache = broadphase->m_paircache;
+    CleanLeaving clean(cache, dispatcher.get());
+    cache->processAllOverlappingPairs(&clean, dispatcher.get());
+    DropLeaving drop;
+    cache->processAllOverlappingPairs(&drop, dispatcher.get());
+    broadphase->m_paircache = &noPairs;
+    for (btCollisionObject* o : list) {
+        if (btRigidBody* rb = btRigidBody::upcast(o)) world->removeRigidBody(rb);
+        else world->removeCollisionObject(o);
+    }
+    broadphase->m_paircache = cache;
+    for (btCollisionObject* o : list) tagOf(o)->leaving = false;
+}
+
+// Many new objects (a level being built) search the trees once, together, at the end of the flush.
+bool PhysicsWorld::Impl::deferPairs(std::size_t fresh) {
+    constexpr std::size_t kMinBatch = 32;
+    const std::size_t leaves = static_cast<std::size_t>(broadphase->m_sets[0].m_leaves + broadphase->m_sets[1].m_leaves);
+    if (fresh < kMinBatch || fresh * 4 < leaves) return false;
+    broadphase->m_deferedcollide = true;
+    return true;
+}
+
+// Every object added or moved since deferPairs is in the broadphase's tree of moving objects: that
+// tree against the resting one and against itself finds their pairs (pairs already known are found
+// again in the cache and left as they are).
+void PhysicsWorld::Impl::findDeferredPairs() {
+    broadphase->m_deferedcollide = false;
+    pairsDeferred = false;
+    btDbvt& moving = broadphase->m_sets[0];
+    btDbvt& resting = broadphase->m_sets[1];
+    TreePairs found(*broadphase);
+    moving.collideTTpersistentStack(moving.m_root, resting.m_root, found);
+    moving.collideTTpersistentStack(moving.m_root, moving.m_root, found);
 }
 
 void PhysicsWorld::Impl::createBody(BodyRec& b) {
     btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, nullptr, btVector3(1, 1, 1));
     info.m_friction = 0.6f;
     b.body = std::make_unique<btRigidBody>(info);
+    b.builtIn = flushSerial;
     ++bodyEpoch;
     b.body->setUserPointer(&b.tag);
     b.body->setCollisionFlags(b.body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
@@ -658,6 +788,61 @@ void PhysicsWorld::Impl::syncPending(BodyRec& b) {
         b.poseStale = false;
     }
     syncBodyPose(b);
+}
+
+namespace {
+
+// Whether a primitive collider's sizes times `scale` stay far from overflowing its volume.
+bool modestSize(const ColliderRec& r, const Vector3& scale) {
+    auto modest = [](float v) { return std::isfinite(v) && std::fabs(v) < 1e4f; };
+    if (!modest(scale.x) || !modest(scale.y) || !modest(scale.z)) return false;
+    const Collider& c = *r.collider;
+    switch (r.kind) {
+        case 0: {
+            const Vector3& s = static_cast<const BoxCollider&>(c).size;
+            return modest(s.x) && modest(s.y) && modest(s.z);
+        }
+        case 1: return modest(static_cast<const SphereCollider&>(c).radius);
+        case 2: {
+            auto& cap = static_cast<const CapsuleCollider&>(c);
+            return modest(cap.radius) && modest(cap.height);
+        }
+        default: return false;
+    }
+}
+
+}  // namespace
+
+bool PhysicsWorld::Impl::unbuiltPosition(const BodyRec& b, Vector3& out) const {
+    if (b.body || b.dead || !b.rb || b.movePending || stepping) return false;
+    const Pose pose = worldPose(b.rb->transform());
+    if (!finitePose(pose)) return false;
+    // The centre of mass as rebuildBody will work it out: the set one, or that of the only solid part
+    // when every part sits on the body's own object (a part elsewhere or a mesh needs the shapes built).
+    Vector3 com(0);
+    if (b.rb->centerOfMassSet()) {
+        com = b.rb->centerOfMassSetting();
+        for (int i = 0; i < 3; ++i)
+            if (!std::isfinite(com[i])) com[i] = 0;
+    } else {
+        const ColliderRec* solid = nullptr;
+        for (const ColliderRec* c : b.colliders) {
+            if (!c->collider || &c->collider->transform() != &b.rb->transform()) return false;
+            if (c->collider->isTrigger) continue;
+            if (solid || !modestSize(*c, pose.scale)) return false;
+            solid = c;
+        }
+        if (solid) {
+            const Pose rel{Vector3(0), math::identity, pose.scale};
+            com += (rel.position + rel.rotation * (rel.scale * solid->collider->center)) * 1.0f;
+            for (int i = 0; i < 3; ++i)
+                if (!std::isfinite(com[i])) com[i] = 0;
+        }
+    }
+    // As Bullet gives it back once the body is placed there.
+    const btTransform t = toTransform(pose.position + pose.rotation * com, pose.rotation);
+    out = toGlm(t.getOrigin()) - toGlm(t.getRotation()) * com;
+    return true;
 }
 
 void PhysicsWorld::Impl::removeOwnObject(ColliderRec& r) {
@@ -977,6 +1162,7 @@ void PhysicsWorld::Impl::updateCollider(ColliderRec& r) {
     if (!r.built || !sameKey(key, r.key)) {
         if (r.shape) retiredShapes.push_back(std::move(r.shape));
         if (r.meshArray) retiredArrays.push_back(std::move(r.meshArray));
+        if (r.bvh) retiredBvhs.push_back(std::move(r.bvh));
         retiredVerts.push_back(std::move(r.meshVerts));
         retiredIdx.push_back(std::move(r.meshIdx));
         buildShape(r, key);
@@ -1010,18 +1196,7 @@ void PhysicsWorld::Impl::updateCollider(ColliderRec& r) {
 // same order. Layers and collision switches are read for the step only (queries read them live).
 void PhysicsWorld::Impl::flush(bool withJoints, const Filter* query) {
     if (stepping) return;
-    if (anyDead) {
-        for (auto& j : joints)
-            if (j->dead) dropConstraint(*j);
-        for (auto& b : bodies) {
-            if (!b->dead || !b->body) continue;
-            for (auto& j : joints)
-                if (j->own == b.get() || j->connected == b.get()) dropConstraint(*j);
-            removeBodyFromWorld(*b);
-        }
-        for (auto& c : colliders)
-            if (c->dead && c->object) removeOwnObject(*c);
-    }
+    if (anyDead) removeDead();
     ++flushSerial;
     markedColliders.clear();
     markedBodies.clear();
@@ -1072,6 +1247,10 @@ void PhysicsWorld::Impl::flush(bool withJoints, const Filter* query) {
         b.poseStale = false;
     }
     std::sort(markedColliders.begin(), markedColliders.end(), bySeq);
+    std::size_t fresh = 0;
+    for (const ColliderRec* r : markedColliders) fresh += r->built ? 0 : 1;
+    for (const BodyRec* b : markedBodies) fresh += b->body ? 0 : 1;
+    pairsDeferred = deferPairs(fresh);
     for (ColliderRec* r : markedColliders) updateCollider(*r);
 
     // Bodies: shape, settings, then the pose from the transform.
@@ -1108,10 +1287,12 @@ void PhysicsWorld::Impl::flush(bool withJoints, const Filter* query) {
         for (BodyRec* b : markedBodies) updateBody(*b);
     }
     retiredShapes.clear();
+    retiredBvhs.clear();
     retiredArrays.clear();
     retiredVerts.clear();
     retiredIdx.clear();
     placeAttachedTriggers(true, true);
+    if (pairsDeferred) findDeferredPairs();
     if (pendingSynced) {
         std::erase_if(pendingSyncs, [](const BodyRec* b) { return !b->syncPending; });
         pendingObjectsDirty = true;
@@ -1164,15 +1345,20 @@ void PhysicsWorld::Impl::freeDead() {
     std::erase_if(waitingBodies, [](const BodyRec* b) { return b->dead; });
     if (std::erase_if(pendingSyncs, [](const BodyRec* b) { return b->dead; }) > 0) pendingObjectsDirty = true;
     bodies.erase(std::remove_if(bodies.begin(), bodies.end(), [](const auto& b) { return b->dead; }), bodies.end());
+    deadSeqs.clear();
     for (auto& c : colliders)
         if (c->dead) {
             if (c->object) removeOwnObject(*c);
             slots[static_cast<std::size_t>(c->slot)] = nullptr;
             freeSlots.push_back(c->slot);
-            if (!ignoredPairs.empty())
-                for (auto it = ignoredPairs.begin(); it != ignoredPairs.end();)
-                    it = (it->first == c->seq || it->second == c->seq) ? ignoredPairs.erase(it) : std::next(it);
+            deadSeqs.push_back(c->seq);  // in creation order, so sorted
         }
+    // Ignored pairs of the dead colliders go in one pass over the set.
+    if (!ignoredPairs.empty() && !deadSeqs.empty())
+        std::erase_if(ignoredPairs, [this](const std::pair<std::uint64_t, std::uint64_t>& p) {
+            return std::binary_search(deadSeqs.begin(), deadSeqs.end(), p.first) ||
+                   std::binary_search(deadSeqs.begin(), deadSeqs.end(), p.second);
+        });
     colliders.erase(std::remove_if(colliders.begin(), colliders.end(), [](const auto& c) { return c->dead; }),
                     colliders.end());
     attachedTriggersDirty = true;  // the list may hold freed records

@@ -75,6 +75,8 @@ Vector3 RigidBody::getPointVelocity(const Vector3& p) const {
 }
 
 Vector3 RigidBody::position() const {
+    Vector3 p;
+    if (rec_ && world_ && world_->impl().unbuiltPosition(*rec_, p)) return p;
     btRigidBody* b = bulletBody(*this);
     if (!b) return transform().position();
     const btTransform& t = b->getWorldTransform();

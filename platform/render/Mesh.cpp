@@ -290,17 +290,27 @@ void Mesh::clear() {
 }
 
 void Mesh::recalculateNormals() {
-    normals.assign(vertices.size(), Vector3(0));
-    for (auto& s : subMeshes)
-        for (std::size_t t = 0; t + 2 < s.size(); t += 3) {
-            std::uint32_t a = s[t], b = s[t + 1], c = s[t + 2];
-            if (a >= vertices.size() || b >= vertices.size() || c >= vertices.size()) continue;
-            Vector3 f = glm::cross(vertices[b] - vertices[a], vertices[c] - vertices[a]);
-            normals[a] += f;
-            normals[b] += f;
-            normals[c] += f;
+    const std::size_t count = vertices.size();
+    normals.assign(count, Vector3(0));
+    const Vector3* v = vertices.data();
+    Vector3* out = normals.data();
+    for (auto& s : subMeshes) {
+        const std::uint32_t* idx = s.data();
+        const std::size_t end = s.size() - s.size() % 3;
+        for (std::size_t t = 0; t < end; t += 3) {
+            const std::uint32_t a = idx[t], b = idx[t + 1], c = idx[t + 2];
+            if (a >= count || b >= count || c >= count) continue;
+            const Vector3 f = glm::cross(v[b] - v[a], v[c] - v[a]);
+            out[a] += f;
+            out[b] += f;
+            out[c] += f;
         }
-    for (auto& n : normals) n = math::normalized(n);
+    }
+    // math::normalized, in line.
+    for (auto& n : normals) {
+        const float len = glm::length(n);
+        n = len > 1e-5f ? n / len : Vector3(0);
+    }
     markChanged();
 }
 

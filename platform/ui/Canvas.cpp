@@ -20,9 +20,11 @@ namespace engine {
 
 bool Canvas::isRootCanvas() const { return const_cast<Canvas*>(this)->rootCanvas() == this; }
 
-Canvas* Canvas::rootCanvas() {
+Canvas* Canvas::rootCanvas() { return rootCanvasVia(rectIfAny()); }
+
+Canvas* Canvas::rootCanvasVia(const RectTransform* rt) {
     // The rect keeps the answer until the hierarchy changes.
-    if (auto* rt = gameObject().getComponent<RectTransform>()) {
+    if (rt) {
         Canvas* c = rt->rootCanvas();
         return !c || &c->gameObject() == &gameObject() ? this : c;
     }
@@ -40,6 +42,10 @@ RenderMode Canvas::effectiveRenderMode() const {
 float Canvas::scaleFactor() const {
     if (!isRootCanvas()) return const_cast<Canvas*>(this)->rootCanvas()->scaleFactor();
     if (effectiveRenderMode() == RenderMode::WorldSpace) return 1;
+    return scalerFactor();
+}
+
+float Canvas::scalerFactor() const {
     auto* scaler = getComponent<CanvasScaler>();
     if (!scaler || !scaler->enabled()) return 1;
     return scaler->computeScaleFactor({static_cast<float>(Screen::width()), static_cast<float>(Screen::height())});
@@ -61,11 +67,29 @@ Camera* Canvas::eventCamera() const {
 
 RectTransform* Canvas::ensureRect() { return gameObject().getOrAddComponent<RectTransform>(); }
 
-void Canvas::bindRect(bool on) {
-    auto* rt = getComponent<RectTransform>();
+RectTransform* Canvas::keptRect() {
+    if (rect_ && rectEpoch_ == Transform::hierarchyEpoch() && !rect_->destroyedFlag()) return rect_;
+    rect_ = ensureRect();
+    rectEpoch_ = Transform::hierarchyEpoch();
+    return rect_;
+}
+
+RectTransform* Canvas::rectIfAny() const {
+    if (rect_ && rectEpoch_ == Transform::hierarchyEpoch() && !rect_->destroyedFlag()) return rect_;
+    RectTransform* rt = gameObject().getComponent<RectTransform>();
+    if (rt) {
+        rect_ = rt;
+        rectEpoch_ = Transform::hierarchyEpoch();
+    }
+    return rt;
+}
+
+void Canvas::bindRect(bool on) { bindRect(getComponent<RectTransform>(), on); }
+
+void Canvas::bindRect(RectTransform* rt, bool on) {
     if (!rt) return;
     if (on) {
-        rt->driver_ = Ref<Canvas>(this);
+        if (rt->driver_.get() != this) rt->driver_ = Ref<Canvas>(this);
         bound_ = true;
     } else {
         if (rt->driver_.get() == this) rt->driver_.reset();
@@ -76,16 +100,16 @@ void Canvas::bindRect(bool on) {
 int Canvas::s_layingOut = 0;
 
 bool Canvas::placeRoot() {
-    // A world-space canvas places itself: nothing to do once it is unbound.
-    if (placed_ && !lastDriven_ && renderMode == RenderMode::WorldSpace) return false;
-    RectTransform* rt = ensureRect();
-    bool driven = isActiveAndEnabled() && effectiveRenderMode() != RenderMode::WorldSpace && isRootCanvas();
-    bindRect(driven);
+    if (placedInWorld()) return false;
+    RectTransform* rt = keptRect();
+    bool driven = isActiveAndEnabled() && effectiveRenderMode() != RenderMode::WorldSpace && rootCanvasVia(rt) == this;
+    bindRect(rt, driven);
     bool changed = !placed_ || driven != lastDriven_;
     placed_ = true;
     lastDriven_ = driven;
     if (!driven) return changed;
-    float sf = scaleFactor();
+    // A driven canvas is a root in screen space: its scale factor is its scaler's.
+    float sf = scalerFactor();
     Vector2 screen{static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
     Vector2 size = screen / sf;
     if (rt->drivenSize_ != size || rt->sizeDelta_ != size || rt->anchorMin_ != Vector2(0) ||
@@ -141,7 +165,7 @@ void Canvas::updateCanvases(Scene& scene) {
     // A layout may activate or move canvases, which rebuilds the order: index, and stop if it changed.
     for (std::size_t i = 0; i < order.size(); ++i) {
         Canvas* c = order[i];
-        if (c->placeRoot()) c->layoutDirty_ = true;
+        if (!c->placedInWorld() && c->placeRoot()) c->layoutDirty_ = true;
         if (c->layoutDirty_ || c->followsContent_) c->layoutNow();
     }
 }
@@ -168,7 +192,7 @@ void Canvas::awake() {
     if (Scene* s = gameObject().scene()) s->system<EventSystem>().canvasesChanged();
 }
 
-void Canvas::canvasesChanged() {
+inline void Canvas::canvasesChanged() {
     if (Scene* s = gameObject().scene())
         if (auto* es = s->findSystem<EventSystem>()) es->canvasesChanged();
 }

@@ -76,8 +76,21 @@ private:
     bool lastDriven_ = false;
     bool bound_ = false;  // bindRect(true) set a rect's driver since the last bindRect(false)
     Vector2 lastSize_{0};
+    // A world-space canvas places itself: nothing for placeRoot to do once it is unbound.
+    bool placedInWorld() const { return placed_ && !lastDriven_ && renderMode == RenderMode::WorldSpace; }
     RectTransform* ensureRect();
+    // ensureRect(), kept until the hierarchy changes (a component destroyed or freed moves it).
+    RectTransform* keptRect();
+    // The rect on this object or nullptr, kept the same way (nothing is added).
+    RectTransform* rectIfAny() const;
+    mutable RectTransform* rect_ = nullptr;
+    mutable unsigned long rectEpoch_ = 0;
     void bindRect(bool on);
+    void bindRect(RectTransform* rt, bool on);
+    // rootCanvas() given this object's rect (or nullptr without one).
+    Canvas* rootCanvasVia(const RectTransform* rt);
+    // The factor of the CanvasScaler on this object; 1 without an enabled one.
+    float scalerFactor() const;
     // Tells the event system that the set of root canvases or their order may have changed.
     void canvasesChanged();
 };

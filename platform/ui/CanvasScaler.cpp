@@ -1,5 +1,6 @@
 #include "platform/ui/CanvasScaler.h"
 
+#include <bit>
 #include <cmath>
 
 #include "platform/core/ProjectSettings.h"
@@ -9,7 +10,22 @@ namespace engine {
 
 CanvasScaler::CanvasScaler() : referenceResolution(ProjectSettings::current().referenceResolution) {}
 
+// The answer is kept while the fields and the screen stay the same (the canvas asks every frame).
 float CanvasScaler::computeScaleFactor(Vector2 screen) const {
+    auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+    const Inputs in{static_cast<std::uint32_t>(uiScaleMode), bits(scaleFactor), bits(referenceResolution.x),
+                    bits(referenceResolution.y), static_cast<std::uint32_t>(screenMatchMode),
+                    bits(matchWidthOrHeight), bits(screen.x), bits(screen.y)};
+    std::uint32_t differs = 0;
+    for (std::size_t i = 0; i < in.size(); ++i) differs |= in[i] ^ last_[i];
+    if (lastFactor_ != 0 && differs == 0) return lastFactor_;
+    const float s = scaleFor(screen);
+    last_ = in;
+    lastFactor_ = s;
+    return s;
+}
+
+float CanvasScaler::scaleFor(Vector2 screen) const {
     float s = 1;
     if (uiScaleMode == ScaleMode::ConstantPixelSize) {
         s = scaleFactor;

@@ -1,6 +1,7 @@
 #include "platform/ui/EventSystem.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -146,25 +147,76 @@ bool EventSystem::drawOrderValid() const {
             return false;
     }
     const std::vector<Transform*>& roots = scene().rootTransforms();
-    for (std::size_t ri = 0; ri < orderRootCount_; ++ri) {
-        const CachedRoot& r = orderRoots_[ri];
-        std::size_t n = r.path.size();
-        for (std::size_t j = 0; j < n; ++j) {
-            const Transform* t = r.path[j];
-            const Transform* parent = j + 1 < n ? r.path[j + 1] : nullptr;
-            if (t->parent() != parent) return false;
-            auto index = static_cast<std::size_t>(r.key[n - 1 - j]);
-            if (parent) {
-                if (index >= parent->children().size() || parent->children()[index] != t) return false;
-            } else if (index >= roots.size() || roots[index] != t) {
-                return false;
-            }
-        }
+    for (const PathNode& n : orderPaths_) {
+        if (n.t->parent() != n.parent) return false;
+        const std::vector<Transform*>& list = n.parent ? n.parent->children() : roots;
+        if (n.index >= list.size() || list[n.index] != n.t) return false;
     }
     orderStructure_ = structure;
     return true;
 }
 
+namespace {
+
+std::size_t markSlot(const Transform* t, std::size_t mask) {
+    const auto h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(t)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(h >> 32) & mask;
+}
+
+}  // namespace
+
+EventSystem::PathMark* EventSystem::findMark(const Transform* t) const {
+    if (marks_.empty()) return nullptr;
+    const std::size_t mask = marks_.size() - 1;
+    for (std::size_t i = markSlot(t, mask);; i = (i + 1) & mask) {
+        PathMark& m = marks_[i];
+        if (m.stamp != markStamp_) return nullptr;
+        if (m.t == t) return &m;
+    }
+}
+
+void EventSystem::markPath(const Transform* t, int item) const {
+    const Transform* below = nullptr;  // marked last: a child of t
+    for (; t; below = t, t = t->parent()) {
+        if (PathMark* m = findMark(t)) {
+            if (below) {
+                if (m->markedKids++ == 0) m->onlyChild = below;
+            } else if (m->item < 0) {
+                m->item = item;
+            } else {
+                // A second canvas on one object goes after the first.
+                int i = m->item;
+                while (itemScratch_[static_cast<std::size_t>(i)].next >= 0)
+                    i = itemScratch_[static_cast<std::size_t>(i)].next;
+                itemScratch_[static_cast<std::size_t>(i)].next = item;
+            }
+            return;
+        }
+        if ((markCount_ + 1) * 2 > marks_.size()) {
+            // Grow, keeping this rebuild's entries.
+            std::vector<PathMark> old(std::max<std::size_t>(64, marks_.size() * 2), PathMark{});
+            old.swap(marks_);
+            const std::size_t mask = marks_.size() - 1;
+            for (const PathMark& m : old) {
+                if (m.stamp != markStamp_) continue;
+                std::size_t i = markSlot(m.t, mask);
+                while (marks_[i].stamp == markStamp_) i = (i + 1) & mask;
+                marks_[i] = m;
+            }
+        }
+        const std::size_t mask = marks_.size() - 1;
+        std::size_t i = markSlot(t, mask);
+        while (marks_[i].stamp == markStamp_) i = (i + 1) & mask;
+        marks_[i] = {t, markStamp_, below ? -1 : item, below, below ? 1 : 0};
+        ++markCount_;
+    }
+    // A root was marked.
+    if (markedRoots_++ == 0) onlyRoot_ = below;
+}
+
+// The root canvases are put in hierarchy order by one walk down the scene from its roots, along the
+// transforms that lead to one: each child list on the way is read once. What the order rests on is kept
+// as the transforms walked, each with its parent and place (every path to a root canvas is made of them).
 void EventSystem::rebuildDrawOrder() const {
     // A canvas that went without saying so leaves the list here.
     for (std::size_t i = 0; i < canvases_.size();) {
@@ -180,6 +232,9 @@ void EventSystem::rebuildDrawOrder() const {
     items.clear();
     const std::vector<Transform*>& roots = scene().rootTransforms();
     orderStates_.clear();
+    ++markStamp_;
+    markCount_ = 0;
+    markedRoots_ = 0;
     for (auto& r : canvases_) {
         Canvas* c = r.get();
         bool active = c && c->isActiveAndEnabled();
@@ -187,39 +242,100 @@ void EventSystem::rebuildDrawOrder() const {
         int order = active ? c->sortingOrder : 0;
         orderStates_.push_back({c, active, rank, order});
         if (!active || !c->isRootCanvas()) continue;
-        // Sibling indices from the scene root down to the canvas: orders objects as the hierarchy lists them.
-        std::size_t k = items.size();
-        if (rootScratch_.size() <= k) rootScratch_.resize(k + 1);
-        CachedRoot& root = rootScratch_[k];
-        root.path.clear();
-        root.key.clear();
-        const Transform* cur = &c->transform();
-        while (cur->parent()) {
-            root.path.push_back(cur);
-            root.key.push_back(cur->siblingIndex());
-            cur = cur->parent();
-        }
-        root.path.push_back(cur);
-        auto it = std::find(roots.begin(), roots.end(), cur);
-        root.key.push_back(static_cast<int>(it - roots.begin()));
-        std::reverse(root.key.begin(), root.key.end());
-        items.push_back({c, rank, order, k});
+        const int k = static_cast<int>(items.size());
+        items.push_back({c, rank, order, -1, -1});
+        markPath(&c->transform(), k);
     }
-    std::sort(items.begin(), items.end(), [this](const DrawItem& a, const DrawItem& b) {
+
+    orderPaths_.clear();
+    visited_.clear();
+    std::size_t reached = 0;
+    int seq = 0;
+    auto enter = [&](const PathMark* m, const Transform* parent, std::size_t index) {
+        orderPaths_.push_back({m->t, parent, index});
+        for (int i = m->item; i >= 0; i = items[static_cast<std::size_t>(i)].next) {
+            items[static_cast<std::size_t>(i)].seq = seq++;
+            visited_.push_back(i);
+            ++reached;
+        }
+    };
+    // Down from a marked root: a transform with one marked child finds it directly, others look at each
+    // child in turn.
+    auto walkFrom = [&](std::size_t ri, const PathMark* top) {
+        walk_.clear();
+        walk_.push_back({roots[ri], 0, top});
+        enter(top, nullptr, ri);
+        while (!walk_.empty() && reached < items.size()) {
+            PathStep& step = walk_.back();
+            const Transform* parent = step.t;
+            const std::vector<Transform*>& kids = parent->children();
+            std::size_t i = step.child;
+            const PathMark* m = nullptr;
+            if (step.mark->markedKids == 1) {
+                if (i == 0) i = static_cast<std::size_t>(std::find(kids.begin(), kids.end(), step.mark->onlyChild) - kids.begin());
+                else i = kids.size();
+                if (i < kids.size()) m = findMark(kids[i]);
+            } else if (step.mark->markedKids > 1) {
+                while (i < kids.size() && !(m = findMark(kids[i]))) ++i;
+            }
+            if (!m) {
+                walk_.pop_back();
+                continue;
+            }
+            step.child = step.mark->markedKids == 1 ? kids.size() : i + 1;
+            walk_.push_back({kids[i], 0, m});
+            enter(m, parent, i);
+        }
+    };
+    if (markedRoots_ == 1) {
+        auto it = std::find(roots.begin(), roots.end(), onlyRoot_);
+        if (it != roots.end()) walkFrom(static_cast<std::size_t>(it - roots.begin()), findMark(onlyRoot_));
+    } else {
+        for (std::size_t ri = 0; ri < roots.size() && reached < items.size(); ++ri)
+            if (const PathMark* top = findMark(roots[ri])) walkFrom(ri, top);
+    }
+
+    if (reached < items.size()) {
+        // Canvases whose top is not among the scene's roots come after the others of their rank and
+        // sorting order (a top's index is the roots' count), by sibling indices from the top down; their
+        // paths never check as valid, so the order is built again next time.
+        std::vector<std::pair<std::size_t, std::size_t>> rest;  // item, key
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (items[i].seq >= 0) continue;
+            if (unreachedKeys_.size() <= rest.size()) unreachedKeys_.resize(rest.size() + 1);
+            std::vector<int>& key = unreachedKeys_[rest.size()];
+            key.clear();
+            const Transform* cur = &items[i].canvas->transform();
+            for (; cur->parent(); cur = cur->parent()) key.push_back(cur->siblingIndex());
+            key.push_back(static_cast<int>(roots.size()));
+            std::reverse(key.begin(), key.end());
+            orderPaths_.push_back({cur, nullptr, roots.size()});
+            rest.emplace_back(i, rest.size());
+        }
+        std::stable_sort(rest.begin(), rest.end(), [this](const auto& a, const auto& b) {
+            return unreachedKeys_[a.second] < unreachedKeys_[b.second];
+        });
+        for (const auto& [item, key] : rest) {
+            items[item].seq = seq++;
+            visited_.push_back(static_cast<int>(item));
+        }
+    }
+    // In hierarchy order already; sorted by rank and sorting order only when they are out of step.
+    order_.clear();
+    auto before = [](const DrawItem& a, const DrawItem& b) {
         if (a.rank != b.rank) return a.rank < b.rank;
         if (a.order != b.order) return a.order < b.order;
-        return rootScratch_[a.root].key < rootScratch_[b.root].key;
-    });
-    order_.clear();
-    if (orderRoots_.size() < items.size()) orderRoots_.resize(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        order_.push_back(items[i].canvas);
-        // Swapped, not copied: both lists keep their storage for the next rebuild.
-        std::swap(orderRoots_[i].path, rootScratch_[items[i].root].path);
-        std::swap(orderRoots_[i].key, rootScratch_[items[i].root].key);
+        return a.seq < b.seq;
+    };
+    bool inOrder = true;
+    for (std::size_t i = 1; i < visited_.size() && inOrder; ++i)
+        inOrder = before(items[static_cast<std::size_t>(visited_[i - 1])], items[static_cast<std::size_t>(visited_[i])]);
+    if (inOrder) {
+        for (int i : visited_) order_.push_back(items[static_cast<std::size_t>(i)].canvas);
+    } else {
+        std::sort(items.begin(), items.end(), before);
+        for (const DrawItem& item : items) order_.push_back(item.canvas);
     }
-    // Spare entries keep their storage too; only the first items.size() count.
-    orderRootCount_ = items.size();
     orderVersion_ = canvasVersion_;
     orderStructure_ = scene().structureVersion();
 }

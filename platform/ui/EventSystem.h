@@ -70,11 +70,12 @@ public:
 
 private:
     friend class Canvas;
-    // A root canvas of the cached order and the path to it: each transform up to the scene root with its
-    // sibling index (the hierarchy key the order was sorted by).
-    struct CachedRoot {
-        std::vector<const Transform*> path;
-        std::vector<int> key;  // root index first
+    // A transform on the way from the scene roots to a root canvas of the cached order, with its parent and
+    // its place among the parent's children (or the scene roots) when the order was built.
+    struct PathNode {
+        const Transform* t;
+        const Transform* parent;
+        std::size_t index;
     };
     // What the cached order was built from, one entry per registered canvas.
     struct CanvasState {
@@ -100,16 +101,42 @@ private:
     // The scene's structure version when the order was last built or checked in full.
     mutable unsigned long orderStructure_ = ~0ul;
     mutable std::vector<CanvasState> orderStates_;
-    mutable std::vector<CachedRoot> orderRoots_;
-    mutable std::size_t orderRootCount_ = 0;
+    // Every transform on the paths to the root canvases, each once.
+    mutable std::vector<PathNode> orderPaths_;
     // Scratch of rebuildDrawOrder, kept so that a rebuild reuses its storage.
     struct DrawItem {
         Canvas* canvas;
         int rank, order;
-        std::size_t root;  // index in rootScratch_
+        int seq;   // place in hierarchy order; -1 until the walk reaches it
+        int next;  // the next item on the same object, or -1
     };
+    // The transforms on the way from the scene roots to the root canvases, for the walk that puts them in
+    // hierarchy order: open addressing by address, entries of older rebuilds count as empty.
+    struct PathMark {
+        const Transform* t = nullptr;
+        unsigned long stamp = 0;
+        int item = -1;                        // first item on this object, or -1 for a transform above one
+        const Transform* onlyChild = nullptr;  // the first marked child
+        int markedKids = 0;
+    };
+    struct PathStep {
+        const Transform* t;
+        std::size_t child;  // next child to look at
+        const PathMark* mark;
+    };
+    PathMark* findMark(const Transform* t) const;
+    // Marks `t` (an item's object when item >= 0) and the transforms above it.
+    void markPath(const Transform* t, int item) const;
     mutable std::vector<DrawItem> itemScratch_;
-    mutable std::vector<CachedRoot> rootScratch_;
+    // Sibling indices from the top down of the canvases the walk does not reach.
+    mutable std::vector<std::vector<int>> unreachedKeys_;
+    mutable std::vector<PathMark> marks_;
+    mutable std::size_t markCount_ = 0;
+    mutable unsigned long markStamp_ = 0;
+    mutable std::size_t markedRoots_ = 0;
+    mutable const Transform* onlyRoot_ = nullptr;  // the first marked root
+    mutable std::vector<PathStep> walk_;
+    mutable std::vector<int> visited_;  // items in the order the walk reached them
     mutable std::vector<Canvas*> order_;
     // The graphics list and what it was built from.
     mutable std::vector<GraphicEntry> graphics_;

@@ -66,6 +66,13 @@ float LayoutUtility::getFlexibleSize(RectTransform& rect, int axis) {
     return layoutProperty(rect, [axis](const UIBehaviour& u) { return u.flexibleSize(axis); }, 0);
 }
 
+std::atomic<int> LayoutRebuilder::s_drivers{0};
+
+LayoutGroup::LayoutGroup() { LayoutRebuilder::s_drivers.fetch_add(1, std::memory_order_relaxed); }
+LayoutGroup::~LayoutGroup() { LayoutRebuilder::s_drivers.fetch_sub(1, std::memory_order_relaxed); }
+ContentSizeFitter::ContentSizeFitter() { LayoutRebuilder::s_drivers.fetch_add(1, std::memory_order_relaxed); }
+ContentSizeFitter::~ContentSizeFitter() { LayoutRebuilder::s_drivers.fetch_sub(1, std::memory_order_relaxed); }
+
 std::vector<RectTransform*> LayoutGroup::layoutChildren() const {
     std::vector<RectTransform*> out;
     for (Transform* t : transform().children()) {
@@ -240,9 +247,21 @@ void arrangeSubtree(GameObject& g) {
         if (kids[i]->gameObject().activeInHierarchy()) arrangeSubtree(kids[i]->gameObject());
 }
 
+// What arrangeSubtree does where no layout group exists.
+void placeSubtree(GameObject& g) {
+    if (auto* rt = g.getComponent<RectTransform>()) rt->place();
+    const auto& kids = g.transform().children();
+    for (std::size_t i = 0; i < kids.size(); ++i)
+        if (kids[i]->gameObject().activeInHierarchy()) placeSubtree(kids[i]->gameObject());
+}
+
 }  // namespace
 
 int LayoutRebuilder::layoutSubtree(GameObject& g) {
+    if (driverCount() == 0) {
+        placeSubtree(g);
+        return 0;
+    }
     // Sizes first, children before parents; then positions, parents before children.
     int drivers = fitSubtree(g);
     arrangeSubtree(g);

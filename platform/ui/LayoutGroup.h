@@ -1,6 +1,7 @@
 #pragma once
 // Automatic layout: elements that state their sizes, groups that arrange their children in a row or a
 // column, and a fitter that sizes a rect to its content. The canvas layout pass runs them top down.
+#include <atomic>
 #include <vector>
 
 #include "platform/ui/TextAnchor.h"
@@ -43,6 +44,8 @@ public:
 // Arranges the active children (not ignoring layout) inside the padding of its rect.
 class LayoutGroup : public UIBehaviour {
 public:
+    LayoutGroup();
+    ~LayoutGroup() override;
     RectOffset padding;
     TextAnchor childAlignment = TextAnchor::UpperLeft;
 
@@ -103,6 +106,8 @@ public:
     FitMode horizontalFit = FitMode::Unconstrained;
     FitMode verticalFit = FitMode::Unconstrained;
 
+    ContentSizeFitter();
+    ~ContentSizeFitter() override;
     void apply();
 };
 
@@ -113,6 +118,13 @@ public:
     // The layout pass over `g` and its active descendants; returns how many layout groups and size
     // fitters (enabled or not) it met on active objects.
     static int layoutSubtree(GameObject& g);
+    // Layout groups and size fitters that exist (in any scene); with none, a layout pass only places rects.
+    static int driverCount() { return s_drivers.load(std::memory_order_relaxed); }
+
+private:
+    friend class LayoutGroup;
+    friend class ContentSizeFitter;
+    static std::atomic<int> s_drivers;
 };
 
 // Registers the component types of this header; listed in registerPlatformTypes.

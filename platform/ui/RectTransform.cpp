@@ -207,7 +207,8 @@ void RectTransform::place() {
         hasPlaced_ = false;
         return;
     }
-    anchoredPosition_ = anchoredPosition();
+    // anchoredPosition(), with no driver and a parent rect.
+    if (hasPlaced_) anchoredPosition_ = anchoredPosition_ + (localXY(transform()) - placed_);
     Vector2 xy = referencePoint(p->rect()) + anchoredPosition_;
     Vector3 lp = transform().localPosition();
     if (lp.x != xy.x || lp.y != xy.y) transform().setLocalPosition({xy.x, xy.y, lp.z});

@@ -11,8 +11,9 @@ bool Selectable::isInteractable() const {
     if (!interactable) return false;
     for (const Transform* t = &transform(); t; t = t->parent()) {
         bool stop = false;
-        for (auto* g : t->gameObject().getComponents<CanvasGroup>()) {
-            if (!g->enabled()) continue;
+        for (const auto& c : t->gameObject().components()) {
+            auto* g = c->destroyedFlag() ? nullptr : componentCast<CanvasGroup>(c.get());
+            if (!g || !g->enabled()) continue;
             if (!g->interactable) return false;
             stop = stop || g->ignoreParentGroups;
         }

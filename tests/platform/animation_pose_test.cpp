@@ -2,8 +2,11 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "platform/animation/Animator.h"
+#include "platform/animation/AnimatorController.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -77,6 +80,44 @@ TEST(AnimatorPose, EveryStateOfTheHumanoidHasAMotionThatMovesIt) {
     for (const char* name : {"idle", "run", "dance", "throw", "fall", "die", "fly", "climb", "slap", "walk",
                              "sad", "aim_idle", "crouch_idle", "defeat", "cheer", "attack", "hit"})
         EXPECT_GE(anim->controller->findState(name), 0) << name;
+}
+
+// Animators of one controller share what its clips hold per bone, yet each poses its own bones; controllers
+// of one name and shape, each dropped before the next is parsed, pose from their own clips.
+TEST(AnimatorPose, AnimatorsShareTheirControllersCurvesButNotTheirBones) {
+    engine::testing::Harness h;
+    GameObject* a = instantiate("characters/humanoid");
+    GameObject* b = instantiate("characters/humanoid");
+    ASSERT_TRUE(a && b);
+    auto* animA = a->getComponent<Animator>();
+    auto* animB = b->getComponent<Animator>();
+    ASSERT_EQ(animA->controller, animB->controller);
+    Transform* legA = a->transform().find("hips/upper_leg_l");
+    Transform* legB = b->transform().find("hips/upper_leg_l");
+    const Quaternion rest = legA->localRotation();
+    animA->play("run", 0, 0.25f);
+    animA->update(0);
+    animB->update(0);
+    EXPECT_GT(angleBetween(legA->localRotation(), rest), 30.0f);
+    EXPECT_LT(angleBetween(legB->localRotation(), rest), 0.5f);
+
+    auto single = [](const char* motion) {
+        return std::string(R"({"name": "single", "parameters": [], "defaultState": "only", "states": [)") +
+               R"({"name": "only", "motion": ")" + motion + R"("}]})";
+    };
+    for (const auto& [motion, swings] : {std::pair{"characters/clips/run", true}, {"characters/clips/idle", false},
+                                         {"characters/clips/run", true}}) {
+        SCOPED_TRACE(motion);
+        GameObject* c = instantiate("characters/humanoid");
+        ASSERT_NE(c, nullptr);
+        auto* anim = c->getComponent<Animator>();
+        Transform* leg = c->transform().find("hips/upper_leg_l");
+        anim->controller = AnimatorController::parse(single(motion), "single.json");
+        anim->play("only", 0, 0.25f);
+        anim->update(0);
+        EXPECT_EQ(angleBetween(leg->localRotation(), rest) > 30.0f, swings);
+        destroyImmediate(c);
+    }
 }
 
 TEST(AnimatorPose, ClipBonesAreReadAndCopiesPoseTheirOwnBones) {

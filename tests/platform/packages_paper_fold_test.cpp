@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "platform/core/Scene.h"
 #include "platform/packages/PaperFold.h"
@@ -70,6 +72,68 @@ TEST_F(PaperFoldTest, DegenerateSettingsStayFinite) {
     f.recompute();
     for (const Vector3& v : f.mesh()->vertices) EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
     EXPECT_EQ(f.foldedShare(), 0.0f);
+}
+
+// Sheets of one shape start as the same flat sheet, each with its own mesh; folding one leaves the others, a
+// later sheet and a sheet taken back to its rest flat.
+TEST_F(PaperFoldTest, SheetsOfOneShapeStartFlatAndApart) {
+    PaperFold& a = make(6, Vector3(1, 0, 0));
+    PaperFold& other = make(3, Vector3(1, 0, 0));
+    const std::vector<Vector3> flat = a.mesh()->vertices;
+    const std::vector<Vector3> flatNormals = a.mesh()->normals;
+    const math::Bounds flatBounds = a.mesh()->bounds();
+    a.handle->setPosition(Vector3(0, 0, 0));
+    a.recompute();
+    ASSERT_GT(a.foldedShare(), 0.0f);
+    PaperFold& b = make(6, Vector3(1, 0, 0));
+    ASSERT_NE(a.mesh(), b.mesh());
+    EXPECT_EQ(b.mesh()->vertices, flat);
+    EXPECT_EQ(b.mesh()->normals, flatNormals);
+    EXPECT_EQ(b.mesh()->uv, a.mesh()->uv);
+    EXPECT_EQ(b.mesh()->subMeshes, a.mesh()->subMeshes);
+    EXPECT_EQ(b.mesh()->bounds().min(), flatBounds.min());
+    EXPECT_EQ(b.mesh()->bounds().max(), flatBounds.max());
+    EXPECT_EQ(other.mesh()->vertices.size(), 2u * 16u);
+    // The folded sheet takes its handle's new place as its rest: flat again, exactly.
+    a.captureRest();
+    EXPECT_EQ(a.foldedShare(), 0.0f);
+    EXPECT_EQ(a.mesh()->vertices, flat);
+    EXPECT_EQ(a.mesh()->normals, flatNormals);
+    // A flat sheet moved and turned stays the flat sheet when it takes a new rest.
+    b.transform().setPosition(Vector3(3, 0, 1));
+    b.transform().setEulerAngles(Vector3(0, 30, 0));
+    b.captureRest();
+    EXPECT_EQ(b.mesh()->vertices, flat);
+    // A sheet of another side length is laid out for its own side.
+    a.size = 4;
+    a.captureRest();
+    EXPECT_FLOAT_EQ(a.mesh()->bounds().max().x, 2.0f);
+    // A sheet made after a folded one went (and gave its storage back) is the flat sheet all the same.
+    a.handle->setPosition(Vector3(-1.5f, 0, 0));
+    a.recompute();
+    ASSERT_GT(a.foldedShare(), 0.0f);
+    h.scene().destroyImmediate(&a.gameObject());
+    h.step();
+    PaperFold& c = make(6, Vector3(1, 0, 0));
+    EXPECT_EQ(c.mesh()->vertices, flat);
+    EXPECT_EQ(c.mesh()->normals, flatNormals);
+    EXPECT_EQ(c.mesh()->uv, b.mesh()->uv);
+    EXPECT_EQ(c.mesh()->subMeshes, b.mesh()->subMeshes);
+}
+
+// A fold is a change the renderer must upload; the grid keeps its cell count when the setting changes later.
+TEST_F(PaperFoldTest, FoldsAreMarkedChangedAndKeepTheGridTheyWereBuiltWith) {
+    PaperFold& f = make(4, Vector3(1, 0, 0));
+    const std::uint64_t built = f.mesh()->version();
+    f.handle->setPosition(Vector3(0, 0, 0));
+    f.recompute();
+    EXPECT_GT(f.mesh()->version(), built);
+    f.segments = 64;
+    f.handle->setPosition(Vector3(0.2f, 0, 0));
+    f.recompute();
+    EXPECT_EQ(f.mesh()->vertices.size(), 2u * 25u);
+    EXPECT_GT(f.foldedShare(), 0.0f);
+    EXPECT_LE(f.foldedShare(), 1.0f);
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "platform/core/Time.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/MeshCollider.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/testing/Harness.h"
 #include "tests/platform/physics_support.h"
@@ -372,5 +376,74 @@ TEST(PhysicsBody, PartsOfSizesThatAreNotNumbersAreBuiltOnceAsTheSmallestShape) {
         RaycastHit hit;
         ASSERT_TRUE(Physics::raycast({0, 5, 0}, math::down, hit));
         EXPECT_NEAR(hit.point.y, 1.0f, 0.03f);
+    }
+}
+
+// A body not yet built in Bullet answers position() from its transform and centre of mass; the answer
+// must be the very one Bullet gives once the body is built (same bits), whatever the body is made of.
+TEST(PhysicsBody, PositionOfABodyNotYetBuiltIsTheOneBulletGivesOnceBuilt) {
+    struct Case {
+        const char* name;
+        std::function<void(GameObject& body, Scene& s)> make;
+    };
+    const Case cases[] = {
+        {"no collider", [](GameObject&, Scene&) {}},
+        {"box at its centre", [](GameObject& g, Scene&) { g.addComponent<BoxCollider>(); }},
+        {"capsule with a centre offset",
+         [](GameObject& g, Scene&) {
+             auto* c = g.addComponent<CapsuleCollider>();
+             c->center = {0, 0.9f, 0};
+             c->height = 1.8f;
+             c->radius = 0.3f;
+         }},
+        {"sphere off centre beside a trigger",
+         [](GameObject& g, Scene&) {
+             g.addComponent<SphereCollider>()->center = {0.3f, -0.7f, 0.11f};
+             auto* t = g.addComponent<BoxCollider>();
+             t->isTrigger = true;
+             t->center = {2, 2, 2};
+         }},
+        {"centre of mass set",
+         [](GameObject& g, Scene&) {
+             g.addComponent<BoxCollider>();
+             g.getComponent<RigidBody>()->setCenterOfMass({0.25f, 1.3f, -0.6f});
+         }},
+        {"two solid parts",
+         [](GameObject& g, Scene&) {
+             g.addComponent<BoxCollider>()->center = {0, 0.5f, 0};
+             g.addComponent<SphereCollider>()->center = {1, 0, 0};
+         }},
+        {"part on a child object",
+         [](GameObject& g, Scene& s) {
+             GameObject* part = s.createObject("part", &g.transform());
+             part->transform().setLocalPosition({0.2f, 0.4f, 0});
+             part->addComponent<BoxCollider>();
+         }},
+        {"mesh part", [](GameObject& g, Scene&) { g.addComponent<MeshCollider>()->convex = true; }},
+        {"kinematic with an offset box",
+         [](GameObject& g, Scene&) {
+             g.getComponent<RigidBody>()->isKinematic = true;
+             g.addComponent<BoxCollider>()->center = {0.1f, 0.2f, 0.3f};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::testing::Harness h;
+        GameObject* holder = h.scene().createObject("holder");
+        holder->transform().setPosition({1.1f, 2.3f, -0.7f});
+        holder->transform().setEulerAngles({10, 37, -5});
+        holder->transform().setLocalScale({1.5f, 0.8f, 1.2f});
+        GameObject* g = h.scene().createObject("body", &holder->transform());
+        g->transform().setLocalPosition({0.35f, 0.1f, 3.7f});
+        g->transform().setLocalEulerAngles({0, 41, 13});
+        g->addComponent<RigidBody>();
+        c.make(*g, h.scene());
+        const Vector3 before = g->getComponent<RigidBody>()->position();
+        h.scene().system<PhysicsWorld>().syncTransforms();
+        const Vector3 built = g->getComponent<RigidBody>()->position();
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(before.x), std::bit_cast<std::uint32_t>(built.x));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(before.y), std::bit_cast<std::uint32_t>(built.y));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(before.z), std::bit_cast<std::uint32_t>(built.z));
+        EXPECT_NEAR(glm::length(built - g->transform().position()), 0, 1e-4f);
     }
 }

@@ -353,3 +353,42 @@ TEST(PhysicsEvents, CollidersWokenBelowABodyJoinIt) {
     h.step(2);
     EXPECT_EQ(h.scene().system<PhysicsWorld>().bodyCount(), 3);
 }
+
+// A level's worth of objects arriving in one frame (their pairs found together) and leaving in one
+// frame (their pairs dropped together). Kinematic triggers that never move are paired only when they
+// arrive: one with a new box, one with an old body resting asleep. Bodies left without their floor
+// wake and fall.
+TEST(PhysicsEvents, ALevelBuiltAndTornDownAtOnceKeepsItsContacts) {
+    engine::testing::Harness h;
+    makeBox(h.scene(), "old floor", {100, -0.5f, 0}, {4, 1, 4}, false);
+    GameObject* watcher = makeBox(h.scene(), "watcher", {100, 0.5f, 0}, {1, 1, 1}, true);
+    h.stepSeconds(2);
+    ASSERT_TRUE(watcher->getComponent<RigidBody>()->isSleeping());
+    EventLog* watcherLog = watcher->addComponent<EventLog>();
+
+    GameObject* level = h.scene().createObject("level");
+    GameObject* tiles = h.scene().createObject("tiles", &level->transform());
+    for (int i = 0; i < 40; ++i) makeBox(h.scene(), "tile", {float(i), -0.5f, 0}, {1, 1, 1}, false, &tiles->transform());
+    std::vector<GameObject*> boxes;
+    for (int i = 0; i < 10; ++i)
+        boxes.push_back(makeBox(h.scene(), "box", {float(4 * i), 0.5f, 0}, {1, 1, 1}, true, &level->transform()));
+    EventLog* boxLog = boxes[0]->addComponent<EventLog>();
+    for (Vector3 at : {Vector3(100, 0.5f, 0), Vector3(0, 0.5f, 0)}) {
+        GameObject* zone = makeBox(h.scene(), "zone", at, {2, 2, 2}, true, &level->transform());
+        zone->getComponent<Collider>()->isTrigger = true;
+        zone->getComponent<RigidBody>()->isKinematic = true;
+    }
+    h.stepSeconds(0.05f);
+    EXPECT_EQ(watcherLog->count("triggerEnter"), 1);
+    EXPECT_EQ(boxLog->count("triggerEnter"), 1);
+    h.stepSeconds(3);
+    for (GameObject* b : boxes) {
+        EXPECT_NEAR(b->transform().position().y, 0.5f, 0.02f);
+        EXPECT_TRUE(b->getComponent<RigidBody>()->isSleeping());
+    }
+
+    destroy(tiles);
+    h.stepSeconds(1);
+    for (GameObject* b : boxes) EXPECT_LT(b->transform().position().y, -1);
+    EXPECT_NEAR(watcher->transform().position().y, 0.5f, 0.02f);
+}

@@ -866,3 +866,45 @@ TEST(PhysicsQuery, TwoWorldsEachFollowTheirOwnScene) {
     EXPECT_TRUE(wa.raycast({8, 5, 0}, math::down, hit));
     EXPECT_FALSE(wa.raycast({4, 5, 0}, math::down, hit));
 }
+
+// Hulls and triangle trees made again from the same points are taken from the ones already made; a
+// mesh whose points changed, told or not, gets shapes of its own.
+TEST(PhysicsQuery, MeshShapesMadeAgainFromTheSamePointsAreTheSame) {
+    for (bool convex : {true, false}) {
+        SCOPED_TRACE(convex ? "hull" : "triangle mesh");
+        engine::testing::Harness h;
+        const auto cube = Mesh::primitive(PrimitiveType::Cube);
+        auto mesh = std::make_shared<Mesh>();
+        mesh->vertices = cube->vertices;
+        mesh->setTriangles(cube->triangles());
+        auto place = [&](float x) {
+            GameObject* g = h.scene().createObject("mesh");
+            g->transform().setPosition({x, 0, 0});
+            auto* mc = g->addComponent<MeshCollider>();
+            mc->sharedMesh = mesh;
+            mc->convex = convex;
+            h.step();
+            return g;
+        };
+        auto drop = [](float x) {
+            RaycastHit hit;
+            return Physics::raycast({x, 5, 0.1f}, math::down, hit) ? hit.distance : -1.0f;
+        };
+        GameObject* a = place(0);
+        const float first = drop(0);
+        ASSERT_GT(first, 0);
+        GameObject* b = place(10);
+        EXPECT_EQ(drop(10), first);
+        EXPECT_EQ(drop(0), first);
+        destroy(a);
+        destroy(b);
+        h.step();
+        for (Vector3& v : mesh->vertices) v *= 2;  // not told: the points decide
+        place(20);
+        EXPECT_NEAR(drop(20), first - 0.5f, 1e-4f);
+        for (Vector3& v : mesh->vertices) v *= 0.5f;
+        mesh->markChanged();
+        place(30);
+        EXPECT_EQ(drop(30), first);
+    }
+}

@@ -196,6 +196,50 @@ TEST(UiLayout, HorizontalLayoutGroupPlacesChildren) {
     }
 }
 
+// Where no layout group or size fitter exists the pass only places rects: it places them exactly as the
+// full pass does (run here with a group on an object outside the canvas), through size changes, rects
+// moved by their transforms, a rect under a plain transform and an inactive branch.
+TEST(UiLayout, PassWithoutLayoutGroupsPlacesAsTheFullPass) {
+    auto run = [](bool groupElsewhere) {
+        UiScene s;
+        if (groupElsewhere) {
+            GameObject* other = s.h.scene().createObject("elsewhere");
+            other->addComponent<RectTransform>();
+            other->addComponent<VerticalLayoutGroup>();
+        } else {
+            EXPECT_EQ(LayoutRebuilder::driverCount(), 0);
+        }
+        RectTransform* panel = s.rect("panel", nullptr, {0, 0}, {1, 1}, {0.5f, 0.5f}, {-40, -40}, {3, 7});
+        RectTransform* a = s.rect("a", &panel->gameObject(), {0, 1}, {0, 1}, {0, 1}, {100.3f, 50}, {10, -10});
+        RectTransform* b = s.rect("b", &a->gameObject(), {0.2f, 0}, {0.9f, 1}, {0.3f, 0.7f}, {-4, 6}, {1.5f, 2});
+        GameObject* plain = s.h.scene().createObject("plain", &b->transform());
+        RectTransform* c = s.rect("c", plain, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {9, 9}, {4, 4});
+        RectTransform* off = s.rect("off", &panel->gameObject(), {1, 1}, {1, 1}, {1, 1}, {20, 20}, {-5, -5});
+        off->gameObject().setActive(false);
+        std::vector<Vector3> out;
+        auto record = [&] {
+            for (RectTransform* r : {panel, a, b, c, off}) {
+                out.push_back(r->transform().localPosition());
+                math::Rect q = r->rect();
+                out.push_back({q.x, q.y, q.width});
+            }
+        };
+        s.h.step();
+        record();
+        a->transform().setLocalPosition({33.3f, -71.1f, 2});
+        b->transform().setLocalPosition({-0.1f, 0.7f, 0});
+        panel->setSizeDelta({-100, -61});
+        s.h.step();
+        record();
+        off->gameObject().setActive(true);
+        a->setPivot({0.25f, 0.75f});
+        s.h.step();
+        record();
+        return out;
+    };
+    EXPECT_EQ(run(false), run(true));
+}
+
 TEST(UiLayout, ContentSizeFitterSizesToTheGroup) {
     UiScene s;
     RectTransform* row = s.rect("row", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0.5f}, {10, 100}, {0, 0});

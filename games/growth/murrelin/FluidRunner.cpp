@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "framework/helpers/Utils.h"
 #include "framework/motion/AnimatorUpdate.h"
@@ -58,11 +61,23 @@ void FluidRunner::init() {
         });
     }
     if (Transform* f = _fluid.get()) tint(f->gameObject(), injecterColor);
-    // The body: every shape of the character but its head.
-    if (Transform* body = transform().find("character"))
-        for (Renderer* r : body->gameObject().getComponentsInChildren<Renderer>(true))
-            if (r->gameObject().name().find("head") == std::string::npos)
-                if (auto m = r->material()) m->setColor(injecterColor);
+    // The body: every shape of the character but its head, in the runner's colour (one copy of each material
+    // for all the shapes drawn with it).
+    if (Transform* body = transform().find("character")) {
+        std::vector<std::pair<std::shared_ptr<Material>, std::shared_ptr<Material>>> tinted;
+        for (Renderer* r : body->gameObject().getComponentsInChildren<Renderer>(true)) {
+            if (r->gameObject().name().find("head") != std::string::npos || r->sharedMaterials.empty()) continue;
+            std::shared_ptr<Material>& slot = r->sharedMaterials[0];
+            if (!slot) continue;
+            auto kept = std::find_if(tinted.begin(), tinted.end(), [&](const auto& e) { return e.first == slot; });
+            if (kept == tinted.end()) {
+                std::shared_ptr<Material> copy = slot->clone();
+                copy->setColor(injecterColor);
+                kept = tinted.insert(tinted.end(), {slot, std::move(copy)});
+            }
+            slot = kept->second;
+        }
+    }
     if (autoRun)
         if (PersonController* pc = _personController.get()) pc->setEnabled(false);
 }

@@ -122,15 +122,26 @@ Vector3 Bezier3D::getLastDirection() const {
     return math::normalized(p3->position() - p2->position());
 }
 
+Matrix4x4 localPose(const Transform& t) {
+    const glm::mat3 r = glm::mat3_cast(t.localRotation());
+    const Vector3 s = t.localScale();
+    return Matrix4x4(Vector4(r[0] * s.x, 0), Vector4(r[1] * s.y, 0), Vector4(r[2] * s.z, 0),
+                     Vector4(t.localPosition(), 1));
+}
+
 bool poseIn(const Transform& t, const Transform& ancestor, Matrix4x4& out) {
-    Matrix4x4 m(1.0f);
-    for (const Transform* p = &t; p; p = p->parent()) {
+    if (&t == &ancestor) {
+        out = Matrix4x4(1.0f);
+        return true;
+    }
+    // The first step needs no product: the pose below t is the identity.
+    Matrix4x4 m = localPose(t);
+    for (const Transform* p = t.parent(); p; p = p->parent()) {
         if (p == &ancestor) {
             out = m;
             return true;
         }
-        m = glm::translate(Matrix4x4(1.0f), p->localPosition()) * glm::mat4_cast(p->localRotation()) *
-            glm::scale(Matrix4x4(1.0f), p->localScale()) * m;
+        m = localPose(*p) * m;
     }
     return false;
 }
@@ -141,9 +152,8 @@ bool Bezier3D::UpdateManually(const TipSpace* space) {
     if (Transform* p = _relativePoint.get())
         if (points.size() > 3 && points[3])
             if (_pinStamp == 0 || p->changedSince(_pinStamp) || points[3]->changedSince(_pinStamp)) {
-                Matrix4x4 pointToRoot;
-                if (space && space->root && points[3]->parent() == &transform() && poseIn(*p, *space->root, pointToRoot))
-                    points[3]->setLocalPosition(Vector3(glm::inverse(space->ownerToRoot) * pointToRoot[3]));
+                if (space && space->root && points[3]->parent() == &transform() && pointPose(*p, *space->root))
+                    points[3]->setLocalPosition(Vector3(glm::inverse(space->ownerToRoot) * _pointPose.m[3]));
                 else
                     points[3]->setPosition(p->position());
                 _pinStamp = Transform::changeCounter();
@@ -153,6 +163,15 @@ bool Bezier3D::UpdateManually(const TipSpace* space) {
     CreateMesh();
     if (MeshCollider* mc = _meshCollider.get())
         if (MeshFilter* mf = _meshFilter.get()) mc->sharedMesh = mf->sharedMesh;
+    return true;
+}
+
+bool Bezier3D::pointPose(const Transform& p, const Transform& root) {
+    if (_pointPose.point == &p && _pointPose.root == &root && _pointPose.stamp != 0 && !p.changedSince(_pointPose.stamp))
+        return true;
+    _pointPose.point = nullptr;
+    if (!poseIn(p, root, _pointPose.m)) return false;
+    _pointPose = {&p, &root, Transform::changeCounter(), _pointPose.m};
     return true;
 }
 

@@ -23,6 +23,8 @@ class TTtree;
 // The pose of `t` in the space of its ancestor `ancestor`, from the local poses between them; false (and
 // `out` untouched) when `ancestor` is not above `t`.
 bool poseIn(const engine::Transform& t, const engine::Transform& ancestor, engine::Matrix4x4& out);
+// Translation * rotation * scale of `t`'s local pose, written out (the values of the three products).
+engine::Matrix4x4 localPose(const engine::Transform& t);
 
 class Bezier3D : public engine::Behaviour {
 public:
@@ -106,9 +108,19 @@ private:
     MeshKey _builtKey;
     std::weak_ptr<engine::Mesh> _builtMesh;  // the mesh it was built into
     unsigned long _pinStamp = 0;             // when the tip was last put on its attraction point
+    // The attraction point's pose in the tip space's root, kept while neither it nor its chain moves.
+    struct PointPose {
+        const engine::Transform* point = nullptr;
+        const engine::Transform* root = nullptr;
+        unsigned long stamp = 0;
+        engine::Matrix4x4 m{1.0f};
+    };
+    PointPose _pointPose;
 
     engine::Transform* controlPoint(int k) const;
     engine::Vector3 localPoint(int k) const;
+    // The attraction point `p`'s pose in `root` into _pointPose; false when `root` is not above it.
+    bool pointPose(const engine::Transform& p, const engine::Transform& root);
 };
 
 // Registers the component types of this header; listed in procedural::registerTreeTypes.

@@ -153,16 +153,16 @@ bool TBranch::treePose(const TTtree& t, Matrix4x4& out) {
     }
     Transform* parent = transform().parent();
     if (!parent) return false;
-    const Matrix4x4 local = glm::translate(Matrix4x4(1.0f), transform().localPosition()) *
-                            glm::mat4_cast(transform().localRotation()) *
-                            glm::scale(Matrix4x4(1.0f), transform().localScale());
-    Matrix4x4 above(1.0f);
-    // A branch's parent is the tree or a branch of it, whose pose is kept the same way.
-    if (parent != &t.transform()) {
+    const Matrix4x4 local = localPose(transform());
+    if (parent == &t.transform()) {
+        _pose = {&t, Transform::changeCounter(), local};
+    } else {
+        // A branch's parent is a branch of the tree, whose pose is kept the same way.
+        Matrix4x4 above;
         TBranch* pb = parent->gameObject().getComponent<TBranch>();
         if (pb ? !pb->treePose(t, above) : !poseIn(*parent, t.transform(), above)) return false;
+        _pose = {&t, Transform::changeCounter(), above * local};
     }
-    _pose = {&t, Transform::changeCounter(), above * local};
     out = _pose.m;
     return true;
 }
@@ -243,7 +243,7 @@ void TBranch::updateColliders() {
         BranchBreakTrigger* trig = colliders[k].get();
         if (!trig) continue;
         const float at = static_cast<float>(k) / static_cast<float>(n);
-        trig->branch = this;
+        if (trig->branch.get() != this) trig->branch = this;
         trig->breakPoint = at;
         Vector3 local = c->calculateLocalPosition(static_cast<float>(k + 1) / static_cast<float>(n));
         placeLocal(trig->transform(), local);

@@ -350,6 +350,23 @@ TEST_F(Procedural, TipsStayOnTheirPointsWhileTheTreeSwaysAndTurns) {
     f.first->transform().setLocalEulerAngles(Vector3(0, 0, 30));
     h.step(3);
     EXPECT_GT(tipsOnPoints(), 0);
+    // An attraction point moves, then is put under a new group that moves: its tip follows each time.
+    Transform* point = nullptr;
+    for (auto& ref : f.tree->branchs)
+        if (TBranch* b = ref.get(); b && b->state != TBranch::enState::stop_growing && b->bezier->getRelativePoint())
+            point = b->bezier->getRelativePoint();
+    ASSERT_NE(point, nullptr);
+    point->setLocalPosition(point->localPosition() + Vector3(0.2f, 0.1f, 0));
+    h.step();
+    EXPECT_GT(tipsOnPoints(), 0);
+    GameObject* group = GameObject::create("group");
+    group->transform().setParent(&f.g->transform(), false);
+    point->setParent(&group->transform(), true);
+    h.step();
+    EXPECT_GT(tipsOnPoints(), 0);
+    group->transform().setLocalPosition(Vector3(-0.15f, 0.05f, 0.1f));
+    h.step();
+    EXPECT_GT(tipsOnPoints(), 0);
 }
 
 TEST_F(Procedural, SwaySharpnessZeroStaysFinite) {

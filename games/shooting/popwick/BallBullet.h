@@ -46,8 +46,16 @@ public:
     void showTrail(bool show = true);
     fistrel::Balloon* getBalloon() const;
 
+    // Bullets woken and not yet through onDestroy, in any scene (none: there is nothing to clear).
+    static int liveCount() { return s_live; }
+
+    void awake() override { ++s_live; }
     void start() override { init(); }
     void fixedUpdate() override;
+    void onDestroy() override { --s_live; }
+
+private:
+    static inline int s_live = 0;
 };
 
 void registerBallBulletTypes();

@@ -245,9 +245,11 @@ void Popwick::explodeAllBalloons(bool immediate) {
     if (!scene) return;
     float meZ = me ? me->transform().position().z : 0;
     std::vector<BallBullet*> bullets;
-    for (GameObject* root : scene->rootObjects())
-        for (BallBullet* b : root->getComponentsInChildren<BallBullet>(true))
-            if (!b->gameObject().destroying()) bullets.push_back(b);
+    // Every bullet is made active (shot from the bow), so with none woken the scene holds none.
+    if (BallBullet::liveCount() > 0)
+        for (GameObject* root : scene->rootObjects())
+            for (BallBullet* b : root->getComponentsInChildren<BallBullet>(true))
+                if (!b->gameObject().destroying()) bullets.push_back(b);
     for (BallBullet* b : bullets) {
         if (!immediate && b->transform().position().z > meZ) {
             Ref<BallBullet> later(b);

@@ -296,6 +296,25 @@ TEST_F(PopwickGame, ReleaseIntoTheSkyKeepsTheBullet) {
     EXPECT_FALSE(b->_rigidbody->isKinematic);
 }
 
+// A set-up clears the bullets shot before it, and only the bullets the scene holds are counted.
+TEST_F(PopwickGame, ASetUpClearsTheBulletsLeftAndTheirCount) {
+    play();
+    ASSERT_TRUE(waitForWalkers());
+    const int before = BallBullet::liveCount();
+    shootAt(main->me->transform().position() + Vector3(0, 0, 6), 0.1f);
+    Bow* bow = main->me->bow.get();
+    std::vector<Ref<BallBullet>> left;
+    for (GameObject* root : h->scene().rootObjects())
+        for (BallBullet* b : root->getComponentsInChildren<BallBullet>(true)) left.emplace_back(b);
+    ASSERT_GE(left.size(), 1u);
+    EXPECT_EQ(BallBullet::liveCount(), before + static_cast<int>(left.size()));
+    main->initLevel();
+    h->step();
+    for (auto& b : left) EXPECT_FALSE(b) << "cleared by the set-up";
+    EXPECT_EQ(bow->heldBullet(), nullptr);
+    EXPECT_EQ(BallBullet::liveCount(), before);
+}
+
 // ---- attackers ----------------------------------------------------------------------------------------
 
 TEST_F(PopwickGame, AttackerHitStaggersAndFliesAway) {

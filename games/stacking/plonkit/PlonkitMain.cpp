@@ -32,7 +32,8 @@ namespace {
 
 // Ghosts are drawn and nothing else: no bodies, colliders, joints or behaviours come along.
 bool drawnOnly(const engine::Component& c) {
-    return dynamic_cast<const engine::MeshFilter*>(&c) || dynamic_cast<const engine::Renderer*>(&c);
+    auto& k = const_cast<engine::Component&>(c);
+    return engine::componentCast<engine::MeshFilter>(&k) || engine::componentCast<engine::Renderer>(&k);
 }
 
 // Gives every transform below `to` the local pose of its counterpart below `from` (same shape of tree).
@@ -246,7 +247,7 @@ Transform* PlonkitMain::ghostAt(std::size_t k) {
     if (!ghost) return nullptr;
     ghost->setName("ghost_" + std::to_string(_list.size()));
     ghost->setActive(true);
-    setMaterialAlpha(&ghost->transform(), kGhostAlpha);
+    showAsGhost(ghost->transform());
     _list.emplace_back(ghost);
     return &ghost->transform();
 }
@@ -266,6 +267,7 @@ void PlonkitMain::destroyAllSamples() {
     for (Ref<GameObject>& g : _list)
         if (GameObject* o = g.get()) o->scene()->destroyImmediate(o);
     _list.clear();
+    _ghostMaterials.clear();
     _shown = Shown{};
 }
 
@@ -282,6 +284,30 @@ void PlonkitMain::setMaterialAlpha(Transform* t, float alpha) {
                 m->setRenderQueue(engine::RenderQueue::Transparent);
             }
         }
+}
+
+void PlonkitMain::showAsGhost(Transform& ghost) {
+    for (engine::MeshRenderer* r : ghost.gameObject().getComponentsInChildren<engine::MeshRenderer>(true)) {
+        std::vector<std::shared_ptr<engine::Material>> look = r->sharedMaterials;
+        for (std::shared_ptr<engine::Material>& m : look) {
+            if (!m) continue;
+            auto kept = std::find_if(_ghostMaterials.begin(), _ghostMaterials.end(),
+                                     [&](const auto& e) { return e.first == m; });
+            if (kept == _ghostMaterials.end()) {
+                std::shared_ptr<engine::Material> see = m->clone();
+                engine::Color c = see->color();
+                c.a = kGhostAlpha;
+                see->setColor(c);
+                if (kGhostAlpha < 1) {
+                    see->enableKeyword("_ALPHABLEND_ON");
+                    see->setRenderQueue(engine::RenderQueue::Transparent);
+                }
+                kept = _ghostMaterials.insert(_ghostMaterials.end(), {m, std::move(see)});
+            }
+            m = kept->second;
+        }
+        r->setSharedMaterials(std::move(look));
+    }
 }
 
 void PlonkitMain::setCameraState(int state) {

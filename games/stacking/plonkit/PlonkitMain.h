@@ -13,6 +13,7 @@
 #include "platform/physics/PhysicsPreview.h"
 
 namespace engine {
+class Material;
 class Text;
 class Transform;
 }  // namespace engine
@@ -84,6 +85,9 @@ private:
     void preparePreview();
     // Ghost `k`, made the first time it is needed (none without a tower).
     engine::Transform* ghostAt(std::size_t k);
+    // Draws a new ghost see-through: its renderers take the ghost copies of their materials (setMaterialAlpha's
+    // look), one copy per material shared by all ghosts.
+    void showAsGhost(engine::Transform& ghost);
     // Ghost `k` in the preview's current pose.
     void takeGhost(std::size_t k);
     // The set-up's preview: shown again from a kept one when the level's template is set up again from
@@ -118,6 +122,8 @@ private:
         std::vector<std::vector<GhostPose>> ghosts;
     };
     std::vector<KeptSetUp> _keptSetUps;  // at most one per template
+    // The tower's materials and their ghost copies, while the ghosts last.
+    std::vector<std::pair<std::shared_ptr<engine::Material>, std::shared_ptr<engine::Material>>> _ghostMaterials;
 
 public:
     static constexpr LoopHooks<PlonkitMain> kHooks{.initLevel = &PlonkitMain::initLevel,
