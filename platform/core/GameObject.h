@@ -98,7 +98,8 @@ private:
     template <class Fn>
     void forEachInSubtree(const Fn& fn);
 
-    // What the scene's walks read first (with Object's fields, the first two cache lines), the names last.
+    // What the scene's walks read first (with Object's fields, the first two cache lines), then the
+    // transform, the names last.
     bool active_ = true;
     bool activeInHierarchy_ = false;
     bool destroying_ = false;
@@ -109,13 +110,14 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
     unsigned long teardown_ = 0;  // number of the last destroy whose walks reached it (Scene::teardownRootOf)
     Scene* scene_ = nullptr;
-    std::string name_;
-    std::string tag_ = "Untagged";
-    // The transform lives in the object's own block (one allocation for both). components_[0] holds it
-    // without owning it: the destructor takes it out of the list and ends it first, as the list would.
+    // The transform lives in the object's own block (one allocation for both), right after the fields
+    // above, so that its flags and tree links follow them. components_[0] holds it without owning it:
+    // the destructor takes it out of the list and ends it first, as the list would.
     union {
         Transform ownTransform_;
     };
+    std::string name_;
+    std::string tag_ = "Untagged";
 };
 
 const TypeInfo* findTypeInfo(const std::type_info& t);

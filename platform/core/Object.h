@@ -11,7 +11,9 @@ namespace engine {
 class Object {
 public:
     Object() : id_(++s_lastId) {}
-    virtual ~Object();
+    virtual ~Object() {
+        if (handle_) *handle_ = nullptr;
+    }
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 

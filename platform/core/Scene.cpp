@@ -46,11 +46,9 @@ std::size_t Scene::nextSystemSlot() {
     return next++;
 }
 
-GameObject* Scene::createObject(std::string name, Transform* parent) {
-    return makeObject(std::move(name), parent, 4, 0);
-}
-
-GameObject* Scene::makeObject(std::string name, Transform* parent, std::size_t components, std::size_t children) {
+// Inlined into the clone's walk (an object a call).
+[[gnu::always_inline]] inline GameObject* Scene::makeObject(std::string name, Transform* parent, std::size_t components,
+                                                        std::size_t children) {
     auto g = std::unique_ptr<GameObject>(new GameObject());
     GameObject* raw = g.get();
     raw->name_ = std::move(name);
@@ -90,6 +88,10 @@ GameObject* Scene::makeObject(std::string name, Transform* parent, std::size_t c
     // A new object is inactive: while building (or in a scene that does not run) it stays so.
     if (building_ == 0 && running_) updateActivation(*raw);
     return raw;
+}
+
+GameObject* Scene::createObject(std::string name, Transform* parent) {
+    return makeObject(std::move(name), parent, 4, 0);
 }
 
 std::vector<GameObject*> Scene::rootObjects() const {
@@ -192,7 +194,12 @@ void Scene::activate(GameObject& top, bool parentActive) {
 // destroyed or inactive.
 bool Scene::wake(GameObject& g) {
     g.activeInHierarchy_ = true;
-    for (std::size_t i = 0; i < g.components_.size(); ++i) {
+    // The transform, always first in the list, has no hooks: only its flags change.
+    assert(g.components_.front().get() == g.transform_ && !(g.transform_->hooks_ & (kHookAwake | kHookOnEnable)));
+    Transform& t = *g.transform_;
+    t.awoken_ = true;
+    if (t.enabled_ && !t.destroyed_) t.enabledCalled_ = true;
+    for (std::size_t i = 1; i < g.components_.size(); ++i) {
         Component* c = g.components_[i].get();
         if (c->destroyed_) continue;
         // Hooks a type leaves empty are not called (nothing they could do is skipped).
@@ -233,7 +240,8 @@ bool Scene::deactivate(GameObject& top, unsigned long teardown) {
             ++g->deactivations_;
             g->teardown_ = teardown;
             bool gone = false;
-            for (std::size_t i = 0; i < g->components_.size(); ++i) {
+            g->transform_->enabledCalled_ = false;  // first in the list, no hooks
+            for (std::size_t i = 1; i < g->components_.size(); ++i) {
                 Component* c = g->components_[i].get();
                 if (c->enabledCalled_) {
                     c->enabledCalled_ = false;
@@ -502,7 +510,8 @@ void Scene::destroyComponent(Component* c, bool immediate) {
 bool Scene::runDestroyHooks(GameObject& top, unsigned long teardown, std::size_t from) {
     auto hooks = [teardown](GameObject& o) {
         o.teardown_ = teardown;
-        for (std::size_t i = 0; i < o.components_.size(); ++i) {
+        if (o.transform_->awoken_) o.transform_->destroyed_ = true;  // first in the list, no hooks
+        for (std::size_t i = 1; i < o.components_.size(); ++i) {
             Component* c = o.components_[i].get();
             if (c->awoken_ && !c->destroyed_) {
                 c->destroyed_ = true;
@@ -582,7 +591,12 @@ void Scene::destroyNow(GameObject& g) {
 }
 
 [[gnu::always_inline]] inline void Scene::release(GameObject& g) {
-    for (auto& c : g.components_) {
+    // The transform first, as in the list (never in a phase list).
+    assert(g.components_.front().get() == g.transform_ && !(g.transform_->hooks_ & (kHookDisable | kHookDestroy)));
+    g.transform_->destroyed_ = true;
+    g.transform_->invalidateHandle();
+    for (std::size_t i = 1, n = g.components_.size(); i < n; ++i) {
+        Component* c = g.components_[i].get();
         c->destroyed_ = true;
         unregisterComponent(*c);
         c->invalidateHandle();

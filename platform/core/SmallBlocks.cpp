@@ -6,19 +6,7 @@ namespace engine::smallblocks {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-#define MINIGAMES_SMALLBLOCKS_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MINIGAMES_SMALLBLOCKS_SANITIZED 1
-#endif
-#endif
-
-#ifdef MINIGAMES_SMALLBLOCKS_SANITIZED
-constexpr bool kPooled = false;  // the sanitizer must see every block's own life
-#else
-constexpr bool kPooled = true;
-#endif
+constexpr bool kPooled = pooled();
 
 constexpr std::size_t kSlab = 64 * 1024;
 
@@ -48,8 +36,6 @@ void refill(Pools& p, std::size_t cls) {
 }
 
 }  // namespace
-
-bool pooled() { return kPooled; }
 
 namespace detail {
 

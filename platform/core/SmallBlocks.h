@@ -11,8 +11,22 @@ namespace engine::smallblocks {
 
 inline constexpr std::size_t kMaxBlock = 1024;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define MINIGAMES_SMALLBLOCKS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MINIGAMES_SMALLBLOCKS_SANITIZED 1
+#endif
+#endif
+
 // False in sanitizer builds: every block then comes from and goes back to the global allocator.
-bool pooled();
+constexpr bool pooled() {
+#ifdef MINIGAMES_SMALLBLOCKS_SANITIZED
+    return false;  // the sanitizer must see every block's own life
+#else
+    return true;
+#endif
+}
 
 namespace detail {
 inline constexpr std::size_t kGrain = 16;
@@ -80,7 +94,7 @@ struct SpareLists {
 
     // Empties `v` and keeps its storage when it is worth keeping (otherwise `v` keeps it).
     static void give(V& v) noexcept {
-        if (!pooled() || v.capacity() == 0 || v.capacity() > kMaxCapacity) return;
+        if (v.capacity() == 0 || v.capacity() > kMaxCapacity || !pooled()) return;
         Kept* kept = lists();
         if (!kept) return;
         std::vector<V>& spares = kept->byKind[v.capacity() > kShort];
@@ -92,7 +106,7 @@ struct SpareLists {
     // Gives `v`, when it has no storage yet, a kept list (empty) if there is one: a long one when `want`
     // elements need one and there is one, else a short one.
     static void take(V& v, std::size_t want = 0) noexcept {
-        if (!pooled() || v.capacity() != 0) return;
+        if (v.capacity() != 0 || !pooled()) return;
         Kept* kept = lists();
         if (!kept) return;
         std::vector<V>* spares = &kept->byKind[want > kShort];
@@ -108,7 +122,9 @@ private:
     };
     // Never torn down (a list may go after its thread's statics), like the block pools.
     static Kept* lists() noexcept {
-        thread_local Kept* l = make();
+        static thread_local constinit Kept* l = nullptr;
+        if (!l) [[unlikely]]
+            l = make();
         return l;
     }
     static Kept* make() noexcept {

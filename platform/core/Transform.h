@@ -134,6 +134,10 @@ public:
     static void hierarchyChanged() { ++s_hierarchy; }
 
 private:
+    // The tree links first: after the component's flags, what the scene's walks read of a transform
+    // lies on one or two neighbouring lines.
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
     // Sets the local pose under the current parent so that the world pose is (wp, wr, ws).
     void keepWorldPose(const Vector3& wp, const Quaternion& wr, const Vector3& ws);
     static inline unsigned long s_hierarchy = 1;
@@ -167,8 +171,6 @@ private:
     Vector3 localPosition_{0};
     Quaternion localRotation_{1, 0, 0, 0};
     Vector3 localScale_{1};
-    Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
 };
 
 // Registers Transform; listed in registerPlatformTypes.
