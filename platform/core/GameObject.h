@@ -1,5 +1,6 @@
 #pragma once
 // A named scene object with a transform and an ordered list of components.
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -161,9 +162,19 @@ T* GameObject::getComponentInParent() const {
 
 template <class T>
 T* GameObject::addComponent() {
-    static const bool hooksKnown = (detail::setTypeHooks(typeid(T), detail::hookMask<T>()), true);
-    (void)hooksKnown;
-    return static_cast<T*>(attach(std::make_unique<T>(), findTypeInfo(typeid(T))));
+    // The type's slot is fixed for the program, and its registry entry once it is registered (entries
+    // are refilled in place, never freed): looked up once instead of hashing the type's name per call.
+    static const int slot = (detail::setTypeHooks(typeid(T), detail::hookMask<T>()), detail::typeSlotOf(typeid(T)));
+    static std::atomic<const TypeInfo*> known{nullptr};
+    const TypeInfo* info = known.load(std::memory_order_relaxed);
+    if (!info) {
+        info = findTypeInfo(typeid(T));
+        known.store(info, std::memory_order_relaxed);
+    }
+    auto c = std::make_unique<T>();
+    c->typeSlot_ = slot;
+    c->hooks_ = detail::typeHooks(slot);
+    return static_cast<T*>(attach(std::move(c), info));
 }
 
 // Destroys an object or component at the end of the frame, or after `delay` seconds.
