@@ -452,8 +452,7 @@ private:
     };
     std::vector<std::uint32_t> chainFirst, chainCount;  // per slot: its records in chainRecords
     // World poses of chain transforms, worked out once per flush (parents first) and shared by every
-    // record below them: per slot, the parent's slot and the flush that computed the pose.
-    std::vector<std::size_t> chainParent;
+    // record below them: per slot, the pose and the flush that computed it.
     std::vector<physics::Pose> chainPoses;
     std::vector<std::uint64_t> chainPosedIn;
     // worldPose(t), from the poses already worked out in this flush; transforms do not move in a flush.

@@ -1099,21 +1099,21 @@ void PhysicsWorld::Impl::rebuildChains() {
         chainRecords.push_back(rec);
         if (rec.collider) rec.collider->chainSlot = slot;
     }
-    chainParent.assign(chainSlots.size(), kNoSlot);
-    for (std::size_t i = 0; i < chainSlots.size(); ++i)
-        if (chainSlots[i] && chainSlots[i]->parent()) chainParent[i] = chainSlot(chainSlots[i]->parent());
-    chainPoses.resize(chainSlots.size());
-    chainPosedIn.assign(chainSlots.size(), 0);
+    // Poses kept from earlier flushes are never read again (their serial is older), so only a grown
+    // table needs room.
+    if (chainPosedIn.size() != chainSlots.size()) {
+        chainPoses.resize(chainSlots.size());
+        chainPosedIn.assign(chainSlots.size(), 0);
+    }
 }
 
 const Pose& PhysicsWorld::Impl::chainPose(std::size_t slot) {
     if (chainPosedIn[slot] == flushSerial) return chainPoses[slot];
     const Transform& t = *chainSlots[slot];
     const Transform* p = t.parent();
-    const std::size_t ps = chainParent[slot];
     Pose w;
     if (!p) w = {t.localPosition(), t.localRotation(), t.localScale()};
-    else if (ps != kNoSlot && chainSlots[ps] == p) w = compose(chainPose(ps), t);
+    else if (const std::size_t ps = chainSlot(p); ps != kNoSlot) w = compose(chainPose(ps), t);
     else w = compose(worldPose(*p), t);
     chainPoses[slot] = w;
     chainPosedIn[slot] = flushSerial;
