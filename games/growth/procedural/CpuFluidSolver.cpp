@@ -50,6 +50,17 @@ constexpr int kForceCellCost = 24;
 // step to the next.
 constexpr int kDyeBlockRows = 4;
 
+// Passes per sweep at least where a band is too big to stay in a core's cache: each sweep reads x and b
+// once and writes out once, whatever its number of passes.
+constexpr int kPassesPerSweep = 4;
+constexpr int kMaxPassesPerSweep = 16;
+// Floats before a guarded row's first cell (its left guard is the one just before).
+constexpr int kGuardLead = 8;
+
+// Rows a pass keeps in the ring: the four last (the three the next pass reads and the one being made),
+// so the slot of row r is its lowest two bits.
+constexpr int kRingRows = 4;
+
 // Clamps to [0, hi]; NaN goes to 0, so a broken velocity never indexes outside a buffer.
 inline float clampIndex(float p, float hi) {
     p = p > 0.0f ? p : 0.0f;
@@ -153,7 +164,7 @@ CpuFluidSolver::CpuFluidSolver(const FluidGrid& grid, int threads) : grid_(grid)
         pool_ = ownPool_.get();
     } else serial_ = true;
     const std::size_t cells = static_cast<std::size_t>(grid_.nx) * static_cast<std::size_t>(grid_.ny);
-    for (Plane2* p : {&v1_, &v2_, &v3_}) {
+    for (Plane2* p : {&v1_[0], &v1_[1], &v2_, &v3_}) {
         resizePlane(p->x, cells);
         resizePlane(p->y, cells);
     }
@@ -165,6 +176,19 @@ CpuFluidSolver::CpuFluidSolver(const FluidGrid& grid, int threads) : grid_(grid)
     const std::size_t texels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     resizePlane(dye_, 4 * texels);
     resizePlane(dyeNext_, 4 * texels);
+    // Scratch for each member a team can have and for a member alone (which sweeps a plane whole, at
+    // most kPassesPerSweep passes a sweep), so that a thread taking a share for the first time
+    // allocates nothing.
+    scratch_.resize(static_cast<std::size_t>(pool_ ? std::min(pool_->threadCount(), engine::ThreadPool::kMaxTeam) : 0) + 1);
+    for (std::size_t m = 0; m < scratch_.size(); ++m) {
+        const bool alone = m + 1 == scratch_.size();
+        const std::size_t wn = static_cast<std::size_t>(w), nx = static_cast<std::size_t>(grid_.nx);
+        scratch_[m].f.assign(std::max(9 * wn, 2 * nx), 0.0f);
+        scratch_[m].i.assign(std::max(3 * wn, 4 * nx), 0);
+        scratch_[m].ring.assign(
+            static_cast<std::size_t>(kRingRows * ((alone ? kPassesPerSweep : kMaxPassesPerSweep) - 1) * guardStride()),
+            0.0f);
+    }
     if (pool_) bytes_.assign(4 * texels, 0);
     // Texel centre (x + 0.5) / W in grid cells is that times NX, less half a cell.
     auto tapsOf = [](int texels, int cells) {
@@ -232,17 +256,15 @@ void CpuFluidSolver::rows(int n, int rowCost, F&& body, int chunkCells) {
 
 namespace {
 
-// Rows [j0, j1) of the advection: each cell's velocity sampled where that velocity carried it from.
+// Rows [j0, j1) of the advection: each cell's velocity sampled where that velocity carried it from;
+// fs and is hold 2 nx floats and 4 nx ints of scratch.
 KERNEL_CLONES
-void advectRows(const float* ux, const float* uy, float* ox, float* oy, int nx, int ny, float k, int j0, int j1) {
+void advectRows(const float* ux, const float* uy, float* ox, float* oy, int nx, int ny, float k, int j0, int j1,
+                float* fs, int* is) {
     const std::size_t n = static_cast<std::size_t>(nx);
-    thread_local std::vector<float> fs;
-    thread_local std::vector<int> is;
-    if (fs.size() < 2 * n) fs.resize(2 * n);
-    if (is.size() < 4 * n) is.resize(4 * n);
-    float* __restrict fx = fs.data();
+    float* __restrict fx = fs;
     float* __restrict fy = fx + n;
-    int* __restrict i0 = is.data();
+    int* __restrict i0 = is;
     int* __restrict i1 = i0 + n;
     int* __restrict r0 = i1 + n;
     int* __restrict r1 = r0 + n;
@@ -288,17 +310,6 @@ inline void jacobiRow(const float* __restrict c, const float* __restrict dn, con
     o[nx] = o[nx - 1];
 }
 
-// Passes per sweep at least where a band is too big to stay in a core's cache: each sweep reads x and b
-// once and writes out once, whatever its number of passes.
-constexpr int kPassesPerSweep = 4;
-constexpr int kMaxPassesPerSweep = 16;
-// Floats before a guarded row's first cell (its left guard is the one just before).
-constexpr int kGuardLead = 8;
-
-// Rows a pass keeps in the ring: the four last (the three the next pass reads and the one being made),
-// so the slot of row r is its lowest two bits.
-constexpr int kRingRows = 4;
-
 // `passes` (1..kMaxPassesPerSweep) Jacobi passes x -> ... -> out over rows [j0, j1) in one sweep; x, out and
 // the ring hold guarded rows `stride` floats apart, ab plain rows nx apart. Pass l's rows live in a ring
 // of four rows (slot r % 4 of level l) and are made two rows ahead of pass l + 1, which needs them one
@@ -333,6 +344,35 @@ void jacobiSweep(const float* x, const float* ab, float* out, float* ring, int n
         }
     }
 }
+
+// Eight ints read at any float's address, to compare rows bit for bit.
+typedef int I8u __attribute__((vector_size(32), aligned(4), may_alias));
+
+// One whole Jacobi pass x -> out over guarded rows (as a sweep of one pass); true when out came out bit
+// for bit x, so that every further pass would give x again.
+KERNEL_CLONES
+bool jacobiPassSame(const float* x, const float* ab, float* out, int nx, int stride, int ny, float inv) {
+    const std::ptrdiff_t s = stride;
+    I8 diff = {};
+    for (int r = 0; r < ny; ++r) {
+        const float* c = x + r * s;
+        float* o = out + r * s;
+        jacobiRow(c, r > 0 ? c - s : c, r < ny - 1 ? c + s : c, ab + static_cast<std::ptrdiff_t>(r) * nx, o, nx, inv);
+        for (int i = 0; i < nx; i += 8)
+            diff |= *reinterpret_cast<const I8u*>(o + i) ^ *reinterpret_cast<const I8u*>(c + i);
+    }
+    for (int k = 0; k < 8; ++k)
+        if (diff[k]) return false;
+    return true;
+}
+
+// Passes a diffusion plane first runs whole, one at a time, looking for the pass that changes nothing
+// (a strong diffusion weight settles within a few passes); an even number, so that the passes left
+// start from buffer 0.
+constexpr int kSettlePasses = 4;
+// A diffusion weight (beta) from which a pass changes a cell by at most 4 / beta of what its neighbours
+// changed by: within kSettlePasses the change is below a float's last bit.
+constexpr float kSettleBeta = 4096;
 
 // A plane of at most this many cells stays in a core's cache from one pass to the next.
 constexpr int kCachedPlaneCells = 32768;
@@ -381,6 +421,7 @@ void unguardRows(const float* src, float* dst, int nx, int stride, int j0, int j
 struct CpuFluidSolver::Crew {
     int member = 0, size = 1;
     engine::ThreadPool::Team* team = nullptr;
+    Scratch* scratch = nullptr;  // this member's
     int phases = 0;
     // The next phase, of `chunks` chunks: body(chunk) for those this member takes; returns when all are
     // done.
@@ -404,13 +445,14 @@ float* CpuFluidSolver::guarded(int plane, int k) {
     return guarded_[static_cast<std::size_t>(2 * plane + k)].data() + kGuardLead;
 }
 
-void CpuFluidSolver::advect(Crew& c, float dt, bool diffuse, float alpha) {
+void CpuFluidSolver::advect(Crew& c, const Plane2& in, float dt, bool diffuse, float alpha) {
     const int nx = grid_.nx, ny = grid_.ny, stride = guardStride();
     const float k = dt * static_cast<float>(ny);
     c.phase(c.size, [&](int chunk) {
         int j0 = 0, j1 = 0;
         Crew::share(ny, chunk, c.size, j0, j1);
-        advectRows(v1_.x.data(), v1_.y.data(), v2_.x.data(), v2_.y.data(), nx, ny, k, j0, j1);
+        advectRows(in.x.data(), in.y.data(), v2_.x.data(), v2_.y.data(), nx, ny, k, j0, j1, c.scratch->f.data(),
+                   c.scratch->i.data());
         if (!diffuse) return;
         // The diffusion's input in guarded rows, and its right-hand side (the advected velocity) times
         // alpha in V3, which the force rewrites after the diffusion.
@@ -424,11 +466,29 @@ void CpuFluidSolver::advect(Crew& c, float dt, bool diffuse, float alpha) {
     });
 }
 
-void CpuFluidSolver::jacobiRounds(Crew& c, const JacobiPlane* planes, int count, int rounds, float beta) {
+void CpuFluidSolver::jacobiRounds(Crew& c, const JacobiPlane* planes, int count, int rounds, float beta, bool settle) {
     const int nx = grid_.nx, ny = grid_.ny, stride = guardStride();
     const float inv = 1.0f / beta;
-    const int total = 2 * std::max(rounds, 0);
+    int total = 2 * std::max(rounds, 0);
     if (total == 0) return;
+    if (settle) {
+        // Each plane whole on one member, pass by pass, until a pass changes nothing: from there on
+        // every pass gives the same rows, so the plane is solved.
+        const int first = std::min(total, kSettlePasses);
+        c.phase(count, [&](int p) {
+            bool same = false;
+            for (int l = 0; l < first && !same; ++l)
+                same = jacobiPassSame(guarded(p, l % 2), planes[p].b->data(), guarded(p, 1 - l % 2), nx, stride, ny, inv);
+            settled_[p] = same;
+            // Solved, or every pass run: the last pass's rows are in buffer 0 (or in both).
+            if (same || first == total) unguardRows(guarded(p, 0), planes[p].x->data(), nx, stride, 0, ny);
+        });
+        total -= first;
+        bool all = true;
+        for (int p = 0; p < count; ++p) all = all && settled_[p];
+        // The passes left run on every plane: a solved one gives its rows again.
+        if (all || total == 0) return;
+    }
     // Each plane is cut into bands of rows, one task (plane, band) a member, and every sweep of the
     // bands is a phase; a task's band is made by the same member from sweep to sweep unless another one
     // is left with nothing to do.
@@ -451,11 +511,8 @@ void CpuFluidSolver::jacobiRounds(Crew& c, const JacobiPlane* planes, int count,
     auto sweep = [&](int t, int sw) {
         const int p = t / bands, k = t % bands;
         const int passes = std::min(perSweep, total - sw * perSweep), from = sw % 2;
-        thread_local std::vector<float> ring;
-        const std::size_t need = static_cast<std::size_t>(kRingRows * std::max(passes - 1, 0) * stride);
-        if (ring.size() < need) ring.resize(need);
-        jacobiSweep(guarded(p, from), planes[p].b->data(), guarded(p, 1 - from), ring.data() + kGuardLead, nx, stride,
-                    ny, edges[k], edges[k + 1], inv, passes);
+        jacobiSweep(guarded(p, from), planes[p].b->data(), guarded(p, 1 - from), c.scratch->ring.data() + kGuardLead,
+                    nx, stride, ny, edges[k], edges[k + 1], inv, passes);
         if (sw + 1 == sweeps)
             unguardRows(guarded(p, 1 - from), planes[p].x->data(), nx, stride, edges[k], edges[k + 1]);
     };
@@ -580,24 +637,21 @@ struct DyePass {
 
 // Texel rows [y0, y1). The velocity at a texel is the bilinear sample of the grid, made of the grid rows
 // spread over the texel columns (each grid row once per chunk); then the back-traced taps of a whole row
-// (a loop the compiler vectorises), then the RGBA samples four floats at a time.
+// (a loop the compiler vectorises), then the RGBA samples four floats at a time. fs and is hold 9 w
+// floats and 3 w ints of scratch.
 KERNEL_CLONES
-void dyeRows(const DyePass& d, int y0, int y1) {
+void dyeRows(const DyePass& d, int y0, int y1, float* fs, int* is) {
     const int w = d.w, h = d.h, nx = d.nx;
     const std::size_t n = static_cast<std::size_t>(w);
-    thread_local std::vector<float> fs;
-    thread_local std::vector<int> is;
-    if (fs.size() < 9 * n) fs.resize(9 * n);
-    if (is.size() < 3 * n) is.resize(3 * n);
     // Two grid rows spread over the texel columns (x then y components), tagged with their grid row.
-    float* spread[2] = {fs.data(), fs.data() + 2 * n};
+    float* spread[2] = {fs, fs + 2 * n};
     int tag[2] = {-1, -1};
-    float* __restrict vx = fs.data() + 4 * n;
+    float* __restrict vx = fs + 4 * n;
     float* __restrict vy = vx + n;
     float* __restrict fx = vy + n;
     float* __restrict fy = fx + n;
     float* __restrict wg = fy + n;
-    int* __restrict off = is.data();
+    int* __restrict off = is;
     int* __restrict dx = off + n;
     int* __restrict dy = dx + n;
     auto spreadRow = [&](int j, int keep) {
@@ -677,14 +731,17 @@ void dyeRows(const DyePass& d, int y0, int y1) {
 
 }  // namespace
 
-void CpuFluidSolver::dye(Crew& crew, float dt, Vector2 origin, float exponent, const Color& c) {
+void CpuFluidSolver::dye(Crew& crew, const StepArgs& a, const Plane2& velocity, int most) {
+    const float dt = a.dt, exponent = a.exponent;
+    const Vector2 origin = a.s.dyeOrigin;
+    const Color& c = a.s.injectionColor;
     const int w = grid_.textureWidth, h = grid_.textureHeight;
     const float fnx = static_cast<float>(grid_.nx), fny = static_cast<float>(grid_.ny);
     DyePass d;
     d.src = dyeNext_.data();
     d.dst = dye_.data();
-    d.velX = v1_.x.data();
-    d.velY = v1_.y.data();
+    d.velX = velocity.x.data();
+    d.velY = velocity.y.data();
     d.cols = texelCols_.data();
     d.rows = texelRows_.data();
     d.groups = spreadGroups_.data();
@@ -712,7 +769,7 @@ void CpuFluidSolver::dye(Crew& crew, float dt, Vector2 origin, float exponent, c
     auto block = [&](int b) {
         const int y0 = dyeBlocks_[static_cast<std::size_t>(b)] * kDyeBlockRows;
         const int y1 = std::min(y0 + kDyeBlockRows, h);
-        dyeRows(d, y0, y1);
+        dyeRows(d, y0, y1, crew.scratch->f.data(), crew.scratch->i.data());
         if (bytes) {
             const std::size_t at = static_cast<std::size_t>(y0) * 4 * static_cast<std::size_t>(w);
             toBytes(d.dst + at, bytes + at, static_cast<std::size_t>(y1 - y0) * 4 * static_cast<std::size_t>(w));
@@ -729,8 +786,10 @@ void CpuFluidSolver::dye(Crew& crew, float dt, Vector2 origin, float exponent, c
         const int end = static_cast<int>(static_cast<long long>(blocks) * (q + 1) / crew.size);
         std::atomic<int>& next = dyeClaims_[q].next;
         for (int b = next.fetch_add(1, std::memory_order_relaxed); b < end;
-             b = next.fetch_add(1, std::memory_order_relaxed))
+             b = next.fetch_add(1, std::memory_order_relaxed)) {
             block(b);
+            if (--most == 0) return;
+        }
     }
 }
 
@@ -745,24 +804,44 @@ int CpuFluidSolver::teamSize(const FluidStep& s) const {
 }
 
 void CpuFluidSolver::passes(Crew& c) {
+    if (job_.velocity && !job_.solo) velocityPasses(c, *job_.in, *job_.out);
+    if (job_.velocity && job_.solo) {
+        // Whole on one member with no phase ends, while the others make the dye: member 1, which the
+        // same worker runs from step to step (so that the planes stay in its core's cache), unless it
+        // is late: a member that has made a block of dye takes them then.
+        auto solo = [&] {
+            if (velocityTaken_.exchange(true, std::memory_order_relaxed)) return;
+            Crew alone;
+            alone.scratch = &scratch_.back();
+            velocityPasses(alone, *job_.in, *job_.out);
+        };
+        if (c.member != std::min(1, c.size - 1) && job_.dye) dye(c, dyeArgs_, *job_.dyeVelocity, 1);
+        solo();
+    }
+    if (job_.dye) dye(c, dyeArgs_, *job_.dyeVelocity);
+}
+
+void CpuFluidSolver::velocityPasses(Crew& c, const Plane2& in, Plane2& out) {
     const FluidStep& s = args_.s;
     const float dt = args_.dt, exponent = args_.exponent;
     const Vector2 f = args_.f;
     // Each pass is a phase whose chunks (rows, or bands of rows) go to the members, who wait at its end
     // for the chunks still running.
-    advect(c, dt, s.diffuse, s.diffuseAlpha);
+    advect(c, in, dt, s.diffuse, s.diffuseAlpha);
     if (s.diffuse) {
         // The result ends in V2.
         const JacobiPlane planes[2] = {{&v2_.x, &v3_.x}, {&v2_.y, &v3_.y}};
-        jacobiRounds(c, planes, 2, s.jacobiRounds, s.diffuseBeta);
+        // The first passes run whole where a plane stays in a core's cache (whole passes cost no more
+        // there) or where the weight settles it within them.
+        const bool settle = static_cast<long long>(grid_.nx) * grid_.ny <= kCachedPlaneCells || s.diffuseBeta >= kSettleBeta;
+        jacobiRounds(c, planes, 2, s.jacobiRounds, s.diffuseBeta, settle);
     }
     force(c, v2_, v3_, s.forceOrigin, f, exponent);
     // V2 is free again: its x plane holds alpha times the divergence.
     pSetup(c, v3_, v2_.x, p1_, s.pressureAlpha, s.jacobiRounds > 0);
     const JacobiPlane pressure = {&p1_, &v2_.x};
-    jacobiRounds(c, &pressure, 1, s.jacobiRounds, s.pressureBeta);
-    pFinish(c, v3_, p1_, v1_);
-    dye(c, dt, s.dyeOrigin, exponent, s.injectionColor);
+    jacobiRounds(c, &pressure, 1, s.jacobiRounds, s.pressureBeta, false);
+    pFinish(c, v3_, p1_, out);
 }
 
 void CpuFluidSolver::Member::operator()(int m, engine::ThreadPool::Team& t) const {
@@ -770,38 +849,109 @@ void CpuFluidSolver::Member::operator()(int m, engine::ThreadPool::Team& t) cons
     c.member = m;
     c.size = t.size();
     c.team = &t;
+    c.scratch = &solver->scratch_[static_cast<std::size_t>(m)];
     solver->passes(c);
+}
+
+void CpuFluidSolver::post(int members) {
+    velocityTaken_.store(false, std::memory_order_relaxed);
+    if (job_.dye)
+        for (int q = 0; q < members; ++q)
+            dyeClaims_[q].next.store(static_cast<int>(static_cast<long long>(dyeBlocks_.size()) * q / members),
+                                     std::memory_order_relaxed);
+    pool_->start(run_, members, member_);
+}
+
+void CpuFluidSolver::keepShown(long next) {
+    if (wanted_ != 0 && wanted_ < next) texture_->settle();
+}
+
+void CpuFluidSolver::payDye() {
+    join();
+    if (made_ == states_) return;
+    keepShown(states_);
+    // The dye pass makes the new dye in dye_ from the old one, now in dyeNext_.
+    dyeArgs_ = args_;
+    dye_.swap(dyeNext_);
+    made_ = states_;
+    const int members = teamSize(args_.s);
+    job_ = Job{};
+    job_.dye = true;
+    job_.dyeVelocity = &v1_[cur_];
+    if (members > 1) {
+        bytesOf_ = bytes_.empty() ? 0 : made_;
+        post(members);
+        join();
+    } else {
+        bytesOf_ = 0;
+        Crew c;
+        c.scratch = &scratch_.back();
+        passes(c);
+    }
 }
 
 void CpuFluidSolver::step(const FluidStep& s) {
     join();
-    // A texture still waiting for the last step's bytes takes them before this step makes new ones.
-    texture_->settle();
-    args_.s = s;
-    args_.dt = std::isfinite(s.dt) && s.dt > 0 ? s.dt : 0.0f;
-    args_.exponent = std::max(s.forceExponent, 0.0f);
+    StepArgs next;
+    next.s = s;
+    next.dt = std::isfinite(s.dt) && s.dt > 0 ? s.dt : 0.0f;
+    next.exponent = std::max(s.forceExponent, 0.0f);
     // A force that is not a number pushes nothing.
     const bool push = finite(s.forceVector) && finite(s.forceOrigin);
-    args_.f = push ? s.forceVector : Vector2(0);
+    next.f = push ? s.forceVector : Vector2(0);
     const int members = teamSize(s);
-    // The dye pass makes the new dye in dye_ from the old one, now in dyeNext_.
-    dye_.swap(dyeNext_);
-    textureStale_ = true;
-    bytesFresh_ = members > 1 && !bytes_.empty();
+    // The velocity passes whole on one member pay when they cost no more than the dye pass they run
+    // beside (a plane that small gains little from being shared out).
+    const long long cells = static_cast<long long>(grid_.nx) * grid_.ny;
+    const long long texels = static_cast<long long>(grid_.textureWidth) * grid_.textureHeight;
+    const long long rounds = std::max(s.jacobiRounds, 0);
+    const long long diffusion = !s.diffuse ? 0 : s.diffuseBeta >= kSettleBeta ? 2 * kSettlePasses : 4 * rounds;
+    const long long velocityWork = cells * (kAdvectCellCost + kForceCellCost + 2 * rounds + diffusion);
+    const bool solo = members > 1 && velocityWork <= texels * kDyeTexelCost;
+    if (!solo) payDye();
+    const bool owed = made_ != states_;
+    // This run makes the owed dye (the last state) or, not solo, this step's.
+    keepShown(solo ? (owed ? states_ : made_) : states_ + 1);
+    job_ = Job{};
+    job_.velocity = true;
+    job_.solo = solo;
+    // Beside a dye pass the velocity passes write the other V1; alone they go in place (a big grid's
+    // planes stay where they are).
+    job_.in = &v1_[cur_];
+    job_.out = &v1_[solo ? 1 - cur_ : cur_];
+    if (owed) {
+        // The last step's dye pass, along the velocity it made, beside this step's velocity passes.
+        dyeArgs_ = args_;
+        dye_.swap(dyeNext_);
+        made_ = states_;
+        job_.dye = true;
+        job_.dyeVelocity = &v1_[cur_];
+        bytesOf_ = bytes_.empty() ? 0 : made_;
+    }
+    args_ = next;
+    if (solo) cur_ = 1 - cur_;
+    ++states_;
+    if (!solo) {
+        // The dye pass follows the velocity passes in the same run (or on the caller).
+        dyeArgs_ = args_;
+        dye_.swap(dyeNext_);
+        made_ = states_;
+        job_.dye = true;
+        job_.dyeVelocity = job_.out;
+        bytesOf_ = members > 1 && !bytes_.empty() ? made_ : 0;
+    }
     if (members > 1) {
-        // The whole step is one team run, left to the pool's workers until something reads the solver.
-        for (int q = 0; q < members; ++q)
-            dyeClaims_[q].next.store(static_cast<int>(static_cast<long long>(dyeBlocks_.size()) * q / members),
-                                     std::memory_order_relaxed);
-        pool_->start(run_, members, member_);
+        // The whole run is left to the pool's workers until something reads the solver.
+        post(members);
     } else {
         Crew c;
+        c.scratch = &scratch_.back();
         passes(c);
     }
 }
 
 void CpuFluidSolver::readDye(std::vector<Color>& out) {
-    join();
+    payDye();
     const std::size_t n = dye_.size() / 4;
     out.resize(n);
     for (std::size_t k = 0; k < n; ++k) out[k] = Color(dye_[4 * k], dye_[4 * k + 1], dye_[4 * k + 2], dye_[4 * k + 3]);
@@ -809,20 +959,23 @@ void CpuFluidSolver::readDye(std::vector<Color>& out) {
 
 void CpuFluidSolver::readVelocity(std::vector<Vector2>& out) {
     join();
-    const std::size_t n = v1_.x.size();
+    const Plane2& v = v1_[cur_];
+    const std::size_t n = v.x.size();
     out.resize(n);
-    for (std::size_t k = 0; k < n; ++k) out[k] = Vector2(v1_.x[k], v1_.y[k]);
+    for (std::size_t k = 0; k < n; ++k) out[k] = Vector2(v.x[k], v.y[k]);
 }
 
 void CpuFluidSolver::reset(const std::vector<Color>* dye) {
     join();
     texture_->settle();
-    for (Plane2* p : {&v1_, &v2_, &v3_}) {
+    for (Plane2* p : {&v1_[0], &v1_[1], &v2_, &v3_}) {
         std::fill(p->x.begin(), p->x.end(), 0.0f);
         std::fill(p->y.begin(), p->y.end(), 0.0f);
     }
     std::fill(p1_.begin(), p1_.end(), 0.0f);
-    bytesFresh_ = false;
+    // A dye pass still owed is dropped with the dye it would have made.
+    made_ = ++states_;
+    bytesOf_ = 0;
     const std::size_t n = dye_.size() / 4;
     const bool given = dye && dye->size() == n;
     for (std::size_t k = 0; k < n; ++k) {
@@ -832,13 +985,13 @@ void CpuFluidSolver::reset(const std::vector<Color>* dye) {
         dye_[4 * k + 2] = c.b;
         dye_[4 * k + 3] = c.a;
     }
-    textureStale_ = true;
 }
 
 void CpuFluidSolver::setUniformVelocity(Vector2 v) {
-    join();
-    std::fill(v1_.x.begin(), v1_.x.end(), v.x);
-    std::fill(v1_.y.begin(), v1_.y.end(), v.y);
+    // The owed dye pass goes along the velocity of its step.
+    payDye();
+    std::fill(v1_[cur_].x.begin(), v1_[cur_].x.end(), v.x);
+    std::fill(v1_[cur_].y.begin(), v1_[cur_].y.end(), v.y);
 }
 
 double CpuFluidSolver::divergenceRms(const Plane2& w) const {
@@ -857,8 +1010,10 @@ double CpuFluidSolver::divergenceRms(const Plane2& w) const {
 }
 
 std::shared_ptr<engine::Texture> CpuFluidSolver::displayTexture() {
-    // Bytes a step still makes are the texture's once something reads it (or the next step starts).
-    if (bytesFresh_ && textureStale_) {
+    if (shown_ == states_) return texture_;
+    // Bytes a team makes (or is still to make) are the texture's once something reads it.
+    if (made_ != states_ || bytesOf_ == states_) {
+        wanted_ = states_;
         texture_->setPendingPixels(this);
         return texture_;
     }
@@ -868,18 +1023,22 @@ std::shared_ptr<engine::Texture> CpuFluidSolver::displayTexture() {
 }
 
 void CpuFluidSolver::settle(engine::Texture&) {
+    const long want = wanted_;
+    wanted_ = 0;
     join();
+    // The state asked for is the last one, whose dye pass is still owed, or the one dye_ holds.
+    if (want > made_) payDye();
     showDye();
 }
 
 void CpuFluidSolver::showDye() {
-    if (!textureStale_) return;
-    textureStale_ = false;
+    if (shown_ == made_) return;
+    shown_ = made_;
     std::vector<std::uint8_t>& px = texture_->mutableData();
-    if (bytesFresh_ && px.size() == bytes_.size()) {
-        // The last step made them: the texture takes them, and the old ones are made over by the next.
+    if (bytesOf_ == made_ && px.size() == bytes_.size()) {
+        // The dye pass made them: the texture takes them, and the old ones are made over by the next.
         px.swap(bytes_);
-        bytesFresh_ = false;
+        bytesOf_ = 0;
     } else if (px.size() != dye_.size()) {
         toBytes(dye_.data(), px.data(), std::min(dye_.size(), px.size()));
     } else {

@@ -267,6 +267,50 @@ TEST(CpuFluid, StepsInFlightAreWaitedForByEveryRead) {
     gone.reset();
 }
 
+// A small grid's pooled step leaves its dye pass to the next step's run, and whatever reads or changes
+// the dye first makes it. Steps whose velocity passes are shared out (many rounds) follow steps whose
+// passes run whole on one member, a uniform velocity is set while a dye pass is owed (the pass goes
+// along the velocity of its own step), and a texture asked for after a step shows that step however
+// many steps follow before it is read.
+TEST(CpuFluid, AnOwedDyePassIsMadeBeforeAnythingSeesTheDye) {
+    FluidGrid g = FluidGrid::make(48, 128, 128);
+    CpuFluidSolver one(g, 1), pooled(g, 4);
+    engine::Random::initState(11);
+    auto step = [&](int rounds) {
+        Vector2 uv(engine::Random::range(0.1f, 0.9f), engine::Random::range(0.1f, 0.9f));
+        FluidStep st = injecting(g.ny, 1 / 60.0f, uv, engine::Random::insideUnitCircle() * 7.5f, Color(0.2f, 1, 0, 1));
+        st.forceExponent = 40;
+        st.jacobiRounds = rounds;
+        one.step(st);
+        pooled.step(st);
+    };
+    std::vector<Color> a, b;
+    for (int rounds : {20, 150, 20, 20, 150, 150, 20}) step(rounds);
+    one.readDye(a);
+    pooled.readDye(b);
+    EXPECT_EQ(a, b);
+    step(20);
+    one.setUniformVelocity(Vector2(0.5f, -0.25f));
+    pooled.setUniformVelocity(Vector2(0.5f, -0.25f));
+    step(20);
+    one.readDye(a);
+    pooled.readDye(b);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(one.velocity().x, pooled.velocity().x);
+    step(20);
+    std::shared_ptr<engine::Texture> tex = pooled.displayTexture();
+    const std::vector<std::uint8_t> asked = one.displayTexture()->data();
+    for (int k = 0; k < 3; ++k) step(20);
+    EXPECT_EQ(tex->data(), asked);
+    EXPECT_EQ(pooled.displayTexture()->data(), one.displayTexture()->data());
+    // Asked for after a step shared out whole, read after a step that makes no dye in its run.
+    step(150);
+    pooled.displayTexture();
+    const std::vector<std::uint8_t> whole = one.displayTexture()->data();
+    step(20);
+    EXPECT_EQ(tex->data(), whole);
+}
+
 // The display texture shows the dye of the step it was last asked for after, whenever it is read: the
 // bytes a pooled step still makes are the texture's before the next step, a reset or the solver's end.
 TEST(CpuFluid, TheDisplayTextureShowsTheStepItWasAskedAfter) {
@@ -304,16 +348,22 @@ TEST(CpuFluid, TheDisplayTextureShowsTheStepItWasAskedAfter) {
 }
 
 // The solver's rearranged loops (tap tables, RGBA dye, scaled right-hand sides, sweeps of several
-// passes) against the plain solver, on grids smaller and larger than their dye, square and not, one
-// thread and a pool, rounds that fill whole sweeps of four passes and rounds that leave two.
+// passes, a diffusion that stops at the pass that changes nothing) against the plain solver, on grids
+// smaller and larger than their dye, square and not, one thread and a pool, rounds that fill whole
+// sweeps of four passes and rounds that leave two. A thick fluid's diffusion does not settle within its
+// first passes: all its passes run (on four threads the rest in bands), one or two rounds only in the
+// first passes.
 TEST(CpuFluid, MatchesThePlainSolverUpToRounding) {
     struct Case {
         int resolution, w, h, threads, rounds;
+        float viscosity = 1e-6f;
     };
-    const Case cases[] = {{48, 128, 128, 1, 20}, {40, 100, 60, 1, 3}, {24, 16, 40, 1, 1}, {96, 64, 48, 3, 5}};
+    const Case cases[] = {{48, 128, 128, 1, 20},        {40, 100, 60, 1, 3},         {24, 16, 40, 1, 1},
+                          {96, 64, 48, 3, 5},           {48, 128, 128, 1, 20, 1e-3f}, {48, 128, 128, 4, 20, 1e-3f},
+                          {48, 128, 128, 4, 3, 5e-3f},  {40, 64, 64, 4, 1, 5e-3f},    {40, 64, 64, 1, 2, 5e-3f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.resolution << " " << c.w << "x" << c.h << " threads " << c.threads
-                                        << " rounds " << c.rounds);
+                                        << " rounds " << c.rounds << " viscosity " << c.viscosity);
         FluidGrid g = FluidGrid::make(c.resolution, c.w, c.h);
         CpuFluidSolver fast(g, c.threads);
         PlainFluidSolver plain(g);
@@ -322,6 +372,9 @@ TEST(CpuFluid, MatchesThePlainSolverUpToRounding) {
             Vector2 uv(engine::Random::range(0.1f, 0.9f), engine::Random::range(0.1f, 0.9f));
             FluidStep st = injecting(g.ny, 1 / 60.0f, uv, engine::Random::insideUnitCircle() * 7.5f,
                                      k % 2 ? Color(0, 0.4f, 1, 1) : Color(1, 0.5f, 0, 1));
+            const FluidStep w = stepWeights(g.ny, 1 / 60.0f, c.viscosity);
+            st.diffuseAlpha = w.diffuseAlpha;
+            st.diffuseBeta = w.diffuseBeta;
             st.forceExponent = 30;
             st.jacobiRounds = c.rounds;
             fast.step(st);
