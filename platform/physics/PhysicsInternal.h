@@ -108,6 +108,7 @@ struct ColliderRec {
     bool relativeSet = false;
     bool posed = false;          // pose (or relative) computed since it joined or changed body
     std::uint64_t markedIn = 0;  // the flush that listed it to be looked at again
+    std::size_t chainSlot = ~std::size_t{0};  // its transform's slot in the world's chain table
     std::uint64_t pairedIn = 0;  // the gathering of touching pairs that last put it in one
 };
 
@@ -450,6 +451,13 @@ private:
         physics::BodyRec* body;
     };
     std::vector<std::uint32_t> chainFirst, chainCount;  // per slot: its records in chainRecords
+    // World poses of chain transforms, worked out once per flush (parents first) and shared by every
+    // record below them: per slot, the pose and the flush that computed it.
+    std::vector<physics::Pose> chainPoses;
+    std::vector<std::uint64_t> chainPosedIn;
+    // worldPose(t), from the poses already worked out in this flush; transforms do not move in a flush.
+    physics::Pose flushPose(const Transform& t);
+    const physics::Pose& chainPose(std::size_t slot);
     std::vector<ChainRecord> chainRecords;
     std::vector<std::pair<std::size_t, ChainRecord>> chainScratch;
     std::vector<std::pair<const Transform*, std::size_t>> walkScratch;  // transforms and their slots

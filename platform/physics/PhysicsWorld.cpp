@@ -1097,7 +1097,32 @@ void PhysicsWorld::Impl::rebuildChains() {
     for (const auto& [slot, rec] : chainScratch) {
         if (chainCount[slot]++ == 0) chainFirst[slot] = static_cast<std::uint32_t>(chainRecords.size());
         chainRecords.push_back(rec);
+        if (rec.collider) rec.collider->chainSlot = slot;
     }
+    // Poses kept from earlier flushes are never read again (their serial is older), so only a grown
+    // table needs room.
+    if (chainPosedIn.size() != chainSlots.size()) {
+        chainPoses.resize(chainSlots.size());
+        chainPosedIn.assign(chainSlots.size(), 0);
+    }
+}
+
+const Pose& PhysicsWorld::Impl::chainPose(std::size_t slot) {
+    if (chainPosedIn[slot] == flushSerial) return chainPoses[slot];
+    const Transform& t = *chainSlots[slot];
+    const Transform* p = t.parent();
+    Pose w;
+    if (!p) w = {t.localPosition(), t.localRotation(), t.localScale()};
+    else if (const std::size_t ps = chainSlot(p); ps != kNoSlot) w = compose(chainPose(ps), t);
+    else w = compose(worldPose(*p), t);
+    chainPoses[slot] = w;
+    chainPosedIn[slot] = flushSerial;
+    return chainPoses[slot];
+}
+
+Pose PhysicsWorld::Impl::flushPose(const Transform& t) {
+    const std::size_t slot = chainSlot(&t);
+    return slot == kNoSlot ? worldPose(t) : chainPose(slot);
 }
 
 // A changed transform moves every record at or below it. A transform below another changed one is
@@ -1152,7 +1177,9 @@ void PhysicsWorld::Impl::updateCollider(ColliderRec& r) {
         }
         scale = r.relative.scale;
     } else {
-        r.pose = worldPose(c.transform());
+        const std::size_t slot = r.chainSlot;
+        const bool inChain = slot < chainSlots.size() && chainSlots[slot] == &c.transform();
+        r.pose = inChain ? chainPose(slot) : worldPose(c.transform());
         poseFresh = true;
         scale = r.pose.scale;
     }
@@ -1242,7 +1269,7 @@ void PhysicsWorld::Impl::flush(bool withJoints, const Filter* query) {
         }
         const Transform& t = b.rb->transform();
         const BodyRec* pb = b.parentBody;
-        b.pose = pb && pb->posed && !pb->poseStale ? composeDown(pb->pose, t, pb->rb->transform()) : worldPose(t);
+        b.pose = pb && pb->posed && !pb->poseStale ? composeDown(pb->pose, t, pb->rb->transform()) : flushPose(t);
         b.posed = true;
         b.poseStale = false;
     }
