@@ -92,6 +92,13 @@ BENCHMARK(BM_TemplateSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300)
 void BM_KelvorRunSceneFrame(benchmark::State& state) { runScene(state, "kelvorrun/scene", "Canvas/normal/btn_play"); }
 BENCHMARK(BM_KelvorRunSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
+// The engine test scenes: the packages together (fracture, ragdoll, rope, cloth, morph, text, shapes),
+// and the shared humanoid with its clips and its ragdoll.
+void BM_PackagesSceneFrame(benchmark::State& state) { runScene(state, "tests/packages_scene", ""); }
+BENCHMARK(BM_PackagesSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
+void BM_CharactersSceneFrame(benchmark::State& state) { runScene(state, "tests/characters", ""); }
+BENCHMARK(BM_CharactersSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
 // The ball-dividing puzzle with its ten balls dropped and settled in the tray.
 void BM_ParvishSceneFrame(benchmark::State& state) {
     tapAndMeasure(state, parvish::registerGame, "parvish/scene", -1, {270, 480}, 240);

@@ -82,10 +82,13 @@ void ParticleRope::fixedUpdate() {
 void ParticleRope::lateUpdate() {
     auto* line = getComponent<LineRenderer>();
     if (!line) return;
-    std::vector<Vector3> pts;
-    pts.reserve(solver_.particles.size());
-    for (auto& p : solver_.particles) pts.push_back(line->useWorldSpace ? p.position : transform().inverseTransformPoint(p.position));
-    line->setPositions(std::move(pts));
+    // Written in place: the line keeps its storage from frame to frame.
+    std::vector<Vector3>& pts = line->positions;
+    pts.resize(solver_.particles.size());
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        const Vector3& p = solver_.particles[i].position;
+        pts[i] = line->useWorldSpace ? p : transform().inverseTransformPoint(p);
+    }
 }
 
 // Cloth.

@@ -132,14 +132,16 @@ void ParticleSolver::step(float dt) {
             const Particle& p = particles[i];
             if (p.invMass <= 0) continue;
             float reach = radius + glm::length(p.position - p.previous) + 0.01f;
-            for (Collider* c : Physics::overlapSphere(p.position, reach, layerMask))
+            Physics::overlapSphere(p.position, reach, hits_, layerMask);
+            for (Collider* c : hits_)
                 if (!c->isTrigger) near_[i].push_back(c);
         }
     }
     contacts_.clear();
     contactCount_ = 0;
     int passes = std::max(1, iterations);
-    std::vector<char> touched(collisions ? particles.size() : 0, 0);
+    std::vector<char>& touched = touched_;
+    touched.assign(collisions ? particles.size() : 0, 0);
     for (int it = 0; it < passes; ++it) {
         solveConstraints();
         if (collisions)

@@ -73,6 +73,8 @@ private:
     void solveConstraints();
     bool collideParticle(int index, const std::vector<Collider*>& near, bool last);
     std::vector<std::vector<Collider*>> near_;
+    std::vector<Collider*> hits_;  // one particle's overlap query, storage kept
+    std::vector<char> touched_;    // per particle, touched in the last pass
     std::vector<Contact> contacts_;
     int contactCount_ = 0;
 };

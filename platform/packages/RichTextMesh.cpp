@@ -46,6 +46,13 @@ RichTextMesh::Built RichTextMesh::settings() const {
     return {text, fontSize, characterSize, lineSpacing, color, alignment, richText, font.get()};
 }
 
+bool RichTextMesh::unchanged() const {
+    const Built& b = built_;
+    return text == b.text && fontSize == b.fontSize && characterSize == b.characterSize &&
+           lineSpacing == b.lineSpacing && color == b.color && alignment == b.alignment && richText == b.richText &&
+           font.get() == b.font;
+}
+
 void RichTextMesh::rebuild() {
     built_ = settings();
     everBuilt_ = true;
@@ -140,7 +147,7 @@ void RichTextMesh::rebuild() {
 void RichTextMesh::awake() { rebuild(); }
 
 void RichTextMesh::lateUpdate() {
-    if (!everBuilt_ || !(settings() == built_)) rebuild();
+    if (!everBuilt_ || !unchanged()) rebuild();
 }
 
 void registerRichTextMeshTypes() {

@@ -59,6 +59,8 @@ private:
         bool operator==(const Built&) const = default;
     };
     Built settings() const;
+    // Whether the settings are those built_ holds (compared in place: the text is not copied).
+    bool unchanged() const;
     std::shared_ptr<Mesh> mesh_;
     std::vector<std::pair<const Texture*, std::shared_ptr<Material>>> pageMaterials_;
     Built built_;

@@ -82,6 +82,12 @@ std::vector<Collider*> Physics::overlapSphere(const Vector3& position, float rad
     return w ? w->overlapSphere(position, radius, layerMask, triggers) : std::vector<Collider*>{};
 }
 
+void Physics::overlapSphere(const Vector3& position, float radius, std::vector<Collider*>& out,
+                            std::uint32_t layerMask, QueryTriggerInteraction triggers) {
+    out.clear();
+    if (PhysicsWorld* w = existing()) w->overlapSphere(position, radius, out, layerMask, triggers);
+}
+
 std::vector<Collider*> Physics::overlapBox(const Vector3& center, const Vector3& halfExtents,
                                            const Quaternion& orientation, std::uint32_t layerMask,
                                            QueryTriggerInteraction triggers) {

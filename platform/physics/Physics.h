@@ -55,6 +55,10 @@ public:
     static std::vector<Collider*> overlapSphere(const Vector3& position, float radius,
                                                 std::uint32_t layerMask = AllLayers,
                                                 QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    // overlapSphere into `out` (cleared first), whose storage is kept from call to call.
+    static void overlapSphere(const Vector3& position, float radius, std::vector<Collider*>& out,
+                              std::uint32_t layerMask = AllLayers,
+                              QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     static std::vector<Collider*> overlapBox(const Vector3& center, const Vector3& halfExtents,
                                              const Quaternion& orientation = Quaternion(1, 0, 0, 0),
                                              std::uint32_t layerMask = AllLayers,

@@ -337,6 +337,7 @@ struct PhysicsWorld::Impl {
     void markPending(const Filter* query);
     // Hits of a single-hit query, kept between queries.
     std::vector<RaycastHit> rayScratch;
+    std::vector<physics::ColliderRec*> overlapScratch;
     std::vector<physics::RayHitRec> rayHits;
     void step(float dt);
     void restart();
@@ -358,8 +359,8 @@ struct PhysicsWorld::Impl {
              std::vector<RaycastHit>& out);
     bool sweep(const btConvexShape& shape, const Vector3& origin, const Quaternion& rot, const Vector3& direction,
                float maxDistance, const Filter& f, RaycastHit& hit);
-    std::vector<Collider*> overlap(btCollisionShape& shape, const Vector3& position, const Quaternion& rot,
-                                   const Filter& f);
+    void overlap(btCollisionShape& shape, const Vector3& position, const Quaternion& rot, const Filter& f,
+                 std::vector<Collider*>& out);
 
     // Shape of a collider in world space.
     btTransform shapeTransform(const physics::ColliderRec& r) const;

@@ -340,8 +340,9 @@ bool PhysicsWorld::Impl::sweep(const btConvexShape& shape, const Vector3& origin
     return true;
 }
 
-std::vector<Collider*> PhysicsWorld::Impl::overlap(btCollisionShape& shape, const Vector3& position,
-                                                   const Quaternion& rot, const Filter& f) {
+void PhysicsWorld::Impl::overlap(btCollisionShape& shape, const Vector3& position, const Quaternion& rot,
+                                 const Filter& f, std::vector<Collider*>& out) {
+    out.clear();
     if (owner.autoSyncTransforms) flush(false, &f);
     Quaternion q = glm::normalize(rot);
     if (!std::isfinite(q.w)) q = math::identity;
@@ -352,8 +353,9 @@ std::vector<Collider*> PhysicsWorld::Impl::overlap(btCollisionShape& shape, cons
         const Impl& w;
         const Filter& f;
         const btCollisionObject* probe;
-        std::vector<ColliderRec*> found;
-        Callback(const Impl& w_, const Filter& f_, const btCollisionObject* p) : w(w_), f(f_), probe(p) {}
+        std::vector<ColliderRec*>& found;
+        Callback(const Impl& w_, const Filter& f_, const btCollisionObject* p, std::vector<ColliderRec*>& into)
+            : w(w_), f(f_), probe(p), found(into) {}
         bool needsCollision(btBroadphaseProxy* p) const override { return candidate(w, f, p); }
         btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* w0, int, int,
                                  const btCollisionObjectWrapper* w1, int, int) override {
@@ -366,14 +368,13 @@ std::vector<Collider*> PhysicsWorld::Impl::overlap(btCollisionShape& shape, cons
             if (w.accepts(f, rec)) found.push_back(rec);
             return 0;
         }
-    } cb(*this, f, &probe);
+    } cb(*this, f, &probe, overlapScratch);
+    overlapScratch.clear();
     world->contactTest(&probe, cb);
     std::sort(cb.found.begin(), cb.found.end(), [](const ColliderRec* a, const ColliderRec* b) { return a->seq < b->seq; });
     cb.found.erase(std::unique(cb.found.begin(), cb.found.end()), cb.found.end());
-    std::vector<Collider*> out;
     out.reserve(cb.found.size());
     for (ColliderRec* r : cb.found) out.push_back(r->collider);
-    return out;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -422,9 +423,17 @@ bool PhysicsWorld::boxCast(const Vector3& center, const Vector3& halfExtents, co
 
 std::vector<Collider*> PhysicsWorld::overlapSphere(const Vector3& position, float radius, std::uint32_t layerMask,
                                                    QueryTriggerInteraction triggers) {
-    if (!(radius > 0) || !std::isfinite(radius)) return {};
+    std::vector<Collider*> out;
+    overlapSphere(position, radius, out, layerMask, triggers);
+    return out;
+}
+
+void PhysicsWorld::overlapSphere(const Vector3& position, float radius, std::vector<Collider*>& out,
+                                 std::uint32_t layerMask, QueryTriggerInteraction triggers) {
+    out.clear();
+    if (!(radius > 0) || !std::isfinite(radius)) return;
     btSphereShape sphere(radius);
-    return impl_->overlap(sphere, position, math::identity, impl_->makeFilter(layerMask, triggers));
+    impl_->overlap(sphere, position, math::identity, impl_->makeFilter(layerMask, triggers), out);
 }
 
 std::vector<Collider*> PhysicsWorld::overlapBox(const Vector3& center, const Vector3& halfExtents,
@@ -434,7 +443,9 @@ std::vector<Collider*> PhysicsWorld::overlapBox(const Vector3& center, const Vec
     if (!std::isfinite(h.x + h.y + h.z)) return {};
     btBoxShape box(toBt(h));
     box.setMargin(std::min(0.04f, 0.2f * std::min(h.x, std::min(h.y, h.z))));
-    return impl_->overlap(box, center, orientation, impl_->makeFilter(layerMask, triggers));
+    std::vector<Collider*> out;
+    impl_->overlap(box, center, orientation, impl_->makeFilter(layerMask, triggers), out);
+    return out;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -67,6 +67,10 @@ public:
                                       const Quaternion& orientation = Quaternion(1, 0, 0, 0),
                                       std::uint32_t layerMask = 0xFFFFFFFFu,
                                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    // overlapSphere into `out` (cleared first), whose storage is kept from call to call.
+    void overlapSphere(const Vector3& position, float radius, std::vector<Collider*>& out,
+                       std::uint32_t layerMask = 0xFFFFFFFFu,
+                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 
     // Colliders that never touch each other (contacts only; queries still see both).
     void ignoreCollision(Collider& a, Collider& b, bool ignore = true);
