@@ -271,19 +271,24 @@ void PlonkitMain::destroyAllSamples() {
     _shown = Shown{};
 }
 
+namespace {
+// The material's colour at `alpha`, blended and drawn with the transparent queue below 1.
+void setAlpha(engine::Material& m, float alpha) {
+    engine::Color c = m.color();
+    c.a = alpha;
+    m.setColor(c);
+    if (alpha < 1) {
+        m.enableKeyword("_ALPHABLEND_ON");
+        m.setRenderQueue(engine::RenderQueue::Transparent);
+    }
+}
+}  // namespace
+
 void PlonkitMain::setMaterialAlpha(Transform* t, float alpha) {
     if (!t) return;
     for (engine::MeshRenderer* r : t->gameObject().getComponentsInChildren<engine::MeshRenderer>(true))
-        for (const std::shared_ptr<engine::Material>& m : r->materials()) {
-            if (!m) continue;
-            engine::Color c = m->color();
-            c.a = alpha;
-            m->setColor(c);
-            if (alpha < 1) {
-                m->enableKeyword("_ALPHABLEND_ON");
-                m->setRenderQueue(engine::RenderQueue::Transparent);
-            }
-        }
+        for (const std::shared_ptr<engine::Material>& m : r->materials())
+            if (m) setAlpha(*m, alpha);
 }
 
 void PlonkitMain::showAsGhost(Transform& ghost) {
@@ -295,13 +300,7 @@ void PlonkitMain::showAsGhost(Transform& ghost) {
                                      [&](const auto& e) { return e.first == m; });
             if (kept == _ghostMaterials.end()) {
                 std::shared_ptr<engine::Material> see = m->clone();
-                engine::Color c = see->color();
-                c.a = kGhostAlpha;
-                see->setColor(c);
-                if (kGhostAlpha < 1) {
-                    see->enableKeyword("_ALPHABLEND_ON");
-                    see->setRenderQueue(engine::RenderQueue::Transparent);
-                }
+                setAlpha(*see, kGhostAlpha);
                 kept = _ghostMaterials.insert(_ghostMaterials.end(), {m, std::move(see)});
             }
             m = kept->second;
