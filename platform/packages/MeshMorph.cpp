@@ -118,23 +118,32 @@ void MeshMorph::awake() {
 
 void MeshMorph::apply() {
     if (!bind()) return;
-    std::size_t n = base_->vertices.size();
-    out_->vertices = base_->vertices;
-    out_->normals = base_->normals;
+    const Mesh& base = *base_;
+    Mesh& out = *out_;
+    std::size_t n = base.vertices.size();
+    out.vertices = base.vertices;
+    out.normals = base.normals;
     bool normalsMoved = false;
+    Vector3* v = out.vertices.data();
+    Vector3* nm = out.normals.data();
     for (auto& c : channels) {
         if (c.percent == 0 || !channelFits(c)) continue;
         float w = c.percent / 100.0f;
-        for (std::size_t i = 0; i < n; ++i) out_->vertices[i] += c.deltas[i] * w;
-        if (!c.normalDeltas.empty() && out_->normals.size() == n) {
-            for (std::size_t i = 0; i < n; ++i) out_->normals[i] += c.normalDeltas[i] * w;
+        const Vector3* d = c.deltas.data();
+        for (std::size_t i = 0; i < n; ++i) v[i] += d[i] * w;
+        if (!c.normalDeltas.empty() && out.normals.size() == n) {
+            const Vector3* nd = c.normalDeltas.data();
+            for (std::size_t i = 0; i < n; ++i) nm[i] += nd[i] * w;
             normalsMoved = true;
         }
     }
     if (normalsMoved)
-        for (auto& nm : out_->normals) nm = math::normalized(nm);
-    out_->recalculateBounds();
-    out_->markChanged();
+        for (std::size_t i = 0, count = out.normals.size(); i < count; ++i) {
+            float len = glm::length(nm[i]);  // as math::normalized, without the call
+            nm[i] = len > 1e-5f ? nm[i] / len : Vector3(0);
+        }
+    out.recalculateBounds();
+    out.markChanged();
     applied_.clear();
     for (auto& c : channels) applied_.push_back(c.percent);
     dirty_ = false;

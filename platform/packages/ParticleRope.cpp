@@ -16,7 +16,7 @@ namespace engine {
 
 Vector3 ParticleBody::particlePosition(int k) const {
     if (k < 0 || k >= particleCount()) return transform().position();
-    return solver_.particles[k].position;
+    return solver_.particles()[k].position;
 }
 
 void ParticleBody::setParticlePosition(int k, const Vector3& p, bool teleport) { solver_.moveParticle(k, p, teleport); }
@@ -37,23 +37,21 @@ Vector3 ParticleRope::startPoint() const { return startAnchor ? startAnchor->pos
 
 float ParticleRope::restLength() const {
     float sum = 0;
-    for (auto& c : solver_.constraints) sum += c.rest;
+    for (auto& c : solver_.constraints()) sum += c.rest;
     return sum;
 }
 
 float ParticleRope::currentLength() const {
     float sum = 0;
     for (int i = 1; i < particleCount(); ++i)
-        sum += glm::distance(solver_.particles[i - 1].position, solver_.particles[i].position);
+        sum += glm::distance(solver_.particles()[i - 1].position, solver_.particles()[i].position);
     return sum;
 }
 
 void ParticleRope::rebuild() {
     segments = std::clamp(segments, 1, 4096);
     if (!(length > 0) || !std::isfinite(length)) length = 0.01f;
-    solver_.particles.clear();
-    solver_.constraints.clear();
-    solver_.tethers.clear();
+    solver_.clear();
     Vector3 dir = math::normalized(direction);
     if (glm::dot(dir, dir) < 0.5f) dir = math::down;
     Vector3 start = startPoint();
@@ -71,7 +69,7 @@ void ParticleRope::rebuild() {
 void ParticleRope::awake() { rebuild(); }
 
 void ParticleRope::fixedUpdate() {
-    if (solver_.particles.empty()) return;
+    if (particleCount() == 0) return;
     applySettings();
     if (pinStart) solver_.moveParticle(0, startPoint());
     int last = particleCount() - 1;
@@ -84,11 +82,14 @@ void ParticleRope::lateUpdate() {
     if (!line) return;
     // Written in place: the line keeps its storage from frame to frame.
     std::vector<Vector3>& pts = line->positions;
-    pts.resize(solver_.particles.size());
-    for (std::size_t i = 0; i < pts.size(); ++i) {
-        const Vector3& p = solver_.particles[i].position;
-        pts[i] = line->useWorldSpace ? p : transform().inverseTransformPoint(p);
+    const auto& ps = solver_.particles();
+    pts.resize(ps.size());
+    if (line->useWorldSpace) {
+        for (std::size_t i = 0; i < pts.size(); ++i) pts[i] = ps[i].position;
+        return;
     }
+    Matrix4x4 toLocal = transform().worldToLocalMatrix();
+    for (std::size_t i = 0; i < pts.size(); ++i) pts[i] = Vector3(toLocal * Vector4(ps[i].position, 1.0f));
 }
 
 // Cloth.
@@ -116,9 +117,7 @@ void FieldCodec<ClothPin>::copy(const ClothPin& s, ClothPin& d, CloneContext& ct
 void ParticleCloth::rebuild() {
     resolution = std::clamp(resolution, 1, 128);
     int n = columns();
-    solver_.particles.clear();
-    solver_.constraints.clear();
-    solver_.tethers.clear();
+    solver_.clear();
     const Transform& t = transform();
     for (int r = 0; r < n; ++r)
         for (int c = 0; c < n; ++c) {
@@ -128,23 +127,37 @@ void ParticleCloth::rebuild() {
         }
     auto id = [n](int r, int c) { return r * n + c; };
     float s = math::clamp01(stretchStiffness), b = math::clamp01(bendStiffness);
-    for (int r = 0; r < n; ++r)
-        for (int c = 0; c < n; ++c) {
-            if (c + 1 < n) solver_.addConstraint(id(r, c), id(r, c + 1), s);
-            if (r + 1 < n) solver_.addConstraint(id(r, c), id(r + 1, c), s);
-            if (r + 1 < n && c + 1 < n) {
-                solver_.addConstraint(id(r, c), id(r + 1, c + 1), s);
-                solver_.addConstraint(id(r, c + 1), id(r + 1, c), s);
-            }
-            if (b > 0 && c + 2 < n) solver_.addConstraint(id(r, c), id(r, c + 2), b);
-            if (b > 0 && r + 2 < n) solver_.addConstraint(id(r, c), id(r + 2, c), b);
-        }
+    // One family at a time (along rows, across rows, both diagonals, then the bends), each in sets
+    // that share no particle, so the solver projects them four at a time.
+    for (int odd = 0; odd < 2; ++odd)
+        for (int r = 0; r < n; ++r)
+            for (int c = odd; c + 1 < n; c += 2) solver_.addConstraint(id(r, c), id(r, c + 1), s);
+    for (int odd = 0; odd < 2; ++odd)
+        for (int r = odd; r + 1 < n; r += 2)
+            for (int c = 0; c < n; ++c) solver_.addConstraint(id(r, c), id(r + 1, c), s);
+    for (int odd = 0; odd < 2; ++odd)
+        for (int r = odd; r + 1 < n; r += 2)
+            for (int c = 0; c + 1 < n; ++c) solver_.addConstraint(id(r, c), id(r + 1, c + 1), s);
+    for (int odd = 0; odd < 2; ++odd)
+        for (int r = odd; r + 1 < n; r += 2)
+            for (int c = 0; c + 1 < n; ++c) solver_.addConstraint(id(r, c + 1), id(r + 1, c), s);
+    if (b > 0) {
+        // Pairs two apart: columns (or rows) 0,1 | 4,5 | ... with the ones two further, then 2,3 | 6,7 | ...
+        for (int phase = 0; phase < 2; ++phase)
+            for (int r = 0; r < n; ++r)
+                for (int c = 0; c + 2 < n; ++c)
+                    if ((c / 2) % 2 == phase) solver_.addConstraint(id(r, c), id(r, c + 2), b);
+        for (int phase = 0; phase < 2; ++phase)
+            for (int r = 0; r + 2 < n; ++r)
+                if ((r / 2) % 2 == phase)
+                    for (int c = 0; c < n; ++c) solver_.addConstraint(id(r, c), id(r + 2, c), b);
+    }
     if (pinCorners)
         for (int k : {id(0, 0), id(0, n - 1), id(n - 1, 0), id(n - 1, n - 1)}) solver_.setPinned(k, true);
     for (ClothPin& p : pins) {
         if (p.index < 0 || p.index >= particleCount()) continue;
         const Transform& target = p.target ? *p.target : t;
-        if (p.offsetFromStart) p.offset = target.inverseTransformPoint(solver_.particles[p.index].position);
+        if (p.offsetFromStart) p.offset = target.inverseTransformPoint(solver_.particles()[p.index].position);
         p.offsetFromStart = false;
         solver_.setPinned(p.index, true);
         solver_.moveParticle(p.index, target.transformPoint(p.offset), true);
@@ -183,7 +196,7 @@ void ParticleCloth::pin(int index, Transform* target) {
     ClothPin p;
     p.index = index;
     if (target) p.target = Ref<Transform>(target);
-    p.offset = t.inverseTransformPoint(solver_.particles[index].position);
+    p.offset = t.inverseTransformPoint(solver_.particles()[index].position);
     p.offsetFromStart = false;
     pins.push_back(p);
     solver_.setPinned(index, true);
@@ -205,32 +218,49 @@ void ParticleCloth::updatePins() {
 
 void ParticleCloth::writeMesh() {
     if (!mesh_) return;
+    Mesh& m = *mesh_;
     int count = particleCount();
-    if (static_cast<int>(mesh_->vertices.size()) != 2 * count) return;
-    const Transform& t = transform();
-    for (int i = 0; i < count; ++i) mesh_->vertices[i] = mesh_->vertices[count + i] = t.inverseTransformPoint(solver_.particles[i].position);
+    if (static_cast<int>(m.vertices.size()) != 2 * count) return;
+    const auto& ps = solver_.particles();
+    Matrix4x4 toLocal = transform().worldToLocalMatrix();
+    Vector3* v = m.vertices.data();
+    Vector3 lo(INFINITY), hi(-INFINITY);
+    for (int i = 0; i < count; ++i) {
+        v[i] = v[count + i] = Vector3(toLocal * Vector4(ps[i].position, 1.0f));
+        lo = glm::min(lo, v[i]);
+        hi = glm::max(hi, v[i]);
+    }
     // Normals from the outside faces; the inside copy points the other way.
-    mesh_->normals.assign(2 * count, Vector3(0));
-    auto& tris = mesh_->subMeshes[0];
+    m.normals.resize(2 * count);
+    Vector3* nm = m.normals.data();
+    std::fill(nm, nm + count, Vector3(0));
+    const auto& tris = m.subMeshes[0];
+    const std::uint32_t* t = tris.data();
     for (std::size_t k = 0; k + 2 < tris.size(); k += 3) {
-        auto a = tris[k], b = tris[k + 1], c = tris[k + 2];
-        Vector3 f = glm::cross(mesh_->vertices[b] - mesh_->vertices[a], mesh_->vertices[c] - mesh_->vertices[a]);
-        mesh_->normals[a] += f;
-        mesh_->normals[b] += f;
-        mesh_->normals[c] += f;
+        std::uint32_t a = t[k], b = t[k + 1], c = t[k + 2];
+        if (a >= static_cast<std::uint32_t>(count) || b >= static_cast<std::uint32_t>(count) ||
+            c >= static_cast<std::uint32_t>(count))
+            continue;
+        Vector3 f = glm::cross(v[b] - v[a], v[c] - v[a]);
+        nm[a] += f;
+        nm[b] += f;
+        nm[c] += f;
     }
     for (int i = 0; i < count; ++i) {
-        mesh_->normals[i] = math::normalized(mesh_->normals[i]);
-        mesh_->normals[count + i] = -mesh_->normals[i];
+        float len2 = glm::dot(nm[i], nm[i]);
+        nm[i] = len2 > 1e-10f ? nm[i] * (1.0f / std::sqrt(len2)) : Vector3(0);
+        nm[count + i] = -nm[i];
     }
-    mesh_->recalculateBounds();
-    mesh_->markChanged();
+    math::Bounds bounds;
+    if (count > 0) bounds.setMinMax(lo, hi);
+    m.setBounds(bounds);
+    m.markChanged();
 }
 
 void ParticleCloth::awake() { rebuild(); }
 
 void ParticleCloth::fixedUpdate() {
-    if (solver_.particles.empty()) return;
+    if (particleCount() == 0) return;
     applySettings();
     updatePins();
     solver_.step(Time::fixedDeltaTime());

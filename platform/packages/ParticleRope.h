@@ -27,7 +27,7 @@ public:
     bool useGravity = true;
     int layerMask = -1;  // colliders the particles meet
 
-    int particleCount() const { return static_cast<int>(solver_.particles.size()); }
+    int particleCount() const { return solver_.particleCount(); }
     // World position of particle k; the object's position when out of range.
     Vector3 particlePosition(int k) const;
     // Moves particle k (keeping its velocity unless `teleport`). Out of range: ignored.

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/core/Transform.h"
 #include "platform/physics/Collider.h"
@@ -13,66 +18,206 @@ namespace {
 
 bool finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// Particles a collision query covers at once (neighbours in index order lie close in a rope or a grid).
+constexpr int kQueryGroup = 32;
+constexpr float kMinLength = 1e-9f;
+
 }  // namespace
 
+void ParticleSolver::clear() {
+    particles_.clear();
+    constraints_.clear();
+    tethers_.clear();
+    compiled_ = false;
+}
+
 int ParticleSolver::addParticle(const Vector3& p, float invMass) {
-    particles.push_back({p, p, std::max(0.0f, invMass)});
-    return static_cast<int>(particles.size()) - 1;
+    Particle q;
+    q.position = q.previous = p;
+    q.invMass = std::max(0.0f, invMass);
+    particles_.push_back(q);
+    compiled_ = false;
+    return static_cast<int>(particles_.size()) - 1;
 }
 
 void ParticleSolver::addConstraint(int a, int b, float stiffness, float rest) {
-    int n = static_cast<int>(particles.size());
+    int n = particleCount();
     if (a < 0 || b < 0 || a >= n || b >= n || a == b) return;
-    if (rest < 0) rest = glm::distance(particles[a].position, particles[b].position);
-    constraints.push_back({a, b, rest, math::clamp01(stiffness)});
+    if (rest < 0) rest = glm::distance(particles_[a].position, particles_[b].position);
+    constraints_.push_back({a, b, rest, math::clamp01(stiffness)});
+    compiled_ = false;
 }
 
 void ParticleSolver::addTether(int particle, int anchor, float maxDistance) {
-    int n = static_cast<int>(particles.size());
+    int n = particleCount();
     if (particle < 0 || anchor < 0 || particle >= n || anchor >= n || particle == anchor) return;
-    tethers.push_back({particle, anchor, std::max(0.0f, maxDistance)});
+    tethers_.push_back({particle, anchor, std::max(0.0f, maxDistance)});
+    compiled_ = false;
 }
 
 void ParticleSolver::setPinned(int index, bool pinned) {
-    if (index < 0 || index >= static_cast<int>(particles.size())) return;
-    particles[index].invMass = pinned ? 0.0f : 1.0f;
+    if (index < 0 || index >= particleCount()) return;
+    float w = pinned ? 0.0f : 1.0f;
+    if (particles_[index].invMass != w) compiled_ = false;
+    particles_[index].invMass = w;
 }
 
 void ParticleSolver::moveParticle(int index, const Vector3& p, bool teleport) {
-    if (index < 0 || index >= static_cast<int>(particles.size()) || !finite(p)) return;
-    Particle& q = particles[index];
+    if (index < 0 || index >= particleCount() || !finite(p)) return;
+    Particle& q = particles_[index];
     Vector3 v = q.position - q.previous;
     q.position = p;
     q.previous = teleport ? p : p - v;
 }
 
-void ParticleSolver::solveConstraints() {
-    for (const Constraint& c : constraints) {
-        Particle& a = particles[c.a];
-        Particle& b = particles[c.b];
-        float w = a.invMass + b.invMass;
-        if (w <= 0) continue;
-        Vector3 d = b.position - a.position;
-        float len = glm::length(d);
-        if (len < 1e-9f) continue;
-        Vector3 corr = d * ((len - c.rest) / (len * w) * c.stiffness);
-        a.position += corr * a.invMass;
-        b.position -= corr * b.invMass;
+// Packs the constraints, then the tethers that can act (a moving particle toward a pinned anchor), into
+// batches in list order. A batch closes when the next projection would move a particle the batch
+// already moves; pinned particles are only read, so any number of a batch's projections may share one.
+void ParticleSolver::compile() {
+    batches_.clear();
+    batchStamp_.assign(particles_.size(), -1);
+    auto add = [&](int a, int b, float rest, float shareA, float shareB, bool oneWay) {
+        bool movesA = shareA > 0, movesB = shareB > 0;
+        int cur = static_cast<int>(batches_.size()) - 1;
+        bool open = cur >= 0 && batches_[cur].lanes < 4 && batches_[cur].oneWay == oneWay &&
+                    !(movesA && batchStamp_[a] == cur) && !(movesB && batchStamp_[b] == cur);
+        if (!open) {
+            batches_.emplace_back();
+            batches_.back().oneWay = oneWay;
+            cur = static_cast<int>(batches_.size()) - 1;
+        }
+        Batch& q = batches_[cur];
+        int l = q.lanes++;
+        q.a[l] = &particles_[a].position.x;
+        q.b[l] = &particles_[b].position.x;
+        q.rest[l] = rest;
+        q.shareA[l] = shareA;
+        q.shareB[l] = shareB;
+        if (movesA) batchStamp_[a] = cur;
+        if (movesB) batchStamp_[b] = cur;
+    };
+    for (const Constraint& c : constraints_) {
+        float wa = particles_[c.a].invMass, wb = particles_[c.b].invMass, w = wa + wb;
+        if (!(w > 0) || !(c.stiffness > 0)) continue;
+        add(c.a, c.b, c.rest, c.stiffness * wa / w, c.stiffness * wb / w, false);
     }
-    for (const Tether& t : tethers) {
-        Particle& p = particles[t.particle];
-        const Particle& a = particles[t.anchor];
-        if (p.invMass <= 0 || a.invMass > 0) continue;  // only toward a pinned anchor
-        Vector3 d = p.position - a.position;
-        float len = glm::length(d);
-        if (len > t.maxDistance && len > 1e-9f) p.position = a.position + d * (t.maxDistance / len);
+    for (const Tether& t : tethers_)
+        if (particles_[t.particle].invMass > 0 && particles_[t.anchor].invMass <= 0)
+            add(t.anchor, t.particle, t.maxDistance, 0, 1, true);
+    // Unused lanes of a partly filled batch are never read; give them harmless values anyway.
+    for (Batch& q : batches_)
+        for (int l = q.lanes; l < 4; ++l) q.a[l] = q.b[l] = q.a[0], q.rest[l] = q.shareA[l] = q.shareB[l] = 0;
+    compiled_ = true;
+}
+
+// Each projection moves both ends along their difference d by (|d| - rest) / |d| times the end's share
+// (a tether only when stretched). Four at a time when the batch is full; the same arithmetic either way.
+void ParticleSolver::solveConstraints() {
+    for (const Batch& q : batches_) {
+#if defined(__SSE2__)
+        if (q.lanes == 4) {
+            float* const* pa = q.a;
+            float* const* pb = q.b;
+            __m128 a0 = _mm_load_ps(pa[0]), a1 = _mm_load_ps(pa[1]), a2 = _mm_load_ps(pa[2]), a3 = _mm_load_ps(pa[3]);
+            __m128 b0 = _mm_load_ps(pb[0]), b1 = _mm_load_ps(pb[1]), b2 = _mm_load_ps(pb[2]), b3 = _mm_load_ps(pb[3]);
+            __m128 d0 = _mm_sub_ps(b0, a0), d1 = _mm_sub_ps(b1, a1), d2 = _mm_sub_ps(b2, a2), d3 = _mm_sub_ps(b3, a3);
+            __m128 s0 = _mm_mul_ps(d0, d0), s1 = _mm_mul_ps(d1, d1), s2 = _mm_mul_ps(d2, d2), s3 = _mm_mul_ps(d3, d3);
+            __m128 t0 = _mm_unpacklo_ps(s0, s1), t1 = _mm_unpacklo_ps(s2, s3);  // x0 x1 y0 y1, x2 x3 y2 y3
+            __m128 t2 = _mm_unpackhi_ps(s0, s1), t3 = _mm_unpackhi_ps(s2, s3);  // z0 z1 . ., z2 z3 . .
+            __m128 len2 = _mm_add_ps(_mm_add_ps(_mm_movelh_ps(t0, t1), _mm_movehl_ps(t1, t0)), _mm_movelh_ps(t2, t3));
+            __m128 len = _mm_sqrt_ps(len2);
+            __m128 valid = _mm_cmpge_ps(len, _mm_set1_ps(kMinLength));
+            __m128 s = _mm_div_ps(_mm_sub_ps(len, _mm_loadu_ps(q.rest)), len);
+            if (q.oneWay) s = _mm_max_ps(s, _mm_setzero_ps());
+            s = _mm_and_ps(s, valid);  // too short (or not a number): no correction
+            __m128 sa = _mm_mul_ps(s, _mm_loadu_ps(q.shareA)), sb = _mm_mul_ps(s, _mm_loadu_ps(q.shareB));
+            _mm_store_ps(pa[0], _mm_add_ps(a0, _mm_mul_ps(d0, _mm_shuffle_ps(sa, sa, 0x00))));
+            _mm_store_ps(pb[0], _mm_sub_ps(b0, _mm_mul_ps(d0, _mm_shuffle_ps(sb, sb, 0x00))));
+            _mm_store_ps(pa[1], _mm_add_ps(a1, _mm_mul_ps(d1, _mm_shuffle_ps(sa, sa, 0x55))));
+            _mm_store_ps(pb[1], _mm_sub_ps(b1, _mm_mul_ps(d1, _mm_shuffle_ps(sb, sb, 0x55))));
+            _mm_store_ps(pa[2], _mm_add_ps(a2, _mm_mul_ps(d2, _mm_shuffle_ps(sa, sa, 0xAA))));
+            _mm_store_ps(pb[2], _mm_sub_ps(b2, _mm_mul_ps(d2, _mm_shuffle_ps(sb, sb, 0xAA))));
+            _mm_store_ps(pa[3], _mm_add_ps(a3, _mm_mul_ps(d3, _mm_shuffle_ps(sa, sa, 0xFF))));
+            _mm_store_ps(pb[3], _mm_sub_ps(b3, _mm_mul_ps(d3, _mm_shuffle_ps(sb, sb, 0xFF))));
+            continue;
+        }
+#endif
+        for (int l = 0; l < q.lanes; ++l) {
+            float* a = q.a[l];
+            float* b = q.b[l];
+            float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
+            float len = std::sqrt((dx * dx + dy * dy) + dz * dz);
+            if (!(len >= kMinLength)) continue;
+            float s = (len - q.rest[l]) / len;
+            if (q.oneWay && !(s > 0)) continue;
+            float sa = s * q.shareA[l], sb = s * q.shareB[l];
+            a[0] += dx * sa, a[1] += dy * sa, a[2] += dz * sa;
+            b[0] -= dx * sb, b[1] -= dy * sb, b[2] -= dz * sb;
+        }
     }
 }
 
-bool ParticleSolver::collideParticle(int index, const std::vector<Collider*>& near, bool last) {
-    Particle& p = particles[index];
+// Colliders near each moving particle this step: one overlap query per group of neighbouring particles
+// (a sphere around the group's reach), then each particle keeps the colliders whose bounds its own
+// reach touches. Every collider a particle's reach touches is kept (the group's sphere holds every
+// particle's reach, and a shape lies inside its bounds); a few kept ones may turn out farther.
+void ParticleSolver::findNearColliders() {
+    int n = particleCount();
+    near_.clear();
+    colliding_.clear();
+    candidates_.clear();
+    nearBegin_.assign(n + 1, 0);
+    reach_.resize(n);
+    std::vector<int>& group = group_;
+    for (int first = 0; first < n; first += kQueryGroup) {
+        int last = std::min(n, first + kQueryGroup);
+        Vector3 lo(INFINITY), hi(-INFINITY);
+        for (int i = first; i < last; ++i) {
+            const Particle& p = particles_[i];
+            float reach = radius + glm::length(p.position - p.previous) + 0.01f;
+            // Pinned particles and ones that are not numbers meet nothing.
+            reach_[i] = p.invMass > 0 && finite(p.position) && std::isfinite(reach) ? reach : -1;
+            if (reach_[i] < 0) continue;
+            lo = glm::min(lo, p.position - reach);
+            hi = glm::max(hi, p.position + reach);
+        }
+        group.clear();
+        if (lo.x <= hi.x) {
+            Physics::overlapSphere((lo + hi) * 0.5f, glm::length(hi - lo) * 0.5f, hits_, layerMask);
+            for (Collider* c : hits_) {
+                if (c->isTrigger) continue;
+                int k = 0, count = static_cast<int>(candidates_.size());
+                while (k < count && candidates_[k].collider != c) ++k;
+                if (k == count) {
+                    math::Bounds b = c->bounds();
+                    candidates_.push_back({c, b.min(), b.max()});
+                }
+                group.push_back(k);
+            }
+        }
+        for (int i = first; i < last; ++i) {
+            nearBegin_[i] = static_cast<int>(near_.size());
+            const Particle& p = particles_[i];
+            float reach = reach_[i];
+            if (group.empty() || reach < 0) continue;
+            Vector3 pl = p.position - reach, ph = p.position + reach;
+            for (int k : group) {
+                const Candidate& c = candidates_[k];
+                if (pl.x <= c.max.x && ph.x >= c.min.x && pl.y <= c.max.y && ph.y >= c.min.y && pl.z <= c.max.z &&
+                    ph.z >= c.min.z)
+                    near_.push_back(c.collider);
+            }
+            if (static_cast<int>(near_.size()) > nearBegin_[i]) colliding_.push_back(i);
+        }
+    }
+    nearBegin_[n] = static_cast<int>(near_.size());
+}
+
+bool ParticleSolver::collideParticle(int index, const Collider* const* near, int count, bool last) {
+    Particle& p = particles_[index];
     bool touched = false;
-    for (Collider* c : near) {
+    for (int k = 0; k < count; ++k) {
+        const Collider* c = near[k];
         if (!c || !c->isActiveAndEnabled()) continue;
         Vector3 q = c->closestPoint(p.position);
         Vector3 d = p.position - q;
@@ -105,7 +250,7 @@ bool ParticleSolver::collideParticle(int index, const std::vector<Collider*>& ne
         if (last) {
             Vector3 v = p.position - p.previous;
             p.previous += (v - n * glm::dot(v, n)) * math::clamp01(friction);
-            contacts_.push_back({index, Ref<Collider>(c), n});
+            contacts_.push_back({index, Ref<Collider>(const_cast<Collider*>(c)), n});
         }
         touched = true;
     }
@@ -114,42 +259,32 @@ bool ParticleSolver::collideParticle(int index, const std::vector<Collider*>& ne
 
 void ParticleSolver::step(float dt) {
     if (!(dt > 0) || !std::isfinite(dt)) return;
+    if (!compiled_) compile();
     float keep = 1 - math::clamp01(damping);
-    for (Particle& p : particles) {
+    Vector3 fall = gravity * (dt * dt);
+    for (Particle& p : particles_) {
         if (p.invMass <= 0) {
             p.previous = p.position;
             continue;
         }
         Vector3 v = (p.position - p.previous) * keep;
         p.previous = p.position;
-        p.position += v + gravity * (dt * dt);
+        p.position += v + fall;
     }
     bool collisions = collide && radius > 0 && Physics::world();
-    if (collisions) {
-        near_.resize(particles.size());
-        for (std::size_t i = 0; i < particles.size(); ++i) {
-            near_[i].clear();
-            const Particle& p = particles[i];
-            if (p.invMass <= 0) continue;
-            float reach = radius + glm::length(p.position - p.previous) + 0.01f;
-            Physics::overlapSphere(p.position, reach, hits_, layerMask);
-            for (Collider* c : hits_)
-                if (!c->isTrigger) near_[i].push_back(c);
-        }
-    }
+    if (collisions) findNearColliders();
     contacts_.clear();
     contactCount_ = 0;
     int passes = std::max(1, iterations);
-    std::vector<char>& touched = touched_;
-    touched.assign(collisions ? particles.size() : 0, 0);
+    touched_.assign(collisions ? particles_.size() : 0, 0);
     for (int it = 0; it < passes; ++it) {
         solveConstraints();
         if (collisions)
-            for (std::size_t i = 0; i < particles.size(); ++i)
-                if (!near_[i].empty() && particles[i].invMass > 0 && collideParticle(static_cast<int>(i), near_[i], it == passes - 1))
-                    touched[i] = 1;
+            for (int i : colliding_)
+                if (collideParticle(i, near_.data() + nearBegin_[i], nearBegin_[i + 1] - nearBegin_[i], it == passes - 1))
+                    touched_[i] = 1;
     }
-    for (char t : touched) contactCount_ += t;
+    for (char t : touched_) contactCount_ += t;
 }
 
 }  // namespace engine

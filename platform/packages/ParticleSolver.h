@@ -3,6 +3,10 @@
 // constraints between particle pairs, pinned particles (no inverse mass), and collisions with the
 // physics world's colliders found by queries (particles are small spheres that slide with friction).
 // Everything is in world space.
+//
+// Constraints are projected in the order they were added, then the tethers in theirs. Runs of
+// consecutive constraints that share no moving particle are projected four at a time, so a caller that
+// adds independent constraints next to each other (a grid's rows, say) gets the fast path.
 #include <cstdint>
 #include <vector>
 
@@ -15,8 +19,9 @@ namespace engine {
 
 class ParticleSolver {
 public:
-    struct Particle {
+    struct alignas(16) Particle {
         Vector3 position{0};
+        float pad_ = 0;  // keeps `position` a 16-byte block for the batched projection; always 0
         Vector3 previous{0};
         float invMass = 1;  // 0: pinned, moved only by setting its position
     };
@@ -41,9 +46,6 @@ public:
         Vector3 normal{0, 1, 0};
     };
 
-    std::vector<Particle> particles;
-    std::vector<Constraint> constraints;
-    std::vector<Tether> tethers;
     Vector3 gravity{0, -9.81f, 0};
     float damping = 0.02f;   // fraction of the velocity lost per step
     int iterations = 12;     // constraint passes per step (at least 1)
@@ -51,6 +53,13 @@ public:
     float friction = 0.5f;   // fraction of the sliding motion removed at a contact, in [0, 1]
     bool collide = true;
     std::uint32_t layerMask = 0xFFFFFFFFu;
+
+    const std::vector<Particle>& particles() const { return particles_; }
+    const std::vector<Constraint>& constraints() const { return constraints_; }
+    const std::vector<Tether>& tethers() const { return tethers_; }
+    int particleCount() const { return static_cast<int>(particles_.size()); }
+    // Removes every particle, constraint and tether.
+    void clear();
 
     // Adds a particle at rest at `p`; returns its index.
     int addParticle(const Vector3& p, float invMass = 1);
@@ -70,10 +79,41 @@ public:
     const std::vector<Contact>& contacts() const { return contacts_; }
 
 private:
+    // Up to four projections that share no moving particle: both ends' positions (into the particle
+    // array; compiled again whenever it may have moved), rest lengths and each end's share of the
+    // correction (0 for a pinned end).
+    struct Batch {
+        float* a[4];
+        float* b[4];
+        float rest[4], shareA[4], shareB[4];
+        int lanes = 0;
+        bool oneWay = false;  // a tether: corrects only when stretched
+    };
+
+    void compile();
     void solveConstraints();
-    bool collideParticle(int index, const std::vector<Collider*>& near, bool last);
-    std::vector<std::vector<Collider*>> near_;
-    std::vector<Collider*> hits_;  // one particle's overlap query, storage kept
+    void findNearColliders();
+    bool collideParticle(int index, const Collider* const* near, int count, bool last);
+
+    std::vector<Particle> particles_;
+    std::vector<Constraint> constraints_;
+    std::vector<Tether> tethers_;
+    bool compiled_ = false;
+    std::vector<Batch> batches_;
+    std::vector<int> batchStamp_;  // per particle, the batch that last moved it (while compiling)
+
+    // Colliders near each particle this step: near_[nearBegin_[i] .. nearBegin_[i + 1]).
+    std::vector<Collider*> near_;
+    std::vector<int> nearBegin_;
+    std::vector<int> colliding_;   // particles with colliders near
+    std::vector<Collider*> hits_;  // one overlap query's result, storage kept
+    struct Candidate {
+        Collider* collider;
+        Vector3 min, max;
+    };
+    std::vector<Candidate> candidates_;
+    std::vector<int> group_;       // candidates of one query group
+    std::vector<float> reach_;     // per particle, how far it can meet a collider this step (-1: never)
     std::vector<char> touched_;    // per particle, touched in the last pass
     std::vector<Contact> contacts_;
     int contactCount_ = 0;
