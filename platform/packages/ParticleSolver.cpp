@@ -19,8 +19,24 @@ namespace {
 bool finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Particles a collision query covers at once (neighbours in index order lie close in a rope or a grid).
-constexpr int kQueryGroup = 32;
+constexpr int kQueryGroup = 16;
 constexpr float kMinLength = 1e-9f;
+
+// The projection loop is also built for processors with the three-operand vector forms, chosen at
+// load time where the platform allows (same arithmetic, fewer register copies).
+#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
+#define SOLVER_CLONES __attribute__((target_clones("avx", "default")))
+#else
+#define SOLVER_CLONES
+#endif
+
+#if defined(__SSE2__)
+// Lane L of v in all four lanes (one non-destructive shuffle).
+template <int L>
+__m128 lane(__m128 v) {
+    return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), L * 0x55));
+}
+#endif
 
 }  // namespace
 
@@ -112,12 +128,13 @@ void ParticleSolver::compile() {
 
 // Each projection moves both ends along their difference d by (|d| - rest) / |d| times the end's share
 // (a tether only when stretched). Four at a time when the batch is full; the same arithmetic either way.
-void ParticleSolver::solveConstraints() {
+SOLVER_CLONES void ParticleSolver::solveConstraints() {
     for (const Batch& q : batches_) {
 #if defined(__SSE2__)
         if (q.lanes == 4) {
-            float* const* pa = q.a;
-            float* const* pb = q.b;
+            // Pointers read before any store (a store could otherwise be taken to change them).
+            float* const pa[4] = {q.a[0], q.a[1], q.a[2], q.a[3]};
+            float* const pb[4] = {q.b[0], q.b[1], q.b[2], q.b[3]};
             __m128 a0 = _mm_load_ps(pa[0]), a1 = _mm_load_ps(pa[1]), a2 = _mm_load_ps(pa[2]), a3 = _mm_load_ps(pa[3]);
             __m128 b0 = _mm_load_ps(pb[0]), b1 = _mm_load_ps(pb[1]), b2 = _mm_load_ps(pb[2]), b3 = _mm_load_ps(pb[3]);
             __m128 d0 = _mm_sub_ps(b0, a0), d1 = _mm_sub_ps(b1, a1), d2 = _mm_sub_ps(b2, a2), d3 = _mm_sub_ps(b3, a3);
@@ -131,14 +148,14 @@ void ParticleSolver::solveConstraints() {
             if (q.oneWay) s = _mm_max_ps(s, _mm_setzero_ps());
             s = _mm_and_ps(s, valid);  // too short (or not a number): no correction
             __m128 sa = _mm_mul_ps(s, _mm_loadu_ps(q.shareA)), sb = _mm_mul_ps(s, _mm_loadu_ps(q.shareB));
-            _mm_store_ps(pa[0], _mm_add_ps(a0, _mm_mul_ps(d0, _mm_shuffle_ps(sa, sa, 0x00))));
-            _mm_store_ps(pb[0], _mm_sub_ps(b0, _mm_mul_ps(d0, _mm_shuffle_ps(sb, sb, 0x00))));
-            _mm_store_ps(pa[1], _mm_add_ps(a1, _mm_mul_ps(d1, _mm_shuffle_ps(sa, sa, 0x55))));
-            _mm_store_ps(pb[1], _mm_sub_ps(b1, _mm_mul_ps(d1, _mm_shuffle_ps(sb, sb, 0x55))));
-            _mm_store_ps(pa[2], _mm_add_ps(a2, _mm_mul_ps(d2, _mm_shuffle_ps(sa, sa, 0xAA))));
-            _mm_store_ps(pb[2], _mm_sub_ps(b2, _mm_mul_ps(d2, _mm_shuffle_ps(sb, sb, 0xAA))));
-            _mm_store_ps(pa[3], _mm_add_ps(a3, _mm_mul_ps(d3, _mm_shuffle_ps(sa, sa, 0xFF))));
-            _mm_store_ps(pb[3], _mm_sub_ps(b3, _mm_mul_ps(d3, _mm_shuffle_ps(sb, sb, 0xFF))));
+            _mm_store_ps(pa[0], _mm_add_ps(a0, _mm_mul_ps(d0, lane<0>(sa))));
+            _mm_store_ps(pb[0], _mm_sub_ps(b0, _mm_mul_ps(d0, lane<0>(sb))));
+            _mm_store_ps(pa[1], _mm_add_ps(a1, _mm_mul_ps(d1, lane<1>(sa))));
+            _mm_store_ps(pb[1], _mm_sub_ps(b1, _mm_mul_ps(d1, lane<1>(sb))));
+            _mm_store_ps(pa[2], _mm_add_ps(a2, _mm_mul_ps(d2, lane<2>(sa))));
+            _mm_store_ps(pb[2], _mm_sub_ps(b2, _mm_mul_ps(d2, lane<2>(sb))));
+            _mm_store_ps(pa[3], _mm_add_ps(a3, _mm_mul_ps(d3, lane<3>(sa))));
+            _mm_store_ps(pb[3], _mm_sub_ps(b3, _mm_mul_ps(d3, lane<3>(sb))));
             continue;
         }
 #endif
@@ -168,40 +185,41 @@ void ParticleSolver::findNearColliders() {
     candidates_.clear();
     nearBegin_.assign(n + 1, 0);
     reach_.resize(n);
-    std::vector<int>& group = group_;
-    for (int first = 0; first < n; first += kQueryGroup) {
-        int last = std::min(n, first + kQueryGroup);
+    for (int i = 0; i < n; ++i) {
+        const Particle& p = particles_[i];
+        float reach = radius + glm::length(p.position - p.previous) + 0.01f;
+        // Pinned particles and ones that are not numbers meet nothing.
+        reach_[i] = p.invMass > 0 && finite(p.position) && std::isfinite(reach) ? reach : -1;
+    }
+    // Candidates (indices into candidates_) of the particles first..last-1, from one query.
+    auto query = [&](int first, int last) {
+        group_.clear();
         Vector3 lo(INFINITY), hi(-INFINITY);
         for (int i = first; i < last; ++i) {
-            const Particle& p = particles_[i];
-            float reach = radius + glm::length(p.position - p.previous) + 0.01f;
-            // Pinned particles and ones that are not numbers meet nothing.
-            reach_[i] = p.invMass > 0 && finite(p.position) && std::isfinite(reach) ? reach : -1;
             if (reach_[i] < 0) continue;
-            lo = glm::min(lo, p.position - reach);
-            hi = glm::max(hi, p.position + reach);
+            lo = glm::min(lo, particles_[i].position - reach_[i]);
+            hi = glm::max(hi, particles_[i].position + reach_[i]);
         }
-        group.clear();
-        if (lo.x <= hi.x) {
-            Physics::overlapSphere((lo + hi) * 0.5f, glm::length(hi - lo) * 0.5f, hits_, layerMask);
-            for (Collider* c : hits_) {
-                if (c->isTrigger) continue;
-                int k = 0, count = static_cast<int>(candidates_.size());
-                while (k < count && candidates_[k].collider != c) ++k;
-                if (k == count) {
-                    math::Bounds b = c->bounds();
-                    candidates_.push_back({c, b.min(), b.max()});
-                }
-                group.push_back(k);
+        if (!(lo.x <= hi.x)) return;
+        Physics::overlapSphere((lo + hi) * 0.5f, glm::length(hi - lo) * 0.5f, hits_, layerMask);
+        for (Collider* c : hits_) {
+            if (c->isTrigger) continue;
+            int k = 0, count = static_cast<int>(candidates_.size());
+            while (k < count && candidates_[k].collider != c) ++k;
+            if (k == count) {
+                math::Bounds b = c->bounds();
+                candidates_.push_back({c, b.min(), b.max()});
             }
+            group_.push_back(k);
         }
+    };
+    auto keep = [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             nearBegin_[i] = static_cast<int>(near_.size());
-            const Particle& p = particles_[i];
             float reach = reach_[i];
-            if (group.empty() || reach < 0) continue;
-            Vector3 pl = p.position - reach, ph = p.position + reach;
-            for (int k : group) {
+            if (group_.empty() || reach < 0) continue;
+            Vector3 pl = particles_[i].position - reach, ph = particles_[i].position + reach;
+            for (int k : group_) {
                 const Candidate& c = candidates_[k];
                 if (pl.x <= c.max.x && ph.x >= c.min.x && pl.y <= c.max.y && ph.y >= c.min.y && pl.z <= c.max.z &&
                     ph.z >= c.min.z)
@@ -209,6 +227,11 @@ void ParticleSolver::findNearColliders() {
             }
             if (static_cast<int>(near_.size()) > nearBegin_[i]) colliding_.push_back(i);
         }
+    };
+    for (int first = 0; first < n; first += kQueryGroup) {
+        int last = std::min(n, first + kQueryGroup);
+        query(first, last);
+        keep(first, last);
     }
     nearBegin_[n] = static_cast<int>(near_.size());
 }
