@@ -223,7 +223,7 @@ void ParticleSolver::findNearColliders() {
                 const Candidate& c = candidates_[k];
                 if (pl.x <= c.max.x && ph.x >= c.min.x && pl.y <= c.max.y && ph.y >= c.min.y && pl.z <= c.max.z &&
                     ph.z >= c.min.z)
-                    near_.push_back(c.collider);
+                    near_.push_back(k);
             }
             if (static_cast<int>(near_.size()) > nearBegin_[i]) colliding_.push_back(i);
         }
@@ -236,11 +236,15 @@ void ParticleSolver::findNearColliders() {
     nearBegin_[n] = static_cast<int>(near_.size());
 }
 
-bool ParticleSolver::collideParticle(int index, const Collider* const* near, int count, bool last) {
+bool ParticleSolver::collideParticle(int index, const int* near, int count, bool last) {
     Particle& p = particles_[index];
     bool touched = false;
     for (int k = 0; k < count; ++k) {
-        const Collider* c = near[k];
+        const Candidate& cand = candidates_[near[k]];
+        // Farther than the radius from the collider's bounds: farther from its shape as well.
+        if (glm::any(glm::lessThan(p.position, cand.min - radius)) || glm::any(glm::greaterThan(p.position, cand.max + radius)))
+            continue;
+        const Collider* c = cand.collider;
         if (!c || !c->isActiveAndEnabled()) continue;
         Vector3 q = c->closestPoint(p.position);
         Vector3 d = p.position - q;

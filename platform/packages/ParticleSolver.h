@@ -93,7 +93,7 @@ private:
     void compile();
     void solveConstraints();
     void findNearColliders();
-    bool collideParticle(int index, const Collider* const* near, int count, bool last);
+    bool collideParticle(int index, const int* near, int count, bool last);
 
     std::vector<Particle> particles_;
     std::vector<Constraint> constraints_;
@@ -102,8 +102,9 @@ private:
     std::vector<Batch> batches_;
     std::vector<int> batchStamp_;  // per particle, the batch that last moved it (while compiling)
 
-    // Colliders near each particle this step: near_[nearBegin_[i] .. nearBegin_[i + 1]).
-    std::vector<Collider*> near_;
+    // Colliders near each particle this step (indices into candidates_):
+    // near_[nearBegin_[i] .. nearBegin_[i + 1]).
+    std::vector<int> near_;
     std::vector<int> nearBegin_;
     std::vector<int> colliding_;   // particles with colliders near
     std::vector<Collider*> hits_;  // one overlap query's result, storage kept
