@@ -175,8 +175,8 @@ SOLVER_CLONES void ParticleSolver::solveConstraints() {
 }
 
 // Colliders near each moving particle this step: one overlap query per group of neighbouring particles
-// (a sphere around the group's reach), then each particle keeps the colliders whose bounds its own
-// reach touches. Every collider a particle's reach touches is kept (the group's sphere holds every
+// (a sphere around the group's reach; one sphere around all of them first when the last step found
+// nothing near), then each particle keeps the colliders whose bounds its own reach touches. Every collider a particle's reach touches is kept (the group's sphere holds every
 // particle's reach, and a shape lies inside its bounds); a few kept ones may turn out farther.
 void ParticleSolver::findNearColliders() {
     int n = particleCount();
@@ -228,11 +228,19 @@ void ParticleSolver::findNearColliders() {
             if (static_cast<int>(near_.size()) > nearBegin_[i]) colliding_.push_back(i);
         }
     };
-    for (int first = 0; first < n; first += kQueryGroup) {
+    // A body that met nothing last step first asks once for all its particles: nothing there, no more.
+    bool done = false;
+    if (!metLastStep_ && n > kQueryGroup) {
+        query(0, n);
+        done = group_.empty();
+        candidates_.clear();
+    }
+    for (int first = 0; first < n && !done; first += kQueryGroup) {
         int last = std::min(n, first + kQueryGroup);
         query(first, last);
         keep(first, last);
     }
+    metLastStep_ = !candidates_.empty();
     nearBegin_[n] = static_cast<int>(near_.size());
 }
 

@@ -114,6 +114,7 @@ private:
     };
     std::vector<Candidate> candidates_;
     std::vector<int> group_;       // candidates of one query group
+    bool metLastStep_ = true;      // the last step's queries found colliders
     std::vector<float> reach_;     // per particle, how far it can meet a collider this step (-1: never)
     std::vector<char> touched_;    // per particle, touched in the last pass
     std::vector<Contact> contacts_;
