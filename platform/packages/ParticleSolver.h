@@ -95,10 +95,20 @@ private:
     void findNearColliders();
     bool collideParticle(int index, const int* near, int count, bool last);
 
+    // False in a copy (its batches would point into the source's particles).
+    struct Flag {
+        bool on = false;
+        Flag() = default;
+        Flag(const Flag&) {}
+        Flag& operator=(const Flag&) { on = false; return *this; }
+        Flag& operator=(bool v) { on = v; return *this; }
+        explicit operator bool() const { return on; }
+    };
+
     std::vector<Particle> particles_;
     std::vector<Constraint> constraints_;
     std::vector<Tether> tethers_;
-    bool compiled_ = false;
+    Flag compiled_;
     std::vector<Batch> batches_;
     std::vector<int> batchStamp_;  // per particle, the batch that last moved it (while compiling)
 

@@ -195,6 +195,13 @@ TEST(ParticleSolver, PackedProjectionFollowsTheListOrder) {
     Vector3 held = s.particles()[3].position;
     s.step(dt);
     EXPECT_EQ(s.particles()[3].position, held);
+
+    // A copy steps its own particles, not the ones it was copied from.
+    ParticleSolver copy = s;
+    Vector3 before = s.particles()[10].position;
+    copy.step(dt);
+    EXPECT_EQ(s.particles()[10].position, before);
+    EXPECT_NE(copy.particles()[10].position, before);
 }
 
 // Collisions are looked up for groups of neighbouring particles at once; every particle still meets
