@@ -234,9 +234,9 @@ void ParticleCloth::writeMesh() {
     m.normals.resize(2 * count);
     Vector3* nm = m.normals.data();
     std::fill(nm, nm + count, Vector3(0));
-    const auto& tris = m.subMeshes[0];
-    const std::uint32_t* t = tris.data();
-    for (std::size_t k = 0; k + 2 < tris.size(); k += 3) {
+    const std::uint32_t* t = m.subMeshes.empty() ? nullptr : m.subMeshes[0].data();
+    std::size_t indices = m.subMeshes.empty() ? 0 : m.subMeshes[0].size();
+    for (std::size_t k = 0; k + 2 < indices; k += 3) {
         std::uint32_t a = t[k], b = t[k + 1], c = t[k + 2];
         if (a >= static_cast<std::uint32_t>(count) || b >= static_cast<std::uint32_t>(count) ||
             c >= static_cast<std::uint32_t>(count))

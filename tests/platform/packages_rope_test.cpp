@@ -108,6 +108,13 @@ TEST(ParticleCloth, PinsHoldTheSheet) {
     ASSERT_EQ(mesh->subMeshCount(), 2);
     EXPECT_EQ(mesh->triangles(0).size(), mesh->triangles(1).size());
     EXPECT_NEAR(glm::distance(g->transform().transformPoint(mesh->vertices[80]), cloth->particlePosition(80)), 0, 1e-4);
+
+    // A mesh edited from outside (a triangle past its vertices, then no sub-meshes) is still written.
+    mesh->subMeshes[0].insert(mesh->subMeshes[0].end(), {0, 1, 100000});
+    h.step(1);
+    mesh->subMeshes.clear();
+    h.step(1);
+    EXPECT_NEAR(glm::distance(g->transform().transformPoint(mesh->vertices[80]), cloth->particlePosition(80)), 0, 1e-4);
 }
 
 // The solver projects its constraints in list order (then its tethers) however it packs them: a set
