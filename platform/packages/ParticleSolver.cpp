@@ -123,6 +123,14 @@ void ParticleSolver::compile() {
     // Unused lanes of a partly filled batch are never read; give them harmless values anyway.
     for (Batch& q : batches_)
         for (int l = q.lanes; l < 4; ++l) q.a[l] = q.b[l] = q.a[0], q.rest[l] = q.shareA[l] = q.shareB[l] = 0;
+    // Per-step lists sized for every particle, so steps do not grow them one by one.
+    std::size_t n = particles_.size();
+    nearBegin_.reserve(n + 1);
+    reach_.reserve(n);
+    colliding_.reserve(n);
+    touched_.reserve(n);
+    contacts_.reserve(n);
+    near_.reserve(n);
     compiled_ = true;
 }
 
