@@ -184,8 +184,9 @@ SOLVER_CLONES void ParticleSolver::solveConstraints() {
 
 // Colliders near each moving particle this step: one overlap query per group of neighbouring particles
 // (a sphere around the group's reach; one sphere around all of them first when the last step found
-// nothing near), then each particle keeps the colliders whose bounds its own reach touches. Every collider a particle's reach touches is kept (the group's sphere holds every
-// particle's reach, and a shape lies inside its bounds); a few kept ones may turn out farther.
+// nothing near), then each particle keeps the colliders whose bounds its own reach touches. Every
+// collider a particle's reach touches is kept (the group's sphere holds every particle's reach, and a
+// shape lies inside its bounds); a few kept ones may turn out farther.
 void ParticleSolver::findNearColliders() {
     int n = particleCount();
     near_.clear();
@@ -258,9 +259,10 @@ bool ParticleSolver::collideParticle(int index, const int* near, int count, bool
     for (int k = 0; k < count; ++k) {
         const Candidate& cand = candidates_[near[k]];
         // Farther than the radius from the collider's bounds: farther from its shape as well.
-        if (glm::any(glm::lessThan(p.position, cand.min - radius)) || glm::any(glm::greaterThan(p.position, cand.max + radius)))
+        if (glm::any(glm::lessThan(p.position, cand.min - radius)) ||
+            glm::any(glm::greaterThan(p.position, cand.max + radius)))
             continue;
-        const Collider* c = cand.collider;
+        Collider* c = cand.collider;
         if (!c || !c->isActiveAndEnabled()) continue;
         Vector3 q = c->closestPoint(p.position);
         Vector3 d = p.position - q;
@@ -293,7 +295,7 @@ bool ParticleSolver::collideParticle(int index, const int* near, int count, bool
         if (last) {
             Vector3 v = p.position - p.previous;
             p.previous += (v - n * glm::dot(v, n)) * math::clamp01(friction);
-            contacts_.push_back({index, Ref<Collider>(const_cast<Collider*>(c)), n});
+            contacts_.push_back({index, Ref<Collider>(c), n});
         }
         touched = true;
     }
