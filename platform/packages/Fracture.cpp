@@ -233,7 +233,8 @@ std::vector<Vector3> insetCorners(const Mesh& piece, const Vector3& scale, float
         for (const auto& p : pts) supporting = supporting && glm::dot(n, p) <= d + eps;
         if (!supporting) continue;
         bool known = false;
-        for (const Plane& q : planes) known = known || (glm::dot(q.n, n) > 1 - 1e-8 && std::abs(q.d + inset - d) <= merge);
+        for (const Plane& q : planes)
+            known = known || (glm::dot(q.n, n) > 1 - 1e-8 && std::abs(q.d + inset - d) <= merge);
         if (!known) planes.push_back({n, d - static_cast<double>(inset)});
     }
     // Corners of the moved-in planes: every three that meet in a point behind all the others.

@@ -3,9 +3,9 @@
 // convex pieces by seeded plane cuts (closed pieces, the cut faces capped with their own normals and
 // planar uvs in sub-mesh 1), gives each a convex mesh collider and a rigid body (children of the object,
 // sharing its velocity; each collider's hull is the piece moved in by the hull's collision margin, so
-// the pieces touch without overlapping), hides the original (renderers and colliders off, its body removed) and raises
-// the demolition event with the list of fragments. With preSplit the pieces are authored as
-// children with meshes, and the same call turns them loose instead.
+// the pieces touch without overlapping), hides the original (renderers and colliders off, its body
+// removed) and raises the demolition event with the list of fragments. With preSplit the pieces are
+// authored as children with meshes, and the same call turns them loose instead.
 #include <cstdint>
 #include <functional>
 #include <memory>
