@@ -124,7 +124,10 @@ void ParticleSolver::step(float dt) {
         p.previous = p.position;
         p.position += v + gravity * (dt * dt);
     }
-    bool collisions = collide && radius > 0 && Physics::world();
+    PhysicsWorld* world = collide && radius > 0 ? Physics::world() : nullptr;
+    bool collisions = world != nullptr;
+    // Nothing between this step's queries moves or changes a collider: they share one sync.
+    PhysicsWorld::QueryRun run(world);
     if (collisions) {
         near_.resize(particles.size());
         for (std::size_t i = 0; i < particles.size(); ++i) {

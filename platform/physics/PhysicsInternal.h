@@ -362,6 +362,20 @@ struct PhysicsWorld::Impl {
     void overlap(btCollisionShape& shape, const Vector3& position, const Quaternion& rot, const Filter& f,
                  std::vector<Collider*>& out);
 
+    // The brings-up-to-date step of a query (none when autoSyncTransforms is off); inside a query run
+    // it is skipped while the run's last sync still holds for `f`.
+    void syncForQuery(const Filter& f);
+    bool runSyncHolds(const Filter& f) const;
+    // Open query runs, latest first, and what the last sync made inside them was made for.
+    PhysicsWorld::QueryRun* openRuns = nullptr;
+    void endRuns();  // the world goes: its open runs forget it
+    struct RunSync {
+        bool valid = false;
+        Filter filter{0, false, nullptr};
+        std::uint64_t serial = 0, membership = 0;
+        unsigned long transforms = 0, hierarchy = 0, layers = 0;
+    } runSync;
+
     // Shape of a collider in world space.
     btTransform shapeTransform(const physics::ColliderRec& r) const;
     bool containsPoint(const physics::ColliderRec& r, const btVector3& p) const;

@@ -68,6 +68,67 @@ bool PhysicsWorld::Impl::mayFind(const Filter& f, const BodyRec& b) const {
     return false;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Query runs
+
+PhysicsWorld::QueryRun::QueryRun(PhysicsWorld* world) : world_(world) {
+    if (!world_) return;
+    Impl& w = world_->impl();
+    outer_ = w.openRuns;
+    w.openRuns = this;
+}
+
+PhysicsWorld::QueryRun::~QueryRun() {
+    if (!world_) return;
+    Impl& w = world_->impl();
+    for (QueryRun** at = &w.openRuns; *at; at = &(*at)->outer_)
+        if (*at == this) {
+            *at = outer_;
+            break;
+        }
+    if (!w.openRuns) w.runSync.valid = false;
+}
+
+void PhysicsWorld::Impl::endRuns() {
+    for (QueryRun* r = openRuns; r; r = r->outer_) r->world_ = nullptr;
+    openRuns = nullptr;
+}
+
+void PhysicsWorld::Impl::syncForQuery(const Filter& f) {
+    if (!owner.autoSyncTransforms) return;
+    if (!openRuns) {
+        flush(false, &f);
+        return;
+    }
+    if (runSyncHolds(f)) return;
+    flush(false, &f);
+    runSync.valid = !stepping;
+    runSync.filter = f;
+    runSync.serial = flushSerial;
+    runSync.membership = membership;
+    runSync.transforms = Transform::changeCounter();
+    runSync.hierarchy = Transform::hierarchyEpoch();
+    runSync.layers = GameObject::layerChanges();
+}
+
+// The run's last sync holds when nothing it can tell changed since and every collider a flush for `g`
+// would look at (its settings, the pending body holding it) was looked at by that sync.
+bool PhysicsWorld::Impl::runSyncHolds(const Filter& g) const {
+    const RunSync& s = runSync;
+    if (!s.valid || s.serial != flushSerial || s.membership != membership || anyDead || !waitingBodies.empty() ||
+        s.transforms != Transform::changeCounter() || s.hierarchy != Transform::hierarchyEpoch() ||
+        s.layers != GameObject::layerChanges())
+        return false;
+    const Filter& f = s.filter;
+    if (g.only) {
+        if ((f.only && f.only != g.only) || g.only->dead || !g.only->collider || (g.only->trigger && !f.triggers))
+            return false;
+        const auto layer = static_cast<unsigned>(g.only->collider->gameObject().layer());
+        return layer < 32 && ((f.mask >> layer) & 1u);
+    }
+    return !f.only && (g.mask & ~f.mask) == 0 && (f.triggers || !g.triggers);
+}
+
 btTransform PhysicsWorld::Impl::shapeTransform(const ColliderRec& r) const {
     if (r.object) return r.object->getWorldTransform();
     if (r.body && r.body->body) return r.body->body->getWorldTransform() * r.local;
@@ -138,7 +199,7 @@ void PhysicsWorld::Impl::fillHit(RaycastHit& hit, const ColliderRec& r, const bt
 
 bool PhysicsWorld::Impl::ray(const Vector3& origin, const Vector3& direction, float maxDistance, const Filter& f,
                              bool all, std::vector<RaycastHit>& out) {
-    if (owner.autoSyncTransforms) flush(false, &f);
+    syncForQuery(f);
     float dl = glm::length(direction);
     if (!(dl > 1e-12f) || !std::isfinite(dl) || !(maxDistance > 0)) return false;
     for (int i = 0; i < 3; ++i)
@@ -303,7 +364,7 @@ bool PhysicsWorld::Impl::ray(const Vector3& origin, const Vector3& direction, fl
 
 bool PhysicsWorld::Impl::sweep(const btConvexShape& shape, const Vector3& origin, const Quaternion& rot,
                                const Vector3& direction, float maxDistance, const Filter& f, RaycastHit& hit) {
-    if (owner.autoSyncTransforms) flush(false, &f);
+    syncForQuery(f);
     float dl = glm::length(direction);
     if (!(dl > 1e-12f) || !std::isfinite(dl) || !(maxDistance > 0)) return false;
     Vector3 dir = direction / dl;
@@ -343,7 +404,7 @@ bool PhysicsWorld::Impl::sweep(const btConvexShape& shape, const Vector3& origin
 void PhysicsWorld::Impl::overlap(btCollisionShape& shape, const Vector3& position, const Quaternion& rot,
                                  const Filter& f, std::vector<Collider*>& out) {
     out.clear();
-    if (owner.autoSyncTransforms) flush(false, &f);
+    syncForQuery(f);
     Quaternion q = glm::normalize(rot);
     if (!std::isfinite(q.w)) q = math::identity;
     btCollisionObject probe;
