@@ -338,6 +338,9 @@ struct PhysicsWorld::Impl {
     // Hits of a single-hit query, kept between queries.
     std::vector<RaycastHit> rayScratch;
     std::vector<physics::ColliderRec*> overlapScratch;
+    // The probe object of overlaps and the sphere of sphere overlaps, kept between queries.
+    btCollisionObject overlapProbe;
+    btSphereShape probeSphere{1};
     std::vector<physics::RayHitRec> rayHits;
     void step(float dt);
     void restart();

@@ -405,9 +405,9 @@ void PhysicsWorld::Impl::overlap(btCollisionShape& shape, const Vector3& positio
                                  const Filter& f, std::vector<Collider*>& out) {
     out.clear();
     syncForQuery(f);
-    Quaternion q = glm::normalize(rot);
+    Quaternion q = rot == math::identity ? rot : glm::normalize(rot);
     if (!std::isfinite(q.w)) q = math::identity;
-    btCollisionObject probe;
+    btCollisionObject& probe = overlapProbe;
     probe.setCollisionShape(&shape);
     probe.setWorldTransform(btTransform(toBt(q), toBt(position)));
     struct Callback : btCollisionWorld::ContactResultCallback {
@@ -436,6 +436,7 @@ void PhysicsWorld::Impl::overlap(btCollisionShape& shape, const Vector3& positio
     cb.found.erase(std::unique(cb.found.begin(), cb.found.end()), cb.found.end());
     out.reserve(cb.found.size());
     for (ColliderRec* r : cb.found) out.push_back(r->collider);
+    probe.setCollisionShape(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -493,7 +494,8 @@ void PhysicsWorld::overlapSphere(const Vector3& position, float radius, std::vec
                                  std::uint32_t layerMask, QueryTriggerInteraction triggers) {
     out.clear();
     if (!(radius > 0) || !std::isfinite(radius)) return;
-    btSphereShape sphere(radius);
+    btSphereShape& sphere = impl_->probeSphere;
+    sphere.setUnscaledRadius(radius);
     impl_->overlap(sphere, position, math::identity, impl_->makeFilter(layerMask, triggers), out);
 }
 
