@@ -122,9 +122,11 @@ bool Collider::raycast(const math::Ray& ray, RaycastHit& hit, float maxDistance)
     if (!r) return false;
     PhysicsWorld::Impl& w = world_->impl();
     PhysicsWorld::Impl::Filter f{0xFFFFFFFFu, true, r};
-    std::vector<RaycastHit> out;
+    std::vector<RaycastHit>& out = w.rayScratch;
+    out.clear();
     if (!w.ray(ray.origin, ray.direction, maxDistance, f, false, out)) return false;
     hit = out[0];
+    out.clear();
     return true;
 }
 

@@ -335,13 +335,19 @@ struct PhysicsWorld::Impl {
     std::uint64_t pendingMembership = 0;
     // Lists the pending bodies a flush for `query` (every one for a flush without one) must sync.
     void markPending(const Filter* query);
-    // Hits of a single-hit query, kept between queries.
-    std::vector<RaycastHit> rayScratch;
-    std::vector<physics::ColliderRec*> overlapScratch;
+    // Hits of a single-hit query, kept between queries (with room for the usual few from the start).
+    template <class T>
+    static std::vector<T> withRoom(std::size_t n) {
+        std::vector<T> v;
+        v.reserve(n);
+        return v;
+    }
+    std::vector<RaycastHit> rayScratch = withRoom<RaycastHit>(4);
+    std::vector<physics::ColliderRec*> overlapScratch = withRoom<physics::ColliderRec*>(32);
     // The probe object of overlaps and the sphere of sphere overlaps, kept between queries.
     btCollisionObject overlapProbe;
     btSphereShape probeSphere{1};
-    std::vector<physics::RayHitRec> rayHits;
+    std::vector<physics::RayHitRec> rayHits = withRoom<physics::RayHitRec>(16);
     void step(float dt);
     void restart();
     // Builds the broadphase's tree of resting objects again when it has grown much since the last build.

@@ -36,6 +36,13 @@ bool candidate(const PhysicsWorld::Impl& w, const PhysicsWorld::Impl::Filter& f,
     return !tag->collider || w.accepts(f, tag->collider);
 }
 
+// Room for `n` in a list kept between queries, grown by doubling (a few lists' sizes creep up over the
+// frames; each new largest one would cost an allocation if the room were exact).
+template <class T>
+void reserveFor(std::vector<T>& v, std::size_t n) {
+    if (v.capacity() < n) v.reserve(std::max(n, 2 * v.capacity()));
+}
+
 // Length of a cast from `origin` that reaches past everything in the world.
 float reach(const btBroadphaseInterface& bp, const Vector3& origin) {
     btVector3 mn, mx;
@@ -239,6 +246,7 @@ bool PhysicsWorld::Impl::ray(const Vector3& origin, const Vector3& direction, fl
             return m_closestHitFraction;
         }
     } cb(*this, f, from, all, rayHits);
+    reserveFor(rayHits, 16);
     // The broadphase's candidates along the ray: boxes, spheres, capsules and hulls with volume (alone
     // or as parts of a compound) are tested exactly, every other shape goes through Bullet's own test.
     struct Walk : btBroadphaseRayCallback {
@@ -352,7 +360,7 @@ bool PhysicsWorld::Impl::ray(const Vector3& origin, const Vector3& direction, fl
     } else {
         std::stable_sort(cb.hits.begin(), cb.hits.end(), before);
     }
-    out.reserve(out.size() + cb.hits.size());
+    reserveFor(out, out.size() + cb.hits.size());
     for (const Hit& h : cb.hits) {
         RaycastHit hit;
         btVector3 p = from.lerp(to, h.fraction);
@@ -431,10 +439,11 @@ void PhysicsWorld::Impl::overlap(btCollisionShape& shape, const Vector3& positio
         }
     } cb(*this, f, &probe, overlapScratch);
     overlapScratch.clear();
+    reserveFor(overlapScratch, 32);
     world->contactTest(&probe, cb);
     std::sort(cb.found.begin(), cb.found.end(), [](const ColliderRec* a, const ColliderRec* b) { return a->seq < b->seq; });
     cb.found.erase(std::unique(cb.found.begin(), cb.found.end()), cb.found.end());
-    out.reserve(cb.found.size());
+    reserveFor(out, cb.found.size());
     for (ColliderRec* r : cb.found) out.push_back(r->collider);
     probe.setCollisionShape(nullptr);
 }
