@@ -124,10 +124,9 @@ void ParticleSolver::step(float dt) {
         p.previous = p.position;
         p.position += v + gravity * (dt * dt);
     }
-    PhysicsWorld* world = collide && radius > 0 ? Physics::world() : nullptr;
-    bool collisions = world != nullptr;
     // Nothing between this step's queries moves or changes a collider: they share one sync.
-    PhysicsWorld::QueryRun run(world);
+    PhysicsWorld::QueryRun run(collide && radius > 0 ? Physics::world() : nullptr);
+    bool collisions = collide && radius > 0 && Physics::world();
     if (collisions) {
         near_.resize(particles.size());
         for (std::size_t i = 0; i < particles.size(); ++i) {
