@@ -199,6 +199,81 @@ float volume(const Mesh& mesh) {
     return static_cast<float>(v);
 }
 
+std::vector<Vector3> insetCorners(const Mesh& piece, const Vector3& scale, float inset) {
+    if (!std::isfinite(inset) || inset < 0 || piece.vertices.empty()) return {};
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(scale[i]) || std::abs(scale[i]) < 1e-12f) return {};
+    // Worked in the scaled space, where the padding is measured, and in double.
+    std::vector<glm::dvec3> pts;
+    pts.reserve(piece.vertices.size());
+    for (const Vector3& v : piece.vertices) pts.emplace_back(glm::dvec3(v) * glm::dvec3(scale));
+    glm::dvec3 lo = pts[0], hi = pts[0];
+    for (const auto& p : pts) lo = glm::min(lo, p), hi = glm::max(hi, p);
+    const double size = glm::length(hi - lo);
+    if (!(size > 0)) return {};
+    const double eps = 1e-7 * size;
+    const double merge = 1e-5 * size;  // planes and corners closer than this are one
+    // The supporting planes of the faces: a triangle's plane that every vertex lies behind (a sliver
+    // triangle's unsteady normal fails this and is left out), each plane once.
+    struct Plane {
+        glm::dvec3 n;
+        double d;
+    };
+    std::vector<Plane> planes;
+    auto tris = piece.triangles();
+    for (std::size_t t = 0; t + 2 < tris.size(); t += 3) {
+        if (tris[t] >= pts.size() || tris[t + 1] >= pts.size() || tris[t + 2] >= pts.size()) continue;
+        const glm::dvec3 &a = pts[tris[t]], &b = pts[tris[t + 1]], &c = pts[tris[t + 2]];
+        glm::dvec3 n = glm::cross(b - a, c - a);
+        double len = glm::length(n);
+        if (!(len > 1e-12 * size * size)) continue;
+        n /= len;
+        double d = glm::dot(n, a);
+        bool supporting = true;
+        for (const auto& p : pts) supporting = supporting && glm::dot(n, p) <= d + eps;
+        if (!supporting) continue;
+        bool known = false;
+        for (const Plane& q : planes)
+            known = known || (glm::dot(q.n, n) > 1 - 1e-8 && std::abs(q.d + inset - d) <= merge);
+        if (!known) planes.push_back({n, d - static_cast<double>(inset)});
+    }
+    // Corners of the moved-in planes: every three that meet in a point behind all the others.
+    std::vector<glm::dvec3> corners;
+    for (std::size_t i = 0; i < planes.size(); ++i)
+        for (std::size_t j = i + 1; j < planes.size(); ++j)
+            for (std::size_t k = j + 1; k < planes.size(); ++k) {
+                const Plane &p = planes[i], &q = planes[j], &r = planes[k];
+                glm::dvec3 qr = glm::cross(q.n, r.n);
+                double det = glm::dot(p.n, qr);
+                if (std::abs(det) < 1e-9) continue;
+                glm::dvec3 x = (qr * p.d + glm::cross(r.n, p.n) * q.d + glm::cross(p.n, q.n) * r.d) / det;
+                bool inside = true;
+                for (const Plane& o : planes) inside = inside && glm::dot(o.n, x) <= o.d + eps;
+                if (!inside) continue;
+                bool seen = false;
+                for (const auto& c : corners) seen = seen || glm::distance(c, x) <= merge;
+                if (!seen) corners.push_back(x);
+            }
+    if (corners.size() < 4) return {};
+    // Too thin to move in (the corners collapse onto a plane or less): none.
+    glm::dvec3 c0 = corners[0], far1 = c0;
+    for (const auto& c : corners)
+        if (glm::distance(c, c0) > glm::distance(far1, c0)) far1 = c;
+    glm::dvec3 e1 = far1 - c0, n2(0);
+    for (const auto& c : corners) {
+        glm::dvec3 n = glm::cross(e1, c - c0);
+        if (glm::length(n) > glm::length(n2)) n2 = n;
+    }
+    double thick = 0;
+    if (glm::length(n2) > 0)
+        for (const auto& c : corners) thick = std::max(thick, std::abs(glm::dot(glm::normalize(n2), c - c0)));
+    if (!(thick > eps * 10)) return {};
+    std::vector<Vector3> out;
+    out.reserve(corners.size());
+    for (const auto& c : corners) out.emplace_back(Vector3(c / glm::dvec3(scale)));
+    return out;
+}
+
 std::vector<Piece> split(const Mesh& mesh, int count, std::uint32_t seed) {
     count = std::clamp(count, 1, 256);
     std::vector<Poly> pieces{meshPoly(mesh)};
@@ -312,6 +387,7 @@ std::vector<GameObject*> Fracture::initialize() {
         float total = 0;
         for (auto& p : pieces) total += p.volume;
         float massAll = totalMass > 0 ? totalMass : mass;
+        const Vector3 scale = transform().lossyScale();
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             GameObject* piece = g.scene()->createObject(g.name() + "_fragment_" + std::to_string(i), &transform());
             piece->setLayer(g.layer());
@@ -320,6 +396,14 @@ std::vector<GameObject*> Fracture::initialize() {
             piece->addComponent<MeshRenderer>()->setSharedMaterials({outside, inside});
             auto* collider = piece->addComponent<MeshCollider>();
             collider->sharedMesh = pieces[i].mesh;
+            std::vector<Vector3> corners = fracture::insetCorners(*pieces[i].mesh, scale, MeshCollider::kHullMargin);
+            if (!corners.empty()) {
+                auto hull = std::make_shared<Mesh>();
+                hull->name = "fragment hull";
+                hull->vertices = std::move(corners);
+                hull->recalculateBounds();
+                collider->sharedMesh = std::move(hull);
+            }
             collider->convex = true;
             auto* body = piece->addComponent<RigidBody>();
             body->mass = total > 0 ? massAll * pieces[i].volume / total : massAll / pieces.size();

@@ -2,9 +2,10 @@
 // Breaking an object into rigid pieces. initialize() splits the mesh of its object at run time into
 // convex pieces by seeded plane cuts (closed pieces, the cut faces capped with their own normals and
 // planar uvs in sub-mesh 1), gives each a convex mesh collider and a rigid body (children of the object,
-// sharing its velocity), hides the original (renderers and colliders off, its body removed) and raises
-// the demolition event with the list of fragments. With preSplit the pieces are authored as
-// children with meshes, and the same call turns them loose instead.
+// sharing its velocity; each collider's hull is the piece moved in by the hull's collision margin, so
+// the pieces touch without overlapping), hides the original (renderers and colliders off, its body
+// removed) and raises the demolition event with the list of fragments. With preSplit the pieces are
+// authored as children with meshes, and the same call turns them loose instead.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,6 +35,10 @@ struct Piece {
 std::vector<Piece> split(const Mesh& mesh, int count, std::uint32_t seed);
 // Volume enclosed by a closed mesh with outward faces (all sub-meshes).
 float volume(const Mesh& mesh);
+// The corners of a convex piece (a closed mesh with outward faces) once every face is moved in by
+// `inset`, measured after scaling the mesh by `scale` (the corners are unscaled again): the points of a
+// hull that, padded by `inset`, lies on the piece's own faces. Empty when the piece is too thin for it.
+std::vector<Vector3> insetCorners(const Mesh& piece, const Vector3& scale, float inset);
 }  // namespace fracture
 
 class Fracture : public Behaviour {

@@ -12,6 +12,9 @@ class Mesh;
 
 class MeshCollider : public Collider {
 public:
+    // How far outside its points a convex hull collides.
+    static constexpr float kHullMargin = 0.005f;
+
     MeshCollider() { shapeKind_ = 3; }
     bool convex = false;
     std::shared_ptr<Mesh> sharedMesh;

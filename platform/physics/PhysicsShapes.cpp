@@ -127,7 +127,7 @@ void PhysicsWorld::Impl::buildShape(ColliderRec& r, const ShapeKey& key) {
                 auto hull = std::make_unique<btConvexHullShape>(r.meshVerts.data(), static_cast<int>(verts.size()),
                                                                 static_cast<int>(3 * sizeof(btScalar)));
                 hull->optimizeConvexHull();
-                hull->setMargin(0.005f);
+                hull->setMargin(MeshCollider::kHullMargin);
                 std::vector<btVector3> points(static_cast<std::size_t>(hull->getNumPoints()));
                 for (int i = 0; i < hull->getNumPoints(); ++i) points[static_cast<std::size_t>(i)] = hull->getScaledPoint(i);
                 r.hullPlanes = hullPlanes(points.data(), hull->getNumPoints(), hull->getMargin());

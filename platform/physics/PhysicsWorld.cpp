@@ -11,6 +11,7 @@
 #include "platform/core/Scene.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/physics/PhysicsInternal.h"
+#include "platform/physics/SeparatedPairs.h"
 #include "platform/render/Mesh.h"
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
@@ -76,10 +77,13 @@ struct PairFilter : btOverlapFilterCallback {
     }
 };
 
-// Skips the narrow phase for pairs the layers or body kinds rule out, dropping their old contacts.
+// Skips the narrow phase for pairs the layers or body kinds rule out, dropping their old contacts, and
+// for convex pairs shown to be too far apart for a contact point (which it would not change).
 void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
-    const ObjectTag* a = tagOf(static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject));
-    const ObjectTag* b = tagOf(static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject));
+    auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    const ObjectTag* a = tagOf(o0);
+    const ObjectTag* b = tagOf(o1);
     if (a && b && !objectsMayTouch(*a, *b)) {
         if (pair.m_algorithm) {
             btManifoldArray manifolds;
@@ -88,6 +92,8 @@ void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
         }
         return;
     }
+    if (!dispatcher.needsCollision(o0, o1)) return;  // as the default callback would do nothing
+    if (info.m_dispatchFunc == btDispatcherInfo::DISPATCH_DISCRETE && convexPairApart(pair)) return;
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "mesh_checks.h"
@@ -114,6 +115,61 @@ TEST(FractureSplit, NonConvexMeshSplitsItsBounds) {
     EXPECT_EQ(fracture::split(*quad, 8, 1).size(), 1u);
 }
 
+// Moving every face of a convex piece in: boxes (scaled too: the inset is measured after scaling),
+// pieces of a split, and a piece too thin for it.
+TEST(FractureSplit, InsetCornersLieTheInsetBehindEveryFace) {
+    struct Case {
+        const char* name;
+        std::shared_ptr<Mesh> mesh;
+        Vector3 scale;
+        float inset;
+        Vector3 half;  // expected half extents of the corners (unscaled); zero: no corners
+    } cases[] = {
+        {"cube", boxMesh({1, 1, 1}), {1, 1, 1}, 0.1f, {0.4f, 0.4f, 0.4f}},
+        {"cube scaled", boxMesh({1, 1, 1}), {2, 1, 0.5f}, 0.1f, {0.45f, 0.4f, 0.3f}},
+        {"plank", boxMesh({4, 0.2f, 1}), {1, 1, 1}, 0.05f, {1.95f, 0.05f, 0.45f}},
+        {"too thin", boxMesh({1, 0.05f, 1}), {1, 1, 1}, 0.03f, {0, 0, 0}},
+        {"no inset", boxMesh({1, 2, 3}), {1, 1, 1}, 0, {0.5f, 1, 1.5f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto corners = fracture::insetCorners(*c.mesh, c.scale, c.inset);
+        if (c.half == Vector3(0)) {
+            EXPECT_TRUE(corners.empty());
+            continue;
+        }
+        ASSERT_EQ(corners.size(), 8u);
+        for (const Vector3& p : corners)
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(std::abs(p[i]), c.half[i], 1e-5);
+    }
+    EXPECT_TRUE(fracture::insetCorners(*boxMesh({1, 1, 1}), {1, 1, 1}, NAN).empty());
+    EXPECT_TRUE(fracture::insetCorners(*boxMesh({1, 1, 1}), {0, 1, 1}, 0.1f).empty());
+
+    // Pieces of a cube: each corner lies at least the inset behind every face of its piece, and the
+    // faces of some size are reached by a corner exactly the inset behind them.
+    const float inset = 0.01f;
+    for (const auto& piece : fracture::split(*boxMesh({1, 1, 1}), 12, 5)) {
+        const Mesh& m = *piece.mesh;
+        auto corners = fracture::insetCorners(m, {1, 1, 1}, inset);
+        ASSERT_GE(corners.size(), 4u);
+        auto tris = m.triangles();
+        for (std::size_t t = 0; t + 2 < tris.size(); t += 3) {
+            Vector3 a = m.vertices[tris[t]], b = m.vertices[tris[t + 1]], d = m.vertices[tris[t + 2]];
+            Vector3 n = glm::cross(b - a, d - a);
+            float area = glm::length(n) / 2;
+            if (area < 1e-3f) continue;
+            n = glm::normalize(n);
+            float deepest = -INFINITY;
+            for (const Vector3& p : corners) {
+                float behind = glm::dot(n, a - p);
+                EXPECT_GE(behind, inset - 1e-4f);
+                deepest = std::max(deepest, -behind);
+            }
+            EXPECT_NEAR(-deepest, inset, 1e-4f);
+        }
+    }
+}
+
 // Breaking at run time: fragments with convex colliders and bodies below the object, the original
 // hidden, the mass shared by volume, the event raised once; the pieces then fall onto the floor.
 TEST_F(FractureTest, InitializeBreaksTheObjectOnce) {
@@ -161,6 +217,31 @@ TEST_F(FractureTest, InitializeBreaksTheObjectOnce) {
     h.scene().destroy(frags[0]);
     h.step();
     EXPECT_EQ(f->fragments().size(), 15u);
+}
+
+// The fragments' hulls, padded by their collision margin, lie on the pieces' faces: broken in the air
+// they fall together as the box did instead of pushing each other apart, and land on the floor.
+TEST_F(FractureTest, FragmentsStartTouchingWithoutPushingApart) {
+    physics_test::makeFloor(h.scene());
+    GameObject* g = makeBreakable("crate", {0, 3, 0});
+    g->transform().setLocalScale({1.2f, 1.2f, 1.2f});
+    g->transform().setRotation(math::euler(0, 25, 0));
+    auto* f = g->addComponent<Fracture>();
+    f->fragmentCount = 16;
+    f->seed = 3;
+    h.step(3);
+    const auto frags = f->initialize();
+    ASSERT_EQ(frags.size(), 16u);
+    h.step(5);
+    Vector3 v0 = frags[0]->getComponent<RigidBody>()->velocity();
+    EXPECT_LT(v0.y, -0.5f);  // falling
+    for (GameObject* p : frags) EXPECT_LT(glm::distance(p->getComponent<RigidBody>()->velocity(), v0), 1e-3f);
+    h.stepSeconds(3);
+    for (GameObject* p : frags) {
+        float y = p->transform().position().y;
+        EXPECT_LT(y, 1.6f);
+        EXPECT_GT(y, -0.05f);
+    }
 }
 
 // Authored pieces are turned loose by the same call; without pieces or a mesh nothing breaks.

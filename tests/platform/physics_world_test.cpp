@@ -13,6 +13,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/render/Mesh.h"
 #include "platform/testing/Harness.h"
 #include "tests/platform/physics_support.h"
 
@@ -131,6 +132,85 @@ TEST(PhysicsWorld, SameSceneAndInputsGiveBitIdenticalPositionsAfter1000Steps) {
     EXPECT_EQ(0, std::memcmp(a.rotations.data(), b.rotations.data(), a.rotations.size() * sizeof(Quaternion)));
     EXPECT_EQ(a.events, b.events);
     EXPECT_GT(a.events, 100);
+}
+
+// Two convex hulls along a path that brings them close: the step may leave out the closest-point test of
+// a pair it can show is too far apart for a contact point, and must still find the first contact at the
+// pose where a world made afresh at that pose finds one (or none along the whole path). Paths straight
+// in, turning corner first, sliding past just out of reach and just in reach, and two slivers.
+TEST(PhysicsWorld, ConvexPairsFirstTouchWhereAFreshWorldFindsContact) {
+    auto cube = Mesh::primitive(PrimitiveType::Cube);
+    auto sliver = std::make_shared<Mesh>();
+    for (float z : {0.0f, 0.06f})
+        for (Vector3 p : {Vector3(-0.5f, -0.4f, z), Vector3(0.5f, -0.4f, z), Vector3(-0.5f, 0.4f, z)})
+            sliver->vertices.push_back(p);
+    sliver->recalculateBounds();
+    struct Path {
+        const char* name;
+        std::shared_ptr<Mesh> mesh;
+        Vector3 from, to;
+        Vector3 turnAxis;
+        float degreesPerStep;
+        bool touches;  // whether the path is meant to reach contact at all
+    } paths[] = {
+        {"face to face", cube, {1.25f, 0, 0}, {0.95f, 0, 0}, {0, 1, 0}, 0, true},
+        {"turning, corner first", cube, {1.6f, 0.2f, 0.1f}, {0.9f, 0.2f, 0.1f}, {1, 1, 0}, 9, true},
+        {"sliding past out of reach", cube, {1.05f, 0, -2}, {1.05f, 0, 2}, {0, 1, 0}, 0, false},
+        {"sliding past in reach", cube, {1.012f, 0, -2}, {1.012f, 0, 2}, {0, 0, 1}, 0.01f, true},
+        {"slivers", sliver, {0.3f, 0.2f, 0.5f}, {0.3f, 0.2f, 0.0f}, {0.3f, 1, 0.2f}, 4, true},
+    };
+    auto make = [](Scene& s, const char* name, const std::shared_ptr<Mesh>& mesh, Vector3 pos, Quaternion rot,
+                   bool kinematic) {
+        GameObject* g = s.createObject(name);
+        g->transform().setPosition(pos);
+        g->transform().setRotation(rot);
+        auto* c = g->addComponent<MeshCollider>();
+        c->sharedMesh = mesh;
+        c->convex = true;
+        auto* b = g->addComponent<RigidBody>();
+        b->useGravity = false;
+        b->isKinematic = kinematic;
+        return g;
+    };
+    constexpr int kSteps = 150;
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        Vector3 axis = glm::normalize(path.turnAxis);
+        auto pose = [&](int k) {
+            float t = static_cast<float>(k) / kSteps;
+            return std::make_pair(path.from + (path.to - path.from) * t,
+                                  glm::angleAxis(glm::radians(path.degreesPerStep * k), axis));
+        };
+        auto freshTouch = [&](int k) {
+            Scene s("fresh", true);
+            s.system<PhysicsWorld>().autoSimulation = false;
+            make(s, "a", path.mesh, Vector3(0), math::identity, false);
+            auto [p, q] = pose(k);
+            make(s, "b", path.mesh, p, q, true);
+            s.system<PhysicsWorld>().simulate(0.02f);
+            return s.system<PhysicsWorld>().stats().contactPoints > 0;
+        };
+        int expected = -1;
+        for (int k = 0; k <= kSteps && expected < 0; ++k)
+            if (freshTouch(k)) expected = k;
+        EXPECT_EQ(expected >= 0, path.touches);
+
+        Scene s("running", true);
+        PhysicsWorld& w = s.system<PhysicsWorld>();
+        w.autoSimulation = false;
+        GameObject* a = make(s, "a", path.mesh, Vector3(0), math::identity, false);
+        GameObject* b = make(s, "b", path.mesh, pose(0).first, pose(0).second, true);
+        int found = -1;
+        for (int k = 0; k <= kSteps && found < 0; ++k) {
+            auto [p, q] = pose(k);
+            b->transform().setPosition(p);
+            b->transform().setRotation(q);
+            w.simulate(0.02f);
+            if (w.stats().contactPoints > 0) found = k;
+        }
+        EXPECT_EQ(found, expected);
+        EXPECT_EQ(a->transform().position(), Vector3(0));  // nothing pushed it before the contact
+    }
 }
 
 TEST(PhysicsWorld, SceneFileBodiesCollidersAndJointsLoadAndSimulate) {
