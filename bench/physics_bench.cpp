@@ -1,5 +1,6 @@
 // Physics step costs: 500 boxes settling in a container, and a small world stepped by hand 300 times
-// per frame (a preview of the next 6 s, as the bottle-drop game does each frame while aiming).
+// per frame (a preview of the next 6 s, as the bottle-drop game does each frame while aiming); a
+// solver's collision pass of sphere overlaps and closest points.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -55,6 +56,44 @@ void BM_Settle500Boxes(benchmark::State& state) {
     state.SetLabel("ms per step, 500 bodies");
 }
 BENCHMARK(BM_Settle500Boxes)->Unit(benchmark::kMillisecond)->Iterations(250);
+
+// 200 small sphere overlaps over a grid among 40 boxes, spheres and capsules (a falling body's parts
+// and static ones), then the closest point of each collider found, as a cloth's step makes them; in a
+// query run (1) or each on its own (0). Per pass of 200.
+void BM_OverlapPass200(benchmark::State& state) {
+    engine::testing::Harness h;
+    Scene& s = h.scene();
+    container(s, 6, 2);
+    for (int i = 0; i < 35; ++i) {
+        const Vector3 at((i % 7) * 1.6f - 4.8f, 0.5f + (i / 7) * 0.3f, (i / 7) * 1.6f - 3.2f);
+        GameObject* g = s.createObject("part");
+        g->transform().setPosition(at);
+        g->transform().setEulerAngles({i * 11.0f, i * 23.0f, 0});
+        if (i % 3 == 0) g->addComponent<BoxCollider>()->size = {0.6f, 0.4f, 0.8f};
+        else if (i % 3 == 1) g->addComponent<SphereCollider>()->radius = 0.35f;
+        else g->addComponent<CapsuleCollider>()->radius = 0.2f;
+        if (i % 5 == 0) g->addComponent<RigidBody>();
+    }
+    h.step(3);
+    PhysicsWorld* w = Physics::world();
+    const bool run = state.range(0) != 0;
+    std::vector<Collider*> found;
+    long hits = 0;
+    for (auto _ : state) {
+        PhysicsWorld::QueryRun r(run ? w : nullptr);
+        for (int k = 0; k < 200; ++k) {
+            const Vector3 p((k % 20) * 0.5f - 5, 0.6f + (k / 20) % 2 * 0.4f, (k / 20) * 0.8f - 4);
+            w->overlapSphere(p, 0.3f, found);
+            hits += static_cast<long>(found.size());
+            for (Collider* c : found) {
+                Vector3 q = c->closestPoint(p);
+                benchmark::DoNotOptimize(q);
+            }
+        }
+    }
+    state.counters["found_per_pass"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_OverlapPass200)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // A tower of 30 boxes (3 columns of 10) on a holder. Toppling: dropped from 1 unit with every other
 // layer shifted, so it falls over and tumbles for most of the 6 s; standing: resting on the ground.

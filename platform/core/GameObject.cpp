@@ -31,6 +31,7 @@ void GameObject::setLayer(int layer) {
         Log::warning("layer out of range: " + std::to_string(layer));
         return;
     }
+    if (layer_ != layer) ++s_layerChanges;
     layer_ = layer;
 }
 

@@ -27,6 +27,8 @@ public:
     bool compareTag(std::string_view t) const { return tag_ == t; }
     int layer() const { return layer_; }
     void setLayer(int layer);
+    // Moves with every change of any object's layer (answers filtered by layer can be kept until it moves).
+    static unsigned long layerChanges() { return s_layerChanges; }
 
     bool activeSelf() const { return active_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -99,6 +101,7 @@ private:
     template <class Fn>
     void forEachInSubtree(const Fn& fn);
 
+    static inline unsigned long s_layerChanges = 0;
     // What the scene's walks read first (with Object's fields, the first two cache lines), then the
     // transform, the names last.
     bool active_ = true;

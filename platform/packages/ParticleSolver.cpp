@@ -316,6 +316,8 @@ void ParticleSolver::step(float dt) {
         p.previous = p.position;
         p.position += v + fall;
     }
+    // Nothing between this step's queries moves or changes a collider: they share one sync.
+    PhysicsWorld::QueryRun run(collide && radius > 0 ? Physics::world() : nullptr);
     bool collisions = collide && radius > 0 && Physics::world();
     if (collisions) findNearColliders();
     contacts_.clear();

@@ -335,10 +335,19 @@ struct PhysicsWorld::Impl {
     std::uint64_t pendingMembership = 0;
     // Lists the pending bodies a flush for `query` (every one for a flush without one) must sync.
     void markPending(const Filter* query);
-    // Hits of a single-hit query, kept between queries.
-    std::vector<RaycastHit> rayScratch;
-    std::vector<physics::ColliderRec*> overlapScratch;
-    std::vector<physics::RayHitRec> rayHits;
+    // Hits of a single-hit query, kept between queries (with room for the usual few from the start).
+    template <class T>
+    static std::vector<T> withRoom(std::size_t n) {
+        std::vector<T> v;
+        v.reserve(n);
+        return v;
+    }
+    std::vector<RaycastHit> rayScratch = withRoom<RaycastHit>(4);
+    std::vector<physics::ColliderRec*> overlapScratch = withRoom<physics::ColliderRec*>(32);
+    // The probe object of overlaps and the sphere of sphere overlaps, kept between queries.
+    btCollisionObject overlapProbe;
+    btSphereShape probeSphere{1};
+    std::vector<physics::RayHitRec> rayHits = withRoom<physics::RayHitRec>(16);
     void step(float dt);
     void restart();
     // Builds the broadphase's tree of resting objects again when it has grown much since the last build.
@@ -361,6 +370,20 @@ struct PhysicsWorld::Impl {
                float maxDistance, const Filter& f, RaycastHit& hit);
     void overlap(btCollisionShape& shape, const Vector3& position, const Quaternion& rot, const Filter& f,
                  std::vector<Collider*>& out);
+
+    // The brings-up-to-date step of a query (none when autoSyncTransforms is off); inside a query run
+    // it is skipped while the run's last sync still holds for `f`.
+    void syncForQuery(const Filter& f);
+    bool runSyncHolds(const Filter& f) const;
+    // Open query runs, latest first, and what the last sync made inside them was made for.
+    PhysicsWorld::QueryRun* openRuns = nullptr;
+    void endRuns();  // the world goes: its open runs forget it
+    struct RunSync {
+        bool valid = false;
+        Filter filter{0, false, nullptr};
+        std::uint64_t serial = 0, membership = 0;
+        unsigned long transforms = 0, hierarchy = 0, layers = 0;
+    } runSync;
 
     // Shape of a collider in world space.
     btTransform shapeTransform(const physics::ColliderRec& r) const;

@@ -36,6 +36,13 @@ bool candidate(const PhysicsWorld::Impl& w, const PhysicsWorld::Impl::Filter& f,
     return !tag->collider || w.accepts(f, tag->collider);
 }
 
+// Room for `n` in a list kept between queries, grown by doubling (a few lists' sizes creep up over the
+// frames; each new largest one would cost an allocation if the room were exact).
+template <class T>
+void reserveFor(std::vector<T>& v, std::size_t n) {
+    if (v.capacity() < n) v.reserve(std::max(n, 2 * v.capacity()));
+}
+
 // Length of a cast from `origin` that reaches past everything in the world.
 float reach(const btBroadphaseInterface& bp, const Vector3& origin) {
     btVector3 mn, mx;
@@ -66,6 +73,67 @@ bool PhysicsWorld::Impl::mayFind(const Filter& f, const BodyRec& b) const {
     for (const ColliderRec* c : b.colliders)
         if (accepts(f, c)) return true;
     return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Query runs
+
+PhysicsWorld::QueryRun::QueryRun(PhysicsWorld* world) : world_(world) {
+    if (!world_) return;
+    Impl& w = world_->impl();
+    outer_ = w.openRuns;
+    w.openRuns = this;
+}
+
+PhysicsWorld::QueryRun::~QueryRun() {
+    if (!world_) return;
+    Impl& w = world_->impl();
+    for (QueryRun** at = &w.openRuns; *at; at = &(*at)->outer_)
+        if (*at == this) {
+            *at = outer_;
+            break;
+        }
+    if (!w.openRuns) w.runSync.valid = false;
+}
+
+void PhysicsWorld::Impl::endRuns() {
+    for (QueryRun* r = openRuns; r; r = r->outer_) r->world_ = nullptr;
+    openRuns = nullptr;
+}
+
+void PhysicsWorld::Impl::syncForQuery(const Filter& f) {
+    if (!owner.autoSyncTransforms) return;
+    if (!openRuns) {
+        flush(false, &f);
+        return;
+    }
+    if (runSyncHolds(f)) return;
+    flush(false, &f);
+    runSync.valid = !stepping;
+    runSync.filter = f;
+    runSync.serial = flushSerial;
+    runSync.membership = membership;
+    runSync.transforms = Transform::changeCounter();
+    runSync.hierarchy = Transform::hierarchyEpoch();
+    runSync.layers = GameObject::layerChanges();
+}
+
+// The run's last sync holds when nothing it can tell changed since and every collider a flush for `g`
+// would look at (its settings, the pending body holding it) was looked at by that sync.
+bool PhysicsWorld::Impl::runSyncHolds(const Filter& g) const {
+    const RunSync& s = runSync;
+    if (!s.valid || s.serial != flushSerial || s.membership != membership || anyDead || !waitingBodies.empty() ||
+        s.transforms != Transform::changeCounter() || s.hierarchy != Transform::hierarchyEpoch() ||
+        s.layers != GameObject::layerChanges())
+        return false;
+    const Filter& f = s.filter;
+    if (g.only) {
+        if ((f.only && f.only != g.only) || g.only->dead || !g.only->collider || (g.only->trigger && !f.triggers))
+            return false;
+        const auto layer = static_cast<unsigned>(g.only->collider->gameObject().layer());
+        return layer < 32 && ((f.mask >> layer) & 1u);
+    }
+    return !f.only && (g.mask & ~f.mask) == 0 && (f.triggers || !g.triggers);
 }
 
 btTransform PhysicsWorld::Impl::shapeTransform(const ColliderRec& r) const {
@@ -138,7 +206,7 @@ void PhysicsWorld::Impl::fillHit(RaycastHit& hit, const ColliderRec& r, const bt
 
 bool PhysicsWorld::Impl::ray(const Vector3& origin, const Vector3& direction, float maxDistance, const Filter& f,
                              bool all, std::vector<RaycastHit>& out) {
-    if (owner.autoSyncTransforms) flush(false, &f);
+    syncForQuery(f);
     float dl = glm::length(direction);
     if (!(dl > 1e-12f) || !std::isfinite(dl) || !(maxDistance > 0)) return false;
     for (int i = 0; i < 3; ++i)
@@ -178,6 +246,7 @@ bool PhysicsWorld::Impl::ray(const Vector3& origin, const Vector3& direction, fl
             return m_closestHitFraction;
         }
     } cb(*this, f, from, all, rayHits);
+    reserveFor(rayHits, 16);
     // The broadphase's candidates along the ray: boxes, spheres, capsules and hulls with volume (alone
     // or as parts of a compound) are tested exactly, every other shape goes through Bullet's own test.
     struct Walk : btBroadphaseRayCallback {
@@ -291,7 +360,7 @@ bool PhysicsWorld::Impl::ray(const Vector3& origin, const Vector3& direction, fl
     } else {
         std::stable_sort(cb.hits.begin(), cb.hits.end(), before);
     }
-    out.reserve(out.size() + cb.hits.size());
+    reserveFor(out, out.size() + cb.hits.size());
     for (const Hit& h : cb.hits) {
         RaycastHit hit;
         btVector3 p = from.lerp(to, h.fraction);
@@ -303,7 +372,7 @@ bool PhysicsWorld::Impl::ray(const Vector3& origin, const Vector3& direction, fl
 
 bool PhysicsWorld::Impl::sweep(const btConvexShape& shape, const Vector3& origin, const Quaternion& rot,
                                const Vector3& direction, float maxDistance, const Filter& f, RaycastHit& hit) {
-    if (owner.autoSyncTransforms) flush(false, &f);
+    syncForQuery(f);
     float dl = glm::length(direction);
     if (!(dl > 1e-12f) || !std::isfinite(dl) || !(maxDistance > 0)) return false;
     Vector3 dir = direction / dl;
@@ -343,10 +412,10 @@ bool PhysicsWorld::Impl::sweep(const btConvexShape& shape, const Vector3& origin
 void PhysicsWorld::Impl::overlap(btCollisionShape& shape, const Vector3& position, const Quaternion& rot,
                                  const Filter& f, std::vector<Collider*>& out) {
     out.clear();
-    if (owner.autoSyncTransforms) flush(false, &f);
-    Quaternion q = glm::normalize(rot);
+    syncForQuery(f);
+    Quaternion q = rot == math::identity ? rot : glm::normalize(rot);
     if (!std::isfinite(q.w)) q = math::identity;
-    btCollisionObject probe;
+    btCollisionObject& probe = overlapProbe;
     probe.setCollisionShape(&shape);
     probe.setWorldTransform(btTransform(toBt(q), toBt(position)));
     struct Callback : btCollisionWorld::ContactResultCallback {
@@ -370,11 +439,13 @@ void PhysicsWorld::Impl::overlap(btCollisionShape& shape, const Vector3& positio
         }
     } cb(*this, f, &probe, overlapScratch);
     overlapScratch.clear();
+    reserveFor(overlapScratch, 32);
     world->contactTest(&probe, cb);
     std::sort(cb.found.begin(), cb.found.end(), [](const ColliderRec* a, const ColliderRec* b) { return a->seq < b->seq; });
     cb.found.erase(std::unique(cb.found.begin(), cb.found.end()), cb.found.end());
-    out.reserve(cb.found.size());
+    reserveFor(out, cb.found.size());
     for (ColliderRec* r : cb.found) out.push_back(r->collider);
+    probe.setCollisionShape(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -432,7 +503,8 @@ void PhysicsWorld::overlapSphere(const Vector3& position, float radius, std::vec
                                  std::uint32_t layerMask, QueryTriggerInteraction triggers) {
     out.clear();
     if (!(radius > 0) || !std::isfinite(radius)) return;
-    btSphereShape sphere(radius);
+    btSphereShape& sphere = impl_->probeSphere;
+    sphere.setUnscaledRadius(radius);
     impl_->overlap(sphere, position, math::identity, impl_->makeFilter(layerMask, triggers), out);
 }
 

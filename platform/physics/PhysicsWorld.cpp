@@ -176,6 +176,7 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& o) : owner(o), scene(o.scene()) {
 }
 
 PhysicsWorld::Impl::~Impl() {
+    endRuns();
     for (auto& j : joints) {
         if (j->joint) {
             j->joint->rec_ = nullptr;

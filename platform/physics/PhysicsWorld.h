@@ -72,6 +72,27 @@ public:
                        std::uint32_t layerMask = 0xFFFFFFFFu,
                        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 
+    // Queries made while a run is open share one sync of the world: the first query brings Bullet up
+    // to date as any query does; later ones skip that while nothing they could tell changed since (a
+    // transform, a parent, a layer, a collider or body added, removed or waiting to move, a step or
+    // any other sync) and their filter finds no more than the synced one's. Collider settings (size,
+    // radius, height, direction, centre, trigger flag, mesh) are read by that sync, so ones written
+    // inside a run are seen from the first query after it. For a run of queries with nothing between
+    // them but reads (a solver's collision pass). Runs nest; a world destroyed first ends its runs.
+    struct Impl;
+    class QueryRun {
+    public:
+        explicit QueryRun(PhysicsWorld* world);  // nullptr: no run
+        ~QueryRun();
+        QueryRun(const QueryRun&) = delete;
+        QueryRun& operator=(const QueryRun&) = delete;
+
+    private:
+        friend struct Impl;
+        PhysicsWorld* world_;
+        QueryRun* outer_ = nullptr;  // the world's run opened before this one
+    };
+
     // Colliders that never touch each other (contacts only; queries still see both).
     void ignoreCollision(Collider& a, Collider& b, bool ignore = true);
     bool getIgnoreCollision(const Collider& a, const Collider& b) const;

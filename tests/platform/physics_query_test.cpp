@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -560,6 +561,135 @@ TEST(PhysicsQuery, BoundsAndClosestPoint) {
     EXPECT_FALSE(col->raycast({{1, 5, 0}, math::down}, hit, 3));
 }
 
+// Boxes, spheres and capsules answer their nearest point exactly, as Bullet's distance query (kept for
+// hulls) measures it: the shape's core grown by its margin, so a box's edges and corners are rounded by
+// its margin. Each primitive is checked against a hull twin of the same rounded shape (a hull is grown
+// by a margin of 0.005, so the twins have that margin), placed, turned and scaled alike.
+TEST(PhysicsQuery, ClosestPointsOfPrimitivesMatchTheDistanceQuery) {
+    struct Twin {
+        const char* name;
+        // Adds the primitive to `g` (posed and scaled) and returns its half size in g's space, core + margin.
+        std::function<Vector3(GameObject& g)> primitive;
+        Vector3 scale;
+        std::vector<Vector3> hullPoints;  // the core, in the twin's unscaled space
+    };
+    const Twin twins[] = {
+        {"box scaled unevenly",
+         [](GameObject& g) {
+             g.addComponent<BoxCollider>()->size = {2, 0.1f, 1};
+             return Vector3(1, 0.05f, 0.5f);
+         },
+         {1.5f, 0.5f, 2},
+         {{-1.495f, -0.02f, -0.995f}, {1.495f, -0.02f, -0.995f}, {-1.495f, 0.02f, -0.995f}, {1.495f, 0.02f, -0.995f},
+          {-1.495f, -0.02f, 0.995f}, {1.495f, -0.02f, 0.995f}, {-1.495f, 0.02f, 0.995f}, {1.495f, 0.02f, 0.995f}}},
+        {"sphere scaled",
+         [](GameObject& g) {
+             g.addComponent<SphereCollider>()->radius = 0.0025f;
+             return Vector3(0.0025f);
+         },
+         {2, 1, 1},
+         {{0, 0, 0}}},
+        {"capsule along z, stretched",
+         [](GameObject& g) {
+             auto* c = g.addComponent<CapsuleCollider>();
+             c->radius = 0.005f;
+             c->height = 1;
+             c->direction = 2;
+             return Vector3(0.005f, 0.005f, 0.5f);
+         },
+         {1, 1, 2},
+         {{0, 0, -0.995f}, {0, 0, 0.995f}}},
+    };
+    // Points in units of the half size, in the shape's space: off faces, edges and corners, near the
+    // surface, on it, inside.
+    const Vector3 points[] = {{3, 0, 0},        {0, -4, 0},          {0, 0, 2.5f},        {0.5f, 3, -0.2f},
+                              {2, 2, 0},        {-2, 0, 3},          {0, 1.5f, -1.5f},    {2, 2, 2},
+                              {-1.2f, 1.3f, -1.1f}, {1.05f, 0.2f, 0.1f}, {1, 0.3f, 0.2f},  {0.2f, 0.1f, -0.3f},
+                              {0.1f, -0.05f, 0.1f}, {10, -7, 4}};
+    for (const Twin& t : twins) {
+        SCOPED_TRACE(t.name);
+        engine::testing::Harness h;
+        const Vector3 at(1, 2, -3);
+        const Quaternion turn = math::euler(20, -35, 50);
+        GameObject* prim = h.scene().createObject("prim");
+        prim->transform().setPosition(at);
+        prim->transform().setRotation(turn);
+        prim->transform().setLocalScale(t.scale);
+        const Vector3 half = t.primitive(*prim) * t.scale;
+        GameObject* twin = h.scene().createObject("twin");
+        twin->transform().setPosition(at);
+        twin->transform().setRotation(turn);
+        auto mesh = std::make_shared<Mesh>();
+        mesh->vertices = t.hullPoints;
+        auto* hull = twin->addComponent<MeshCollider>();
+        hull->convex = true;
+        hull->sharedMesh = mesh;
+        const Collider* a = prim->getComponent<Collider>();
+        for (const Vector3& u : points) {
+            const Vector3 p = at + turn * (u * half);
+            SCOPED_TRACE(::testing::Message() << "point " << u.x << ", " << u.y << ", " << u.z);
+            const Vector3 exact = a->closestPoint(p), gjk = hull->closestPoint(p);
+            EXPECT_NEAR(glm::distance(exact, gjk), 0, 2e-4f) << exact.x << " " << exact.y << " " << exact.z << " / "
+                                                             << gjk.x << " " << gjk.y << " " << gjk.z;
+            if (gjk == p) EXPECT_EQ(exact, p) << "inside: the point itself";
+        }
+        // The centre lies on the capsule twin's flat core, where the distance query cannot answer.
+        EXPECT_EQ(a->closestPoint(at), at);
+    }
+}
+
+// Known answers for shapes with margins larger than a hull's: a box of half size 1 (margin 0.04), turned,
+// as a body's part off its centre, a sphere and a capsule off their centres.
+TEST(PhysicsQuery, ClosestPointsOfPrimitivesOnBodiesAndOffCentre) {
+    engine::testing::Harness h;
+    GameObject* holder = h.scene().createObject("holder");
+    holder->transform().setPosition({0, 10, 0});
+    holder->transform().setRotation(math::euler(0, 90, 0));  // local x is world -z, local z is world x
+    holder->addComponent<RigidBody>()->isKinematic = true;
+    GameObject* part = h.scene().createObject("part", &holder->transform());
+    part->transform().setLocalPosition({1, 0, 0});
+    auto* box = part->addComponent<BoxCollider>();
+    box->size = {2, 2, 2};
+    box->center = {0, 1, 0};
+    GameObject* ball = h.scene().createObject("ball");
+    ball->transform().setPosition({-10, 0, 0});
+    auto* sphere = ball->addComponent<SphereCollider>();
+    sphere->radius = 0.5f;
+    sphere->center = {0, 0, 1};
+    GameObject* pill = h.scene().createObject("pill");
+    pill->transform().setPosition({10, 0, 0});
+    pill->transform().setLocalScale({2, 2, 2});
+    auto* capsule = pill->addComponent<CapsuleCollider>();
+    capsule->radius = 0.5f;
+    capsule->height = 3;
+    capsule->direction = 0;
+    h.step();
+    const float k = 0.96f + 0.04f / std::sqrt(2.0f);  // a rounded edge at 45 degrees
+    struct Case {
+        const Collider* c;
+        Vector3 p, expected;
+    };
+    const Case cases[] = {
+        {box, {0, 11, -5}, {0, 11, -2}},            // off the face at local +x
+        {box, {0, 15, -1}, {0, 12, -1}},            // above the top face
+        {box, {0, 14, -4}, {0, 11 + k, -1 - k}},    // off the top edge
+        {box, {0, 11.5f, -1.5f}, {0, 11.5f, -1.5f}}, // inside
+        {box, {0, 11.98f, -1}, {0, 11.98f, -1}},    // inside the margin's shell
+        {sphere, {-10, 0, 4}, {-10, 0, 1.5f}},
+        {sphere, {-10, 0.1f, 1.2f}, {-10, 0.1f, 1.2f}},
+        {capsule, {10, 5, 0}, {10, 1, 0}},          // off the side (radius 1 once scaled)
+        {capsule, {20, 0, 0}, {13, 0, 0}},          // off the end (3 high, scaled to 6)
+        {capsule, {14, 2, 0}, {12 + std::sqrt(0.5f), std::sqrt(0.5f), 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.c->gameObject().name() << " at " << c.p.x << ", " << c.p.y << ", " << c.p.z);
+        const Vector3 q = c.c->closestPoint(c.p);
+        EXPECT_NEAR(q.x, c.expected.x, 1e-4f);
+        EXPECT_NEAR(q.y, c.expected.y, 1e-4f);
+        EXPECT_NEAR(q.z, c.expected.z, 1e-4f);
+    }
+}
+
 // Rays between steps find nested bodies where their transforms are now, whichever transform of the chain
 // moved: queries recompute a body's pose from the body above it and check only the transforms between.
 TEST(PhysicsQuery, RaysFollowNestedBodiesMovedBetweenQueries) {
@@ -604,6 +734,7 @@ TEST(PhysicsQuery, QueriesSeeChangesMadeSinceTheLastQuery) {
         // Changes it so that a ray down at x = 4 hits its top at `top`, and one at x = 0 misses it.
         std::function<void(Scene&)> change;
         float top;
+        bool writesSettings = false;  // writes a collider's settings (read by a query run once it ends)
     };
     auto plain = [](Scene& s) { makeBox(s, "box", {0, 0, 0}, {1, 1, 1}, false); };
     auto underHolder = [](Scene& s) {
@@ -688,9 +819,9 @@ TEST(PhysicsQuery, QueriesSeeChangesMadeSinceTheLastQuery) {
              box->size = {1, 3, 1};
              box->center = {4, 0, 0};
          },
-         1.5f},
+         1.5f, true},
         {"centre of a part moved", onBody,
-         [&](Scene& s) { find(s, "box")->getComponent<BoxCollider>()->center = {4, 0, 0}; }, 0.5f},
+         [&](Scene& s) { find(s, "box")->getComponent<BoxCollider>()->center = {4, 0, 0}; }, 0.5f, true},
         // Queries that cannot hit a moved body leave it where it was in Bullet: whatever can see it
         // afterwards sees it where it is.
         {"body moved, then a query for other layers", onBody,
@@ -750,13 +881,13 @@ TEST(PhysicsQuery, QueriesSeeChangesMadeSinceTheLastQuery) {
              box->center = {4, 0, 0};
              otherLayers();
          },
-         1.5f},
+         1.5f, true},
         {"centre of a part moved past a query for other layers", onBody,
          [&](Scene& s) {
              find(s, "box")->getComponent<BoxCollider>()->center = {4, 0, 0};
              otherLayers();
          },
-         0.5f},
+         0.5f, true},
         // No query finds a body without colliders: queries leave it whole, a flush that needs it
         // works its pose out.
         {"body without colliders above a body moved past queries", belowBareBody,
@@ -800,16 +931,23 @@ TEST(PhysicsQuery, QueriesSeeChangesMadeSinceTheLastQuery) {
          },
          0.5f},
     };
+    // Each change also comes between queries of a query run (which stays open over the step after);
+    // settings written inside a run are read once it ends.
+    for (bool inRun : {false, true})
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(inRun ? "inside a query run" : "without a query run");
         engine::testing::Harness h;
         c.build(h.scene());
         h.step();
+        std::optional<PhysicsWorld::QueryRun> run;
+        if (inRun) run.emplace(Physics::world());
         RaycastHit hit;
         ASSERT_TRUE(Physics::raycast({0, 5, 0}, math::down, hit));
         EXPECT_NEAR(hit.point.y, 0.5f, 1e-3f);
         EXPECT_FALSE(Physics::raycast({4, 5, 0}, math::down, hit));
         c.change(h.scene());
+        if (c.writesSettings) run.reset();
         ASSERT_TRUE(Physics::raycast({4, 5, 0}, math::down, hit));
         EXPECT_NEAR(hit.point.y, c.top, 2e-3f);
         EXPECT_FALSE(Physics::raycast({0, 5, 0}, math::down, hit)) << "the old place is empty";
@@ -820,6 +958,104 @@ TEST(PhysicsQuery, QueriesSeeChangesMadeSinceTheLastQuery) {
         ASSERT_TRUE(Physics::raycast({4, 5, 0}, math::down, hit));
         EXPECT_NEAR(hit.point.y, c.top, 2e-3f);
     }
+}
+
+// Queries inside a query run, nested or not, answer as the same queries without one, whatever their
+// filters, in a scene with static colliders, triggers, layers, resting and falling bodies and a
+// kinematic body moved before the run (left where it was by a query that cannot find it).
+TEST(PhysicsQuery, QueriesInsideARunAnswerAsWithoutOne) {
+    engine::testing::Harness h;
+    Scene& s = h.scene();
+    makeFloor(s);
+    makeBox(s, "crate", {0, 0.5f, 0}, {1, 1, 1}, true);
+    makeSphere(s, "ball", {2, 3, 0}, 0.5f, true);
+    GameObject* zone = makeBox(s, "zone", {-2, 1, 0}, {2, 2, 2}, false);
+    zone->getComponent<Collider>()->isTrigger = true;
+    GameObject* enemy = makeBox(s, "enemy", {0, 1, 3}, {1, 2, 1}, false);
+    enemy->setLayer(layer("enemy"));
+    GameObject* arm = makeBox(s, "arm", {3, 1, 3}, {0.5f, 2, 0.5f}, true);
+    arm->getComponent<RigidBody>()->isKinematic = true;
+    arm->setLayer(layer("enemy"));
+    h.step(3);
+    // Narrow filters first: a later, wider one must not take the narrow one's sync for its own.
+    const std::uint32_t masks[] = {LayerMask::getMask({"ground"}), LayerMask::getMask({"enemy"}),
+                                   Physics::DefaultRaycastLayers, Physics::AllLayers};
+    const QueryTriggerInteraction rules[] = {QueryTriggerInteraction::Collide, QueryTriggerInteraction::Ignore};
+    std::vector<Collider*> found;
+    Vector3 armAt(0);
+    // Every query once, each answer written out; `inner` opens a nested run for the second half.
+    auto ask = [&](bool inner) {
+        std::string out;
+        std::optional<PhysicsWorld::QueryRun> nested;
+        int n = 0;
+        for (std::uint32_t mask : masks)
+            for (QueryTriggerInteraction rule : rules) {
+                if (inner && ++n == 5) nested.emplace(Physics::world());
+                for (float x = -3; x <= 4; x += 1) {
+                    Physics::overlapSphere({x, 1, 0.5f * x}, 0.8f, found, mask, rule);
+                    for (Collider* c : found) out += c->gameObject().name() + " ";
+                    RaycastHit hit;
+                    if (Physics::raycast({x, 6, 0.5f * x}, math::down, hit, INFINITY, mask, rule))
+                        out += hit.collider->gameObject().name() + "@" + std::to_string(hit.point.y) + " ";
+                    if (Physics::sphereCast({x, 6, 3}, 0.3f, math::down, hit, INFINITY, mask, rule))
+                        out += "cast " + hit.collider->gameObject().name() + "@" + std::to_string(hit.distance) + " ";
+                    out += "| ";
+                }
+                Physics::overlapSphere(armAt, 0.2f, found, mask, rule);
+                for (Collider* c : found) out += c->gameObject().name() + " ";
+                RaycastHit hit;
+                if (Physics::raycast(armAt + Vector3(0, 5, 0), math::down, hit, INFINITY, mask, rule))
+                    out += hit.collider->gameObject().name() + "@" + std::to_string(hit.point.y) + " ";
+                out += "\n";
+            }
+        RaycastHit hit;
+        if (arm->getComponent<Collider>()->raycast({armAt + Vector3(0, 5, 0), math::down}, hit, 10))
+            out += "arm@" + std::to_string(hit.point.y);
+        return out;
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // The arm is seen away, then moved to its place, and a query that cannot find it leaves it
+        // away in Bullet.
+        armAt = {3, 1.5f + 0.5f * round, 3 + round};
+        auto place = [&] {
+            arm->transform().setPosition({20, 1, 20});
+            EXPECT_TRUE(Physics::raycast({20, 6, 20}, math::down, 10));
+            arm->transform().setPosition(armAt);
+            EXPECT_FALSE(Physics::raycast({9, 6, 0}, math::down, 10, LayerMask::getMask({"ground"})));
+        };
+        place();
+        const std::string plain = ask(false);
+        EXPECT_NE(plain.find("arm@"), std::string::npos);
+        place();
+        {
+            PhysicsWorld::QueryRun run(Physics::world());
+            EXPECT_EQ(ask(false), plain);
+            place();
+            EXPECT_EQ(ask(true), plain);
+        }
+        place();
+        EXPECT_EQ(ask(false), plain);
+        h.step();
+    }
+}
+
+// Runs of a world destroyed first forget it, and a run without a world does nothing.
+TEST(PhysicsQuery, QueryRunsOutlivingTheirWorld) {
+    engine::testing::Harness h;
+    PhysicsWorld::QueryRun none(nullptr);
+    auto other = std::make_unique<Scene>();
+    makeBox(*other, "b", {0, 0, 0}, {1, 1, 1}, false);
+    PhysicsWorld& w = other->system<PhysicsWorld>();
+    PhysicsWorld::QueryRun outer(&w);
+    RaycastHit hit;
+    {
+        PhysicsWorld::QueryRun inner(&w);
+        EXPECT_TRUE(w.raycast({0, 5, 0}, math::down, hit));
+    }
+    PhysicsWorld::QueryRun later(&w);
+    EXPECT_TRUE(w.raycast({0, 5, 0}, math::down, hit));
+    other.reset();
 }
 
 // A trigger switched on between two queries is skipped by a query that ignores triggers, and one
